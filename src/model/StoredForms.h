@@ -1,0 +1,33 @@
+// The stored forms (asPlist) of shapes, kept between saves: saving a large page takes the forms of the
+// shapes that did not change since they were last made instead of making them again, so the main
+// thread's part of a save is small.
+//
+// A kept form is dropped when its shape or a shape inside it changes: every setter's finishing step,
+// every redisplay request (which every visible change makes), and a container's new list of children
+// drop the shape's form and those of its containers; a shape that goes takes its form with it. Tests run
+// with QUORVEL_VERIFY_STORED_FORMS set, which compares every kept form with a fresh one and stops the
+// program at the first that differs: a change that drops nothing is a fault to mend where it is made.
+//
+// Forms are kept only for calls on the main thread (where shapes change); elsewhere they are made afresh.
+#pragma once
+
+#include "platform/foundation/Value.h"
+
+#include <memory>
+
+class Composition;
+class Shape;
+
+namespace storedForms {
+
+// The shape's asPlist, kept or made (and kept).
+pf::Value of(const Shape& shape);
+// The shape changed: its form and its containers' go.
+void drop(const Shape* shape);
+// The shape is going.
+void forget(const Shape* shape);
+// Makes the forms of the page's shapes a few at a time on later turns of the main queue, so that the
+// first save after opening finds them made. Stops when the page goes.
+void makeInIdleTime(const std::weak_ptr<Composition>& page);
+
+} // namespace storedForms
