@@ -857,7 +857,9 @@ PropertyListReadResult readPropertyList(const QByteArray& xml)
 {
     if (xml.startsWith("bplist"))
         return {std::nullopt, QStringLiteral("binary property lists are not supported, only XML")};
-    if (xml.trimmed().isEmpty())
+    // Asked without trimming: a copy of a large document's bytes only to see that it is not empty.
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    if (std::all_of(xml.cbegin(), xml.cend(), space))
         return {std::nullopt, QStringLiteral("the property list is empty")};
     // Almost every file is in the form writers produce: read that straight from the bytes, anything else
     // (and every fault) through the general XML reader.
