@@ -1,6 +1,7 @@
 // The XML property-list reader on arbitrary bytes: it must never crash, hang or read out of bounds; its
-// fast path must agree with the general XML reader; every typed read of what it accepts is safe; and
-// whatever it accepts must write, read back to an equal value, and write again to the same bytes.
+// fast path must agree with the general XML reader, and read in parts with itself read in one; every
+// typed read of what it accepts is safe; and whatever it accepts must write, read back to an equal value,
+// and write again to the same bytes.
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/PropertyListText.h"
 
@@ -72,8 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)installed;
 
     const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    // The fast path reads what it takes exactly as the general XML reader does, and takes nothing it refuses.
-    if (const std::optional<pf::Value> plain = pf::plist::readPlainPropertyList(input)) {
+    // The fast path reads what it takes exactly as the general XML reader does, and takes nothing it refuses;
+    // read in parts on several threads, it gives what it gives in one.
+    const std::optional<pf::Value> plain = pf::plist::readPlainPropertyList(input);
+    const std::optional<pf::Value> inParts = pf::plist::readPlainPropertyListInParts(input, 3);
+    if (plain.has_value() != inParts.has_value())
+        failure("the fast path read in parts takes what it refuses in one, or the other way");
+    if (plain && (!(*inParts == *plain) || inParts->description() != plain->description()))
+        failure("the fast path reads differently in parts");
+    if (plain) {
         const pf::PropertyListReadResult general = pf::plist::readXmlPropertyList(input);
         if (!general.ok())
             failure("the fast path takes what the XML reader refuses:", general.error);

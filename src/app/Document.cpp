@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <thread>
 
@@ -329,14 +330,16 @@ namespace {
 
 // The document's value tree, read on a thread of its own: its blocks then lie in that thread's heap
 // rather than between the blocks of the shapes made from it, so once it is freed the system gets whole
-// pages back instead of a heap full of holes among the shapes.
+// pages back instead of a heap full of holes among the shapes. A large page's shapes are read by a few
+// more threads at once, each into its own heap likewise.
 pf::Value readInOwnHeap(const QByteArray& data, QString* error)
 {
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     pf::Value plist;
     std::exception_ptr failure;
     std::thread([&] {
         try {
-            plist = QVPlistFromData(data, error);
+            plist = QVPlistFromData(data, error, threads);
         } catch (...) {
             failure = std::current_exception();
         }

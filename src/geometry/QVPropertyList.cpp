@@ -10,9 +10,9 @@ std::optional<QByteArray> QVDataFromPlist(const pf::Value& plist, QString* error
     return std::move(result.data);
 }
 
-pf::Value QVPlistFromData(const QByteArray& data, QString* error)
+pf::Value QVPlistFromData(const QByteArray& data, QString* error, int threads)
 {
-    pf::PropertyListReadResult result = pf::readPropertyList(data);
+    pf::PropertyListReadResult result = pf::readPropertyList(data, threads);
     if (error)
         *error = result.error;
     return result.value ? std::move(*result.value) : pf::Value();

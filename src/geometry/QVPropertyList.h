@@ -15,5 +15,5 @@ std::optional<QByteArray> QVDataFromPlist(const pf::Value& plist, QString* error
 
 // The property list read from XML bytes; a null value when they are not a valid XML property list (binary
 // ones included), with the reason in *error when error is given. The result is freely mutable: values
-// are copied on write.
-pf::Value QVPlistFromData(const QByteArray& data, QString* error = nullptr);
+// are copied on write. Large bytes are read on up to `threads` threads at once, to the same value.
+pf::Value QVPlistFromData(const QByteArray& data, QString* error = nullptr, int threads = 1);

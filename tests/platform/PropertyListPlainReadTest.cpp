@@ -199,3 +199,151 @@ TEST(PropertyListPlainRead, DictionariesThatRepeatReadAsTheXmlReaderReadsThem)
     // The same dictionaries one level down, after the ones above have been seen at the top.
     EXPECT_TRUE(agrees(document(("<array>" + body + body + "</array>").constData())));
 }
+
+namespace {
+
+// Shaped like a document's pages: dictionaries with text that needs decoding, a nested array of
+// dictionaries (a gradient's stops), and groups holding children of their own.
+Value shapeLike(int i, int depth)
+{
+    Value shape = Value::dictionary();
+    shape.set(QStringLiteral("className"), i % 4 == 0 && depth < 3 ? QStringLiteral("Group") : QStringLiteral("Rect"));
+    shape.set(QStringLiteral("frame"), QStringLiteral("{{%1, 2.5}, {30, 40}}").arg(i));
+    shape.set(QStringLiteral("text"), i % 5 == 0 ? QStringLiteral("caf\u00e9 <b> & \"\U0001F600\"") : QStringLiteral("plain"));
+    Value stops = Value::array();
+    for (int k = 0; k < 2; ++k) {
+        Value stop = Value::dictionary();
+        stop.set(QStringLiteral("location"), k * 1.0);
+        stops.append(stop);
+    }
+    shape.set(QStringLiteral("stops"), stops);
+    if (i % 4 == 0 && depth < 3) {
+        Value children = Value::array();
+        for (int k = 0; k < 3 + i % 7; ++k)
+            children.append(shapeLike(i + k + 1, depth + 1));
+        shape.set(QStringLiteral("children"), children);
+    }
+    return shape;
+}
+
+QByteArray documentOfPages(const std::vector<Value::Array>& childrenPerPage)
+{
+    Value pages = Value::array();
+    for (const Value::Array& children : childrenPerPage) {
+        Value page = Value::dictionary();
+        page.set(QStringLiteral("children"), Value(children));
+        page.set(QStringLiteral("title"), QStringLiteral("Seite \u00fc"));
+        page.set(QStringLiteral("userGuides"), Value::array());
+        pages.append(page);
+    }
+    Value root = Value::dictionary();
+    root.set(QStringLiteral("compositions"), pages);
+    root.set(QStringLiteral("version"), std::int64_t{3});
+    return *writePropertyList(root).data;
+}
+
+QByteArray pagesDocument(const std::vector<int>& childrenPerPage)
+{
+    std::vector<Value::Array> pages;
+    int shape = 0;
+    for (const int count : childrenPerPage) {
+        Value::Array& children = pages.emplace_back();
+        for (int k = 0; k < count; ++k)
+            children.push_back(shapeLike(shape++, 0));
+    }
+    return documentOfPages(pages);
+}
+
+// The same bytes without the writer's indentation, and on one line.
+QByteArray unindented(QByteArray xml) { return xml.replace('\t', ""); }
+QByteArray oneLine(QByteArray xml) { return xml.replace('\t', "").replace('\n', " "); }
+
+} // namespace
+
+TEST(PropertyListPlainRead, ReadInPartsGivesTheOneThreadRead)
+{
+    struct Case {
+        const char* what;
+        QByteArray xml;
+        bool split; // whether the parts are expected to be taken from their threads
+    };
+    // Deep nesting in the last item, at the limit and one beyond: the runs count depth from their array,
+    // so the whole read must decide.
+    const auto deepItems = [](int depth) {
+        QByteArray item = "<dict><key>k</key>";
+        for (int i = 2; i < depth; ++i)
+            item += "<array>";
+        for (int i = 2; i < depth; ++i)
+            item += "</array>";
+        item += "</dict>";
+        QByteArray body = "<array>";
+        for (int i = 0; i < 400; ++i)
+            body += "\n\t<dict><key>a</key><integer>1</integer></dict>";
+        return document((body + "\n\t" + item + "</array>").constData());
+    };
+    // A page whose one child, a group, holds the rest.
+    const auto oneGroup = [] {
+        Value group = shapeLike(1, 3);
+        Value children = Value::array();
+        for (int k = 0; k < 300; ++k)
+            children.append(shapeLike(k, 1));
+        group.set(QStringLiteral("children"), children);
+        return documentOfPages({Value::Array{group}});
+    };
+    const std::vector<Case> cases = {
+        {"several pages, one empty", pagesDocument({40, 0, 25, 1}), true},
+        {"only empty pages", pagesDocument({0, 0, 0}), false},
+        {"one page with one child", pagesDocument({1}), false},
+        {"one large page", pagesDocument({400}), true},
+        {"one group holding the page", oneGroup(), true},
+        {"unindented", unindented(pagesDocument({60, 30})), true},
+        {"on one line", oneLine(pagesDocument({60, 30})), true},
+        {"line ends of two bytes", pagesDocument({60, 30}).replace('\n', "\r\n"), true},
+        {"nesting at the limit", deepItems(propertyListMaxDepth), true},
+        {"nesting beyond the limit", deepItems(propertyListMaxDepth + 1), false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Value> whole = plist::readPlainPropertyList(c.xml);
+        bool anySplit = false;
+        for (const int parts : {2, 3, 5, 8, 64}) {
+            int taken = 0;
+            const std::optional<Value> inParts = plist::readPlainPropertyListInParts(c.xml, parts, &taken);
+            ASSERT_EQ(inParts.has_value(), whole.has_value()) << c.what << ", " << parts << " parts";
+            if (whole) {
+                EXPECT_TRUE(identical(*inParts, *whole)) << c.what << ", " << parts << " parts";
+            }
+            anySplit = anySplit || taken > 0;
+        }
+        if (c.split) {
+            EXPECT_TRUE(anySplit) << c.what << ": no part was read on a thread of its own";
+        }
+    }
+}
+
+TEST(PropertyListPlainRead, AFaultyLargeDocumentReadInPartsFailsAsInOne)
+{
+    // Large enough to be read in parts by the public reader.
+    const QByteArray xml = pagesDocument({1500, 300});
+    ASSERT_GT(xml.size(), 1024 * 1024);
+    const PropertyListReadResult good = readPropertyList(xml, 4);
+    ASSERT_TRUE(good.ok()) << good.error.toStdString();
+    EXPECT_TRUE(identical(*good.value, *readPropertyList(xml).value));
+
+    const qsizetype middle = xml.indexOf("<key>frame</key>", xml.size() / 2);
+    ASSERT_GT(middle, 0);
+    const std::vector<std::pair<const char*, QByteArray>> faulty = {
+        {"truncated in a tag", xml.left(xml.size() / 2 + 3)},
+        {"truncated after a child", xml.left(xml.lastIndexOf("</dict>", xml.size() / 3) + 7)},
+        {"a child broken in the middle", QByteArray(xml).insert(middle, "<bogus/>")},
+        {"a key without a value in the middle", QByteArray(xml).insert(middle, "<key>x</key>")},
+        {"text in an array in the middle", QByteArray(xml).insert(xml.indexOf("<dict>", middle), "text")},
+    };
+    for (const auto& [what, bytes] : faulty) {
+        EXPECT_FALSE(plist::readPlainPropertyListInParts(bytes, 4)) << what;
+        const PropertyListReadResult inParts = readPropertyList(bytes, 4);
+        const PropertyListReadResult inOne = readPropertyList(bytes);
+        EXPECT_FALSE(inParts.ok()) << what;
+        EXPECT_FALSE(inParts.error.isEmpty()) << what;
+        EXPECT_EQ(inParts.error, inOne.error) << what;
+    }
+}

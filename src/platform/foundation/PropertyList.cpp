@@ -855,6 +855,11 @@ private:
 
 PropertyListReadResult readPropertyList(const QByteArray& xml)
 {
+    return readPropertyList(xml, 1);
+}
+
+PropertyListReadResult readPropertyList(const QByteArray& xml, int threads)
+{
     if (xml.startsWith("bplist"))
         return {std::nullopt, QStringLiteral("binary property lists are not supported, only XML")};
     // Asked without trimming: a copy of a large document's bytes only to see that it is not empty.
@@ -862,8 +867,11 @@ PropertyListReadResult readPropertyList(const QByteArray& xml)
     if (std::all_of(xml.cbegin(), xml.cend(), space))
         return {std::nullopt, QStringLiteral("the property list is empty")};
     // Almost every file is in the form writers produce: read that straight from the bytes, anything else
-    // (and every fault) through the general XML reader.
-    if (std::optional<Value> plain = plist::readPlainPropertyList(xml))
+    // (and every fault) through the general XML reader. Parts smaller than this are not worth a thread.
+    constexpr qsizetype smallestPart = 512 * 1024;
+    const int parts = static_cast<int>(std::clamp<qsizetype>(xml.size() / smallestPart, 1, std::max(threads, 1)));
+    if (std::optional<Value> plain = parts > 1 ? plist::readPlainPropertyListInParts(xml, parts)
+                                               : plist::readPlainPropertyList(xml))
         return {std::move(plain), QString()};
     return plist::readXmlPropertyList(xml);
 }

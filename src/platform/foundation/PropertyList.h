@@ -47,6 +47,10 @@ inline constexpr int propertyListMaxDepth = 512;
 
 PropertyListReadResult readPropertyList(const QByteArray& xml);
 
+// The same value or the same error, a large input read on up to `threads` threads at once (a document's
+// pages of thousands of shapes; the values then lie in those threads' heaps).
+PropertyListReadResult readPropertyList(const QByteArray& xml, int threads);
+
 // Fails for a value that has no property-list form: a null value (anywhere in the tree), an invalid date
 // or one outside the years 1 to 9999, a string or key holding a character XML cannot carry (controls
 // other than tab, line feed and carriage return, lone surrogates, U+FFFE, U+FFFF), or nesting deeper than

@@ -3,11 +3,15 @@
 #include <QDate>
 #include <QTime>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
 #include <iterator>
 #include <limits>
+#include <span>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <string_view>
 
@@ -169,6 +173,52 @@ namespace {
 class PlainReader {
 public:
     explicit PlainReader(const QByteArray& xml) : m_p(xml.constData()), m_end(xml.constData() + xml.size()) {}
+
+    // A run of an array's items read by a reader of its own (see readPlainPropertyListInParts): from
+    // `start`, the items as readArray reads them, up to the first boundary between items at or past `stop`
+    // or up to the array's end tag. Depths are counted from the array: whoever takes the items checks the
+    // deepest against the array's own depth.
+    struct Fragment {
+        const char* start = nullptr;
+        const char* stop = nullptr;
+        std::vector<Value> items;
+        const char* end = nullptr; // where the reading stopped; null when it gave up
+        int deepest = 0;
+        std::thread worker;
+    };
+
+    void readFragment(Fragment& fragment)
+    {
+        m_p = fragment.start;
+        std::vector<Value> items;
+        for (;;) {
+            skipSpace();
+            if (m_p >= fragment.stop)
+                break;
+            const char* before = m_p;
+            if (endTag("array")) {
+                m_p = before;
+                break;
+            }
+            Value item;
+            if (!readValue(item, 1))
+                return;
+            items.push_back(std::move(item));
+        }
+        fragment.items = std::move(items);
+        fragment.deepest = m_deepest;
+        fragment.end = m_p;
+    }
+
+    // The whole document, taking the items of the fragments (read meanwhile on other threads) where the
+    // reading meets them.
+    std::optional<Value> read(std::span<Fragment> fragments)
+    {
+        m_fragments = fragments;
+        return read();
+    }
+
+    int fragmentsTaken() const { return m_fragmentsTaken; }
 
     std::optional<Value> read()
     {
@@ -634,6 +684,7 @@ private:
     {
         if (depth > propertyListMaxDepth)
             return false;
+        m_deepest = std::max(m_deepest, depth);
         // Made at the size of the last dictionary at this depth (a page's shapes share a size), so that
         // the entries are placed once.
         const auto d = static_cast<std::size_t>(depth);
@@ -718,10 +769,13 @@ private:
     {
         if (depth > propertyListMaxDepth)
             return false;
+        m_deepest = std::max(m_deepest, depth);
         auto& items = scratch(m_itemScratch, depth);
         if (!empty) {
             for (;;) {
                 skipSpace();
+                if (takeFragment(items, depth))
+                    continue;
                 if (endTag("array"))
                     break;
                 Value item;
@@ -734,8 +788,35 @@ private:
         return true;
     }
 
+    // At an item of an array being read at `depth`: when a fragment starts here, its items are the next
+    // ones (the bytes read the same wherever they are read) and the reading goes on where it stopped.
+    // A fragment that gave up, or went deeper than this array may, is read here instead, which then
+    // decides.
+    bool takeFragment(std::vector<Value>& items, int depth)
+    {
+        while (m_nextFragment < m_fragments.size() && m_fragments[m_nextFragment].start < m_p)
+            ++m_nextFragment;
+        if (m_nextFragment == m_fragments.size() || m_fragments[m_nextFragment].start != m_p)
+            return false;
+        Fragment& fragment = m_fragments[m_nextFragment++];
+        if (fragment.worker.joinable())
+            fragment.worker.join();
+        if (!fragment.end || fragment.deepest + depth > propertyListMaxDepth)
+            return false;
+        m_deepest = std::max(m_deepest, fragment.deepest + depth);
+        ++m_fragmentsTaken;
+        std::move(fragment.items.begin(), fragment.items.end(), std::back_inserter(items));
+        fragment.items.clear();
+        m_p = fragment.end;
+        return true;
+    }
+
     const char* m_p;
     const char* m_end;
+    std::span<Fragment> m_fragments;
+    std::size_t m_nextFragment = 0;
+    int m_deepest = 0;
+    int m_fragmentsTaken = 0;
     std::vector<KeySlot> m_keys;
     std::vector<InternSlot> m_strings;
     std::vector<Depth> m_depths;
@@ -747,6 +828,98 @@ private:
 std::optional<Value> readPlainPropertyList(const QByteArray& xml)
 {
     return PlainReader(xml).read();
+}
+
+namespace {
+
+// Where a reader of its own may start near `from`: an item of an array of dictionaries, the "<dict>" that
+// follows a "</dict>" (in a dictionary a value follows a key). Among the items that start within the
+// window, those of the least indented array that shows more than one (the large arrays' items, rather
+// than a page standing alone or the few items of an array nested in them); none when there is none. Only
+// a guess: the fragment's items are taken only where the reading of the whole meets them as items.
+const char* fragmentStart(const char* from, const char* end)
+{
+    constexpr std::string_view close = "</dict>";
+    constexpr std::string_view open = "<dict>";
+    constexpr int deepestIndent = 64;
+    std::array<const char*, deepestIndent + 1> first{};
+    std::array<int, deepestIndent + 1> seen{};
+    const std::string_view text(from, static_cast<std::size_t>(end - from));
+    for (std::size_t at = text.find(close); at != std::string_view::npos; at = text.find(close, at + close.size())) {
+        std::size_t p = at + close.size();
+        int tabs = 0;
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == '\n' || text[p] == '\r')) {
+            tabs = text[p] == '\n' ? 0 : tabs + (text[p] == '\t');
+            ++p;
+        }
+        if (text.substr(p, open.size()) != open)
+            continue;
+        tabs = std::min(tabs, deepestIndent);
+        if (!first[static_cast<std::size_t>(tabs)])
+            first[static_cast<std::size_t>(tabs)] = from + p;
+        ++seen[static_cast<std::size_t>(tabs)];
+    }
+    const char* any = nullptr;
+    for (std::size_t tabs = 0; tabs <= deepestIndent; ++tabs) {
+        if (seen[tabs] > 1)
+            return first[tabs];
+        any = any ? any : first[tabs];
+    }
+    return any;
+}
+
+} // namespace
+
+std::optional<Value> readPlainPropertyListInParts(const QByteArray& xml, int parts, int* partsTaken)
+{
+    if (partsTaken)
+        *partsTaken = 0;
+    const char* begin = xml.constData();
+    const char* end = begin + xml.size();
+    // The fragments start near equal shares of the bytes, each looked for in a window after its share's
+    // start (the share itself when smaller).
+    std::vector<PlainReader::Fragment> fragments;
+    const qsizetype share = xml.size() / std::max(parts, 1);
+    const qsizetype window = std::min<qsizetype>(share, 64 * 1024);
+    for (int k = 1; k < parts && share > 0; ++k) {
+        const char* from = begin + k * share;
+        const char* start = fragmentStart(from, from + window);
+        if (start && (fragments.empty() || start > fragments.back().start))
+            fragments.emplace_back().start = start;
+    }
+    if (fragments.empty())
+        return readPlainPropertyList(xml);
+    for (std::size_t k = 0; k < fragments.size(); ++k)
+        fragments[k].stop = k + 1 < fragments.size() ? fragments[k + 1].start : end;
+    // Each fragment is read on a thread of its own (its values then lie in that thread's heap, as the
+    // caller's do in its own). A thread that cannot start, or whose reading throws, leaves its fragment
+    // to the reading of the whole.
+    for (auto& fragment : fragments) {
+        try {
+            fragment.worker = std::thread([&xml, &fragment] {
+                try {
+                    PlainReader(xml).readFragment(fragment);
+                } catch (...) {
+                    fragment.end = nullptr;
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    struct JoinAll {
+        std::vector<PlainReader::Fragment>& fragments;
+        ~JoinAll()
+        {
+            for (auto& fragment : fragments)
+                if (fragment.worker.joinable())
+                    fragment.worker.join();
+        }
+    } joinAll{fragments};
+    PlainReader reader(xml);
+    std::optional<Value> root = reader.read(fragments);
+    if (partsTaken && root)
+        *partsTaken = reader.fragmentsTaken();
+    return root;
 }
 
 } // namespace pf::plist

@@ -34,6 +34,11 @@ std::optional<QDateTime> parseDate(QStringView text);
 // anything else, well-formed or not: the general reader then reads it, and names the fault if any.
 std::optional<Value> readPlainPropertyList(const QByteArray& xml);
 
+// The same, read in up to `parts` parts at once: runs of the items of large arrays are read on threads
+// of their own while the rest is read here. Gives exactly what readPlainPropertyList gives; `partsTaken`,
+// when given, how many of those runs the result took from their threads.
+std::optional<Value> readPlainPropertyListInParts(const QByteArray& xml, int parts, int* partsTaken = nullptr);
+
 // The general reader alone, on any XML: the fast path must read what it accepts exactly as this does.
 PropertyListReadResult readXmlPropertyList(const QByteArray& xml);
 
