@@ -13,6 +13,18 @@ void returnFreedMemoryInBackground()
     freeInBackground(std::function<void()>());
 }
 
+std::shared_ptr<void> heapReturnMarker()
+{
+#if defined(__GLIBC__)
+    // Above the size whose freeing makes the allocator gather and trim the heap, below the size it
+    // gives a mapping of its own; never touched, so it costs no memory.
+    constexpr std::size_t size = 80 * 1024;
+    return std::shared_ptr<void>(::operator new(size), [](void* block) { ::operator delete(block); });
+#else
+    return nullptr;
+#endif
+}
+
 void freeInBackground(std::function<void()> release)
 {
     performOnBackgroundThread([release = std::move(release)]() mutable {

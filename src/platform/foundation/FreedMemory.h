@@ -13,6 +13,12 @@ namespace pf {
 // library has no way to ask).
 void returnFreedMemoryInBackground();
 
+// A large block of the calling thread's heap, to be let go of after the things that thread made have
+// been freed: the C library gives the free end of a thread's own heap back to the system only as a large
+// block of that heap is freed (asking it to give back free memory reaches only the main heap's end).
+// Null where there is no need.
+std::shared_ptr<void> heapReturnMarker();
+
 // On the background queue: runs `release` (which frees something large), then gives the pages back.
 void freeInBackground(std::function<void()> release);
 

@@ -1,5 +1,7 @@
 #include "platform/foundation/PropertyListText.h"
 
+#include "platform/foundation/FreedMemory.h"
+
 #include <QDate>
 #include <QTime>
 
@@ -10,10 +12,10 @@
 #include <iterator>
 #include <limits>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace pf::plist {
 
@@ -184,6 +186,7 @@ public:
         std::vector<Value> items;
         const char* end = nullptr; // where the reading stopped; null when it gave up
         int deepest = 0;
+        std::shared_ptr<void> heapMarker; // let go of after the items (see heapReturnMarker)
         std::thread worker;
     };
 
@@ -207,6 +210,7 @@ public:
         }
         fragment.items = std::move(items);
         fragment.deepest = m_deepest;
+        fragment.heapMarker = heapReturnMarker();
         fragment.end = m_p;
     }
 
@@ -771,10 +775,11 @@ private:
             return false;
         m_deepest = std::max(m_deepest, depth);
         auto& items = scratch(m_itemScratch, depth);
+        std::vector<std::shared_ptr<void>> heapMarkers;
         if (!empty) {
             for (;;) {
                 skipSpace();
-                if (takeFragment(items, depth))
+                if (takeFragment(items, depth, heapMarkers))
                     continue;
                 if (endTag("array"))
                     break;
@@ -784,7 +789,16 @@ private:
                 items.push_back(std::move(item));
             }
         }
-        out = Value(taken(items));
+        if (heapMarkers.empty()) {
+            out = Value(taken(items));
+            return true;
+        }
+        // Items read on other threads: their heaps' markers go once the items have gone.
+        out = Value(std::shared_ptr<Value::Array>(new Value::Array(taken(items)),
+                                                   [markers = std::move(heapMarkers)](Value::Array* array) mutable {
+                                                       delete array;
+                                                       markers.clear();
+                                                   }));
         return true;
     }
 
@@ -792,7 +806,7 @@ private:
     // ones (the bytes read the same wherever they are read) and the reading goes on where it stopped.
     // A fragment that gave up, or went deeper than this array may, is read here instead, which then
     // decides.
-    bool takeFragment(std::vector<Value>& items, int depth)
+    bool takeFragment(std::vector<Value>& items, int depth, std::vector<std::shared_ptr<void>>& heapMarkers)
     {
         while (m_nextFragment < m_fragments.size() && m_fragments[m_nextFragment].start < m_p)
             ++m_nextFragment;
@@ -807,6 +821,8 @@ private:
         ++m_fragmentsTaken;
         std::move(fragment.items.begin(), fragment.items.end(), std::back_inserter(items));
         fragment.items.clear();
+        if (fragment.heapMarker)
+            heapMarkers.push_back(std::move(fragment.heapMarker));
         m_p = fragment.end;
         return true;
     }

@@ -491,6 +491,8 @@ public:
     // Kept in UTC.
     Value(const QDateTime& date) : m_v(date.toUTC()) {}
     Value(Array a) : m_v(std::make_shared<Array>(std::move(a))) {}
+    // An array kept by the given owner (which may free more once the array is gone).
+    explicit Value(std::shared_ptr<Array> a) : m_v(a ? std::move(a) : std::make_shared<Array>()) {}
     Value(Dictionary d) : m_v(std::make_shared<Dictionary>(std::move(d))) {}
 
     static Value array() { return Value(Array{}); }
