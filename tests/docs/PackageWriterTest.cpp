@@ -86,6 +86,23 @@ TEST_F(PackageWriterTest, ReadsLazilyAndKeepsLinksAsLinks)
     EXPECT_TRUE(tree->child("Extra")->child("deep")->child("x.bin"));
 }
 
+TEST_F(PackageWriterTest, LargeFilesReadWhole)
+{
+    // Large files are read in pieces at once: every byte must land where it stood, whatever the size.
+    for (const qsizetype size : {qsizetype{8} * 1024 * 1024 - 1, qsizetype{8} * 1024 * 1024, qsizetype{9} * 1024 * 1024 + 3}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 7 + i / 4093) & 0xFF);
+        writeFile(package + "/composition_data.plist", bytes);
+        QString error;
+        auto tree = pf::FileWrapper::readFromPath(package, &error);
+        ASSERT_TRUE(tree) << error.toStdString();
+        const QByteArray read = tree->child("composition_data.plist")->regularFileContents(&error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(read == bytes) << size << " bytes read as " << read.size();
+    }
+}
+
 TEST_F(PackageWriterTest, RewritingLinksUnchangedFilesAndWritesChangedOnes)
 {
     auto tree = pf::FileWrapper::readFromPath(package);

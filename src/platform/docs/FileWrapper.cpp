@@ -6,9 +6,15 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,6 +40,51 @@ FileWrapper::DiskIdentity identityOf(const struct stat& st)
     id.size = static_cast<std::int64_t>(st.st_size);
     id.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return id;
+}
+
+// A large file's bytes read in a few pieces at once: copying tens of megabytes out of the system's cache
+// into a fresh buffer takes a while on one thread. Nullopt when a piece cannot be read or the file is no
+// longer the size it had: the reading from the start then decides, as for any file.
+std::optional<QByteArray> readInPieces(int fd)
+{
+    constexpr qint64 smallestToShare = 8 * 1024 * 1024;
+    constexpr int pieces = 4;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < smallestToShare
+        || st.st_size >= std::numeric_limits<qsizetype>::max() / 2)
+        return std::nullopt;
+    const auto size = static_cast<qsizetype>(st.st_size);
+    QByteArray bytes(size, Qt::Uninitialized);
+    char* buffer = bytes.data();
+    std::atomic<bool> failed = false;
+    const auto readPiece = [&](int k) {
+        qsizetype at = size / pieces * k;
+        const qsizetype end = k + 1 == pieces ? size : size / pieces * (k + 1);
+        while (at < end && !failed) {
+            const ssize_t n = ::pread(fd, buffer + at, static_cast<std::size_t>(end - at), static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed = true;
+                return;
+            }
+            at += n;
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (int k = 1; k < pieces; ++k)
+            helpers.emplace_back(readPiece, k);
+    } catch (const std::system_error&) {
+        failed = true;
+    }
+    readPiece(0);
+    for (auto& helper : helpers)
+        helper.join();
+    char beyond = 0;
+    if (failed || ::pread(fd, &beyond, 1, static_cast<off_t>(size)) != 0)
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace
@@ -179,7 +230,10 @@ QByteArray FileWrapper::regularFileContents(QString* error) const
             *error = systemError(QStringLiteral("Can't read"), sourcePath_);
         return {};
     }
-    contents_ = file.readAll();
+    if (std::optional<QByteArray> whole = readInPieces(fd))
+        contents_ = std::move(*whole);
+    else
+        contents_ = file.readAll();
     return *contents_;
 }
 
