@@ -183,10 +183,10 @@ public:
     struct Fragment {
         const char* start = nullptr;
         const char* stop = nullptr;
+        std::shared_ptr<void> heapMarker; // let go of after the items (see heapReturnMarker)
         std::vector<Value> items;
         const char* end = nullptr; // where the reading stopped; null when it gave up
         int deepest = 0;
-        std::shared_ptr<void> heapMarker; // let go of after the items (see heapReturnMarker)
         std::thread worker;
     };
 
@@ -907,6 +907,15 @@ std::optional<Value> readPlainPropertyListInParts(const QByteArray& xml, int par
         return readPlainPropertyList(xml);
     for (std::size_t k = 0; k < fragments.size(); ++k)
         fragments[k].stop = k + 1 < fragments.size() ? fragments[k + 1].start : end;
+    struct JoinAll {
+        std::vector<PlainReader::Fragment>& fragments;
+        ~JoinAll()
+        {
+            for (auto& fragment : fragments)
+                if (fragment.worker.joinable())
+                    fragment.worker.join();
+        }
+    } joinAll{fragments};
     // Each fragment is read on a thread of its own (its values then lie in that thread's heap, as the
     // caller's do in its own). A thread that cannot start, or whose reading throws, leaves its fragment
     // to the reading of the whole.
@@ -922,15 +931,6 @@ std::optional<Value> readPlainPropertyListInParts(const QByteArray& xml, int par
         } catch (const std::system_error&) {
         }
     }
-    struct JoinAll {
-        std::vector<PlainReader::Fragment>& fragments;
-        ~JoinAll()
-        {
-            for (auto& fragment : fragments)
-                if (fragment.worker.joinable())
-                    fragment.worker.join();
-        }
-    } joinAll{fragments};
     PlainReader reader(xml);
     std::optional<Value> root = reader.read(fragments);
     if (partsTaken && root)
