@@ -6,6 +6,8 @@
 #include <malloc.h>
 #endif
 
+#include <mutex>
+
 namespace pf {
 
 void returnFreedMemoryInBackground()
@@ -32,6 +34,10 @@ void freeInBackground(std::function<void()> release)
             release();
         release = nullptr;
 #if defined(__GLIBC__)
+        // One at a time: the C library sets its heap up on the first call, and a second call at the
+        // same moment can walk it half set up (as where another allocator has served every request).
+        static std::mutex trimming;
+        const std::lock_guard lock(trimming);
         malloc_trim(0);
 #endif
     });
