@@ -20,7 +20,8 @@ pf::Value QVGradientElement::asPlist() const
 
 QVGradientElement QVGradientElement::fromPlist(const pf::Value& plist)
 {
-    return {QVColorFromString(plist.stringForKey(u"color")), storedDouble(plist, u"ratio")};
+    // Through the remembered colours: a page's gradients repeat a few colours thousands of times.
+    return {storedColor(plist.stringForKey(u"color")), storedDouble(plist, u"ratio")};
 }
 
 pf::Variant variantFromGradientElements(const std::vector<QVGradientElement>& elements)

@@ -54,7 +54,22 @@ std::int32_t readInt32(const pf::Value& d, const char* key)
 
 const ShapeClass* shapeKindNamed(const QString& name)
 {
-    const ShapeClass* k = pf::ClassRegistry::shared().lookup<ShapeClass>(name);
+    // Classes are never removed and a name never changes class: a kind found once stays that name's kind,
+    // and a page names a few kinds thousands of times.
+    struct Known {
+        QString name;
+        const ShapeClass* kind = nullptr;
+    };
+    thread_local std::array<Known, 8> known;
+    Known& slot = known[static_cast<std::size_t>(name.size() + (name.isEmpty() ? 0 : name.back().unicode())) % known.size()];
+    const ShapeClass* k = slot.kind && slot.name == name ? slot.kind : nullptr;
+    if (!k) {
+        k = pf::ClassRegistry::shared().lookup<ShapeClass>(name);
+        if (k) {
+            pf::detail::copyText(slot.name, name);
+            slot.kind = k;
+        }
+    }
     if (!k)
         qCWarning(lcShapePlist, "Shape: \"%s\" names no shape kind; entry skipped", qUtf8Printable(name.left(200)));
     else if (!k->isSavableKind()) {
@@ -84,25 +99,36 @@ const QString& Shape::literalKey(const char* literal)
 
 pf::OptionalColor storedColor(const QString& text)
 {
-    // Direct-mapped by hash; a miss reads the string and takes the slot.
+    // Direct-mapped by a hash of all the text (colours of a page often differ only in their middle
+    // digits); a miss reads the string and takes the slot. The slot keeps a copy of its own: the read
+    // strings belong to a value tree that another thread frees, and sharing them would make every hit
+    // count references on memory that thread is writing.
     struct Slot {
         QString text;
         pf::OptionalColor color;
         bool used = false;
     };
-    thread_local std::array<Slot, 256> memo;
-    // The reader shares the text of repeated short strings: the text is first looked for by its address.
-    thread_local std::array<Slot, 256> byAddress;
-    Slot& known = byAddress[(reinterpret_cast<std::uintptr_t>(text.constData()) * 0x9E3779B97F4A7C15ull) >> 56];
-    if (known.used && pf::detail::isKeptText(text, known.text))
-        return known.color;
-    Slot& slot = memo[qHash(text) % memo.size()];
+    thread_local std::array<Slot, 512> memo;
+    const std::size_t bytes = static_cast<std::size_t>(text.size()) * sizeof(QChar);
+    const char* units = reinterpret_cast<const char*>(text.constData());
+    std::uint64_t h = bytes * 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, units + i, sizeof word);
+        h = (h ^ word) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+    }
+    for (; i < bytes; ++i)
+        h = (h ^ static_cast<unsigned char>(units[i])) * 0x100000001B3ull;
+    h *= 0x9E3779B97F4A7C15ull;
+    static_assert(std::tuple_size_v<decltype(memo)> == 512);
+    Slot& slot = memo[h >> 55];
     if (!slot.used || slot.text != text) {
-        slot.text = pf::detail::keptText(text); // compared later: raw data may be gone by then
+        pf::detail::copyText(slot.text, text);
         slot.color = QVColorFromString(text);
         slot.used = true;
     }
-    known = {pf::detail::keptText(text), slot.color, true};
     return slot.color;
 }
 
@@ -286,12 +312,12 @@ void Shape::readPlist(const pf::Value& d)
     if (version <= 6 && textShadowOffsetY_ != 0)
         setTextShadowOffsetY(-textShadowOffsetY_);
 
-    if (d.objectForKey("imageIdentifier").isString())
-        setImageIdentifier(d.stringForKey("imageIdentifier"));
+    if (const pf::Value& image = d.objectForKey("imageIdentifier"); image.isString())
+        setImageIdentifier(image.asString());
     setImageType(d.integerForKey("imageType"));
     setScaleImage(d.boolForKey("scaleImage"));
-    if (d.objectForKey("imageAnchorRatio").isString())
-        setImageAnchorRatio(storedPoint(d, "imageAnchorRatio"));
+    if (const pf::Value& anchor = d.objectForKey("imageAnchorRatio"); anchor.isString())
+        setImageAnchorRatio(pf::pointFromString(anchor.asString()));
 
     applyFilterStyle(d);
     setUpTextLayoutManager();
@@ -345,11 +371,13 @@ void Shape::applyFillStyle(const pf::Value& d)
     setFillAngle(d.integerForKey("fillAngle"));
 
     // Colours of the gradients of earlier formats.
-    const bool hasA = d.objectForKey("fillColorA").isString();
-    const bool hasB = d.objectForKey("fillColorB").isString();
+    const pf::Value& storedA = d.objectForKey("fillColorA");
+    const pf::Value& storedB = d.objectForKey("fillColorB");
+    const bool hasA = storedA.isString();
+    const bool hasB = storedB.isString();
     const bool hasC = d.objectForKey("fillColorC").isString();
-    const pf::OptionalColor a = readColor(d, "fillColorA");
-    const pf::OptionalColor b = readColor(d, "fillColorB");
+    const pf::OptionalColor a = storedColor(storedA.asString());
+    const pf::OptionalColor b = storedColor(storedB.asString());
     setFillColor(hasA ? a : readColor(d, "fillColor"));
 
     GradientElements stops;

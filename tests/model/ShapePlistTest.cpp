@@ -284,6 +284,33 @@ TEST_F(ShapeTest, UntrustedClassNames)
     }
     EXPECT_EQ(Shape::fromPlist(pf::Value("TestBox")), nullptr);
     EXPECT_EQ(Shape::fromPlist(pf::Value()), nullptr);
+    // Kinds found by name are remembered: a name of the same length and last letter as a known kind, read
+    // between reads of that kind, names nothing.
+    for (int round = 0; round < 2; ++round) {
+        const auto box = Shape::fromPlist(dict({{"className", "TestBox"}, {"frame", "{{0, 0}, {10, 10}}"}}));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->classObject().className(), "TestBox");
+        EXPECT_EQ(Shape::fromPlist(dict({{"className", "TestBax"}, {"frame", "{{0, 0}, {10, 10}}"}})), nullptr);
+    }
+}
+
+TEST(StoredColor, ReadsEveryTextAsQVColorFromStringDoes)
+{
+    // Texts of every form, then thousands of written colours differing only in their middle digits (more
+    // than the remembered ones, so that slots are taken over), each read twice in turn; then other text
+    // in the memory of a text read before.
+    QStringList texts{QString(), "", "0.5:0.5:0.5:1", "1.000000:0.000000:0.000000:1.000000", "a:b:c:d", "::: ",
+                      "  .5:+1e-1:-2x:1.5e", "0.5abc:1e2:0x10:inf", "\t0.25 :\n7.:1E+1:.", "0.5:0.5:0.5",
+                      "0.5:0.5:0.5:1:1", "1,5:0:0:1", "1e999:-1e999:1e-999:0.5", QStringLiteral("0.5:\u00bd:0.5:1")};
+    for (int i = 0; i < 3000; ++i)
+        texts << QVStringFromColor(pf::Color(0.1, i / 3000.0, 0.25, 1));
+    for (int round = 0; round < 2; ++round)
+        for (const QString& text : texts)
+            ASSERT_EQ(storedColor(text), QVColorFromString(text)) << text.toStdString();
+    QChar buffer[] = {u'0', u':', u'0', u':', u'0', u':', u'1'};
+    EXPECT_EQ(storedColor(QString::fromRawData(buffer, 7)), pf::Color(0, 0, 0, 1));
+    buffer[0] = u'1';
+    EXPECT_EQ(storedColor(QString::fromRawData(buffer, 7)), pf::Color(1, 0, 0, 1));
 }
 
 TEST_F(ShapeTest, WrongTypedValuesReadAsAbsent)

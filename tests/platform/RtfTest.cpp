@@ -317,6 +317,33 @@ TEST(Rtf, BytesAreDecodedByTheFontsCharacterSetElseByTheDocumentsCodePage)
     EXPECT_EQ(cut.attributesAtIndex(0).font->fontName(), QStringLiteral("Next"));
 }
 
+TEST(Rtf, ControlWordsAreKnownOnlyByTheirWholeName)
+{
+    // Known words act; words one letter off, cut short or run on are unknown and read as nothing; a word
+    // too long to be one we know is known by no prefix of it either.
+    const std::pair<const char*, const char*> cases[] = {
+        {"a\\tab b", "a\tb"},
+        {"a\\tabx b", "ab"},
+        {"a\\ta b", "ab"},
+        {"a\\pa b", "ab"},
+        {"a\\par b", "a\nb"},
+        {"a\\parx b", "ab"},
+        {"a\\cell b\\row c", "a\tb\nc"},
+        {"a\\line b", "a\u2028b"},
+        {"a\\emdash\\endash\\bullet b", "a\u2014\u2013\u2022b"},
+        {"a\\emdas b", "ab"},
+        {"a\\lquote\\rquote\\ldblquote\\rdblquote b", "a\u2018\u2019\u201c\u201db"},
+        {"a{\\info hidden}b{\\fldinst hidden}c{\\xe hidden}d", "abcd"},
+        {"a{\\infox shown}b{\\x shown}c", "ashownbshownc"},
+        {"a\\parparparparparparparparparparparparpar b", "ab"},
+        {"a\\zzzz b\\A c", "abc"},
+    };
+    for (const auto& [rtf, text] : cases) {
+        SCOPED_TRACE(rtf);
+        EXPECT_EQ(read("{\\rtf1 " + QByteArray(rtf) + "}").string(), QString::fromUtf8(text));
+    }
+}
+
 TEST(Rtf, MalformedInputReadsPartiallyOrFailsCleanly)
 {
     struct Case {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <random>
 #include <stdexcept>
 
 using namespace pf;
@@ -279,6 +281,66 @@ TEST(ValueDictionary, AKeyWhoseMemoryNowHoldsOtherTextIsNotTakenForTheOldOne)
         const Value rawKeyed(std::move(entries));
         EXPECT_EQ(rawKeyed.contains("fillColor"), round == 0);
         EXPECT_EQ(rawKeyed.contains("fillColos"), round == 1);
+    }
+}
+
+TEST(ValueDictionary, LookupsAgreeWithAPlainMapWhileDictionariesChange)
+{
+    // Shared key strings (as the reader and the user defaults keep them), short and long (past what a
+    // lookup keeps of a key in place), read in every form from dictionaries of several layouts that gain
+    // and lose keys between reads; queries made in one buffer whose text changes between reads. Every
+    // answer is checked against a plain map.
+    QStringList keys;
+    for (const char* stem : {"fillColor", "fillColos", "title", "z"}) {
+        const QString s = QString::fromLatin1(stem);
+        keys << s << QStringLiteral("User-Shape-") + s << QStringLiteral("RoundRectangle-") + s + QStringLiteral("ShadowOffset");
+    }
+    constexpr int dictionaryCount = 5;
+    std::vector<Value> dicts(dictionaryCount);
+    std::vector<std::map<QString, int>> expected(dictionaryCount);
+    char latin[64] = {};
+    char16_t units[64] = {};
+    std::mt19937 random(87);
+    const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    for (int step = 0; step < 20000; ++step) {
+        const std::size_t d = pick(dictionaryCount);
+        const QString& key = keys[static_cast<qsizetype>(pick(static_cast<std::size_t>(keys.size())))];
+        switch (pick(8)) {
+        case 0: // the shared string, or a copy of its own
+            dicts[d].set(pick(2) ? key : QString(key.constData(), key.size()), step);
+            expected[d][key] = step;
+            continue;
+        case 1:
+            dicts[d].remove(key);
+            expected[d].erase(key);
+            continue;
+        default:
+            break;
+        }
+        const Value* found = nullptr;
+        switch (pick(4)) {
+        case 0:
+            found = &dicts[d].objectForKey(key);
+            break;
+        case 1:
+            std::memset(latin, 0, sizeof latin);
+            std::memcpy(latin, key.toLatin1().constData(), static_cast<std::size_t>(key.size()));
+            found = &dicts[d].objectForKey(QLatin1StringView(latin, key.size()));
+            break;
+        case 2:
+            std::copy_n(reinterpret_cast<const char16_t*>(key.constData()), key.size(), units);
+            found = &dicts[d].objectForKey(QStringView(units, key.size()));
+            break;
+        default: {
+            const QByteArray utf8 = key.toUtf8();
+            found = &dicts[d].objectForKey(QUtf8StringView(utf8));
+            break;
+        }
+        }
+        const auto it = expected[d].find(key);
+        ASSERT_EQ(found->isNull(), it == expected[d].end()) << "step " << step << ": " << key.toStdString();
+        if (it != expected[d].end())
+            ASSERT_EQ(found->intValue(), it->second) << "step " << step << ": " << key.toStdString();
     }
 }
 

@@ -324,16 +324,16 @@ int scanNumbers(const QString& s, double* out, int maxCount)
 
 Point pointFromString(const QString& s)
 {
-    // Stored points repeat from shape to shape, and a reader shares repeated texts: the last text read is
-    // kept and known again by its address.
+    // Stored points repeat from shape to shape: the last text read is kept (a copy of its own) and known
+    // again by its characters.
     thread_local QString lastText;
     thread_local Point last;
-    if (detail::isKeptText(s, lastText) && !s.isEmpty())
+    if (!s.isEmpty() && s == lastText)
         return last;
     double v[2] = {0, 0};
     scanNumbers(s, v, 2);
     last = {v[0], v[1]};
-    lastText = detail::keptText(s);
+    detail::copyText(lastText, s);
     return last;
 }
 

@@ -4,12 +4,16 @@
 
 #include <QDebug>
 
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -164,6 +168,147 @@ QString formatReal(double d)
 }
 
 } // namespace detail
+
+namespace {
+
+// Where a key's text was last found, or found missing, in a dictionary of one layout: the entry there
+// (found) or the entries around the gap (missing; null at an end of the dictionary). The entry keys are
+// held, so their text stays alive and unchanged: an entry whose key has the same address and size is the
+// same text. The query's bytes are kept too, since the memory a view points at may hold other text by now.
+struct KeyHint {
+    // The model's keys fit in place; the user defaults' longer ones (in UTF-16) are kept apart. Keys
+    // longer still are searched each time.
+    static constexpr std::size_t inPlaceBytes = 24;
+    static constexpr std::size_t maxBytes = 256;
+
+    const void* data = nullptr;
+    std::uint32_t bytes = 0;
+    std::int8_t form = -1; // matches no key until recorded
+    bool found = false;
+    bool hasHere = false;
+    std::uint32_t at = 0;
+    QString here;
+    QString before;
+    char shortText[inPlaceBytes] = {};
+    QByteArray longText;
+
+    const char* text() const { return bytes <= inPlaceBytes ? shortText : longText.constData(); }
+
+    // UTF-8, Latin-1 or UTF-16: the same bytes are other text in another form.
+    static std::int8_t formOf(QAnyStringView key)
+    {
+        return key.visit([](auto view) -> std::int8_t {
+            using View = decltype(view);
+            return std::is_same_v<View, QStringView> ? 2 : std::is_same_v<View, QLatin1StringView> ? 1 : 0;
+        });
+    }
+
+    // Inline, a word at a time: keys are short, and a call costs as much as the comparison.
+    bool sameText(const char* key) const
+    {
+        const char* const text = this->text();
+        const auto word = [](const char* p) {
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            return w;
+        };
+        if (bytes >= 8) {
+            for (std::size_t i = 0; i + 8 < bytes; i += 8)
+                if (word(text + i) != word(key + i))
+                    return false;
+            return word(text + bytes - 8) == word(key + bytes - 8);
+        }
+        for (std::size_t i = 0; i < bytes; ++i)
+            if (text[i] != key[i])
+                return false;
+        return true;
+    }
+
+    template <class Entries>
+    std::optional<std::pair<std::size_t, bool>> match(const void* key, std::size_t n, std::int8_t keyForm,
+                                                      const Entries& entries) const
+    {
+        if (data != key || bytes != n || form != keyForm)
+            return std::nullopt;
+        // Held keys are compared by address first; a dictionary of other key strings with the same text
+        // is answered too.
+        const auto same = [](const QString& entry, const QString& held) {
+            return detail::isKeptText(entry, held) || entry == held;
+        };
+        if (found) {
+            if (at >= entries.size() || !same(entries[at].first, here))
+                return std::nullopt;
+        } else {
+            const bool atEnd = at == entries.size();
+            if (at > entries.size() || atEnd == hasHere || (!atEnd && !same(entries[at].first, here))
+                || (at > 0 && !same(entries[at - 1].first, before)))
+                return std::nullopt;
+        }
+        if (!sameText(static_cast<const char*>(key)))
+            return std::nullopt;
+        return std::pair<std::size_t, bool>{at, found};
+    }
+
+    template <class Entries>
+    void record(const void* key, std::size_t n, std::int8_t keyForm, std::pair<std::size_t, bool> result,
+                const Entries& entries)
+    {
+        data = key;
+        bytes = static_cast<std::uint32_t>(n);
+        form = keyForm;
+        found = result.second;
+        at = static_cast<std::uint32_t>(result.first);
+        hasHere = at < entries.size();
+        here = hasHere ? detail::keptText(entries[at].first) : QString();
+        before = !found && at > 0 ? detail::keptText(entries[at - 1].first) : QString();
+        if (n <= inPlaceBytes) {
+            if (n > 0)
+                std::memcpy(shortText, key, n);
+            longText.clear();
+        } else {
+            longText = QByteArray(static_cast<const char*>(key), static_cast<qsizetype>(n));
+        }
+    }
+};
+
+} // namespace
+
+template <>
+std::pair<std::size_t, bool> SortedDictionary<Value>::search(QAnyStringView key) const
+{
+    const std::size_t bytes = static_cast<std::size_t>(key.size_bytes());
+    if (m_entries.empty())
+        return {0, false};
+    if (bytes > KeyHint::maxBytes || m_entries.size() > UINT32_MAX)
+        return key.visit([this](auto view) { return searchUnits(view); });
+    // The model reads the same keys, named by the same literals or key strings, from dictionaries of a
+    // few layouts (each kind of shape has keys the others lack) in turn. A key's place is remembered for
+    // each layout apart: the hints are placed by the key's address and the dictionary's size and first and
+    // last key strings (the reader shares one string for each key among all its dictionaries), two to a
+    // place, so that dictionaries of many layouts read in turn do not take each other's hints.
+    struct Place {
+        std::array<KeyHint, 2> ways;
+        std::uint8_t newer = 0;
+    };
+    thread_local std::array<Place, 1024> places;
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(key.data()) * 0x9E3779B97F4A7C15ull;
+    h ^= m_entries.size() * 0xC2B2AE3D27D4EB4Full;
+    h ^= reinterpret_cast<std::uintptr_t>(m_entries.front().first.constData()) * 0x165667B19E3779F9ull;
+    h ^= reinterpret_cast<std::uintptr_t>(m_entries.back().first.constData()) * 0x27D4EB2F165667C5ull;
+    Place& place = places[(h * 0x9E3779B97F4A7C15ull) >> 54];
+    static_assert(std::tuple_size_v<decltype(places)> == 1024);
+    const std::int8_t form = KeyHint::formOf(key);
+    for (std::uint8_t way = 0; way < 2; ++way) {
+        if (const auto at = place.ways[way].match(key.data(), bytes, form, m_entries)) {
+            place.newer = way;
+            return *at;
+        }
+    }
+    const auto result = key.visit([this](auto view) { return searchUnits(view); });
+    place.newer ^= 1;
+    place.ways[place.newer].record(key.data(), bytes, form, result, m_entries);
+    return result;
+}
 
 bool Value::boolValue() const
 {

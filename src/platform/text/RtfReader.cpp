@@ -5,9 +5,12 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cfloat>
 #include <cstring>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pf {
@@ -189,17 +192,19 @@ private:
             }
             return;
         }
-        QByteArray word;
+        // Longer words are cut, as no word we know is that long.
+        char word[32];
+        std::size_t length = 0;
         while (!atEnd() && std::isalpha(peek())) {
-            if (word.size() < 32)
-                word += char(peek());
+            if (length < sizeof word)
+                word[length++] = char(peek());
             ++pos_;
         }
         bool has = false;
         const long long value = parameter(has);
         if (!atEnd() && peek() == ' ')
             ++pos_;
-        controlWord(word, has, value);
+        controlWord(std::string_view(word, length), has, value);
     }
 
     void hexEscape()
@@ -286,10 +291,12 @@ private:
         EnDash, Bullet, LQuote, RQuote, LDblQuote, RDblQuote
     };
 
-    static Word lookUp(const QByteArray& w)
+    // A sorted table searched in place: a word costs no allocation and no hash.
+    static Word lookUp(std::string_view w)
     {
-        static const QHash<QByteArray, Word> words = [] {
-            QHash<QByteArray, Word> h{
+        using Entry = std::pair<std::string_view, Word>;
+        static constexpr auto words = [] {
+            std::array<Entry, 93> table{{
                 {"fonttbl", Word::FontTable}, {"colortbl", Word::ColorTable}, {"bin", Word::Bin}, {"red", Word::Red},
                 {"green", Word::Green}, {"blue", Word::Blue}, {"c", Word::C}, {"csgray", Word::CsGray},
                 {"csgenericgray", Word::CsGray}, {"f", Word::F}, {"fcharset", Word::FCharset}, {"cpg", Word::Cpg},
@@ -305,18 +312,31 @@ private:
                 {"fi", Word::Fi}, {"par", Word::Par}, {"sect", Word::Par}, {"page", Word::Par}, {"row", Word::Par},
                 {"line", Word::Line}, {"tab", Word::Tab}, {"cell", Word::Tab}, {"emdash", Word::EmDash},
                 {"endash", Word::EnDash}, {"bullet", Word::Bullet}, {"lquote", Word::LQuote}, {"rquote", Word::RQuote},
-                {"ldblquote", Word::LDblQuote}, {"rdblquote", Word::RDblQuote}};
-            for (const char* d : {"stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
-                     "footer", "footerl", "footerr", "footerf", "footnote", "listtable", "listoverridetable", "revtbl",
-                     "rsidtbl", "generator", "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl",
-                     "fldinst", "nonshppict", "comment", "annotation", "txe", "xe", "tc"})
-                h.insert(d, Word::Skipped);
-            return h;
+                {"ldblquote", Word::LDblQuote}, {"rdblquote", Word::RDblQuote},
+                // Destinations whose text is not the document's.
+                {"stylesheet", Word::Skipped}, {"info", Word::Skipped}, {"pict", Word::Skipped}, {"object", Word::Skipped},
+                {"header", Word::Skipped}, {"headerl", Word::Skipped}, {"headerr", Word::Skipped},
+                {"headerf", Word::Skipped}, {"footer", Word::Skipped}, {"footerl", Word::Skipped},
+                {"footerr", Word::Skipped}, {"footerf", Word::Skipped}, {"footnote", Word::Skipped},
+                {"listtable", Word::Skipped}, {"listoverridetable", Word::Skipped}, {"revtbl", Word::Skipped},
+                {"rsidtbl", Word::Skipped}, {"generator", Word::Skipped}, {"themedata", Word::Skipped},
+                {"colorschememapping", Word::Skipped}, {"latentstyles", Word::Skipped}, {"datastore", Word::Skipped},
+                {"xmlnstbl", Word::Skipped}, {"fldinst", Word::Skipped}, {"nonshppict", Word::Skipped},
+                {"comment", Word::Skipped}, {"annotation", Word::Skipped}, {"txe", Word::Skipped}, {"xe", Word::Skipped},
+                {"tc", Word::Skipped}}};
+            std::sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+            return table;
         }();
-        return words.value(w, Word::Unknown);
+        static_assert(std::adjacent_find(words.begin(), words.end(), [](const Entry& a, const Entry& b) {
+                          return a.first == b.first;
+                      }) == words.end(),
+                      "each word once");
+        const auto it = std::lower_bound(words.begin(), words.end(), w,
+                                         [](const Entry& e, std::string_view key) { return e.first < key; });
+        return it != words.end() && it->first == w ? it->second : Word::Unknown;
     }
 
-    void controlWord(const QByteArray& w, bool has, long long v)
+    void controlWord(std::string_view w, bool has, long long v)
     {
         CharState& s = state();
         const auto on = [&] { return !has || v != 0; };
@@ -349,7 +369,7 @@ private:
         if (group().destination == Destination::ExpandedColorTable) {
             if (word == Word::C) entryValues_.push_back(rtf::colorChannelFromRtf(v));
             else if (word == Word::CsGray) entryHasSpace_ = true, entryGray_ = true;
-            else if (w.startsWith("cs")) entryHasSpace_ = true, entryGray_ = false;
+            else if (w.starts_with("cs")) entryHasSpace_ = true, entryGray_ = false;
             return;
         }
         switch (word) {
