@@ -401,9 +401,10 @@ const ShapeClass::StickyKeys& ShapeClass::stickyKeys(const QString& key) const
     // text of the same class was last found is tried first. Entries are never removed or changed, and a
     // map's entries stay where they are, so a hint found this way needs no lock.
     struct Hint {
-        const QChar* text = nullptr;
+        // The caller's text, held: while the hint holds its buffer no other text can take its place,
+        // so the same address and length is the same text.
+        QString text;
         const ShapeClass* owner = nullptr;
-        const QString* key = nullptr;
         const StickyKeys* keys = nullptr;
     };
     // Some thirty keys for each kind of a page: room for all of a few dozen kinds.
@@ -412,7 +413,8 @@ const ShapeClass::StickyKeys& ShapeClass::stickyKeys(const QString& key) const
     const std::uint64_t h = (reinterpret_cast<std::uintptr_t>(key.constData()) * 0x9E3779B97F4A7C15ull)
         ^ (reinterpret_cast<std::uintptr_t>(this) * 0xC2B2AE3D27D4EB4Full);
     Hint& hint = hints[(h ^ (h >> 32)) % hints.size()];
-    if (hint.text == key.constData() && hint.owner == this && *hint.key == key)
+    if (hint.owner == this && hint.text.constData() == key.constData() && hint.text.size() == key.size()
+        && (hint.text.data_ptr().d_ptr() || hint.text == key)) // texts not held (static, raw) compared
         return *hint.keys;
     const std::lock_guard lock(stickyKeysMutex_);
     auto it = stickyKeys_.find(key);
@@ -425,7 +427,7 @@ const ShapeClass::StickyKeys& ShapeClass::stickyKeys(const QString& key) const
                                           stickyKeysMade.fetch_add(1)})
                  .first;
     }
-    hint = {key.constData(), this, &it->first, &it->second};
+    hint = {key, this, &it->second};
     return it->second;
 }
 
@@ -546,13 +548,15 @@ void ShapeClass::setStickyObjectForKey(const pf::Value& value, const QString& ke
     pf::UserDefaultsStore& store = pf::UserDefaultsStore::standard();
     // Held as the store would take it: an equal value changes nothing, and one the store might refuse
     // goes to the store at once.
-    if (heldWrites.depth > 0 && (value.isNull() || pf::UserDefaultsStore::isPlainScalar(value))) {
+    if (heldWrites.depth > 0) {
         if (const pf::Value* current = heldWrites.userValue(store, *keys.userKey)) {
             if (*current == value)
                 return;
-            heldWrites.hold(*keys.userKey, value);
-            keys.userKey->writes.fetch_add(1, std::memory_order_relaxed);
-            return;
+            if (value.isNull() || pf::UserDefaultsStore::isPlainScalar(value)) {
+                heldWrites.hold(*keys.userKey, value);
+                keys.userKey->writes.fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
         }
     }
     const std::uint64_t before = pf::UserDefaultsStore::generation();
