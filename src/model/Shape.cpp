@@ -303,8 +303,17 @@ const pf::Image& Shape::image() const
 
 std::uint64_t Shape::newDisplayStamp()
 {
-    static std::atomic<std::uint64_t> last{0};
-    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Stamps are only ever compared for equality: each thread takes them from a block of its own (every
+    // setter of every shape read takes one or two).
+    constexpr std::uint64_t block = 1024;
+    static std::atomic<std::uint64_t> taken{0};
+    thread_local std::uint64_t next = 0;
+    thread_local std::uint64_t end = 0;
+    if (next == end) {
+        next = taken.fetch_add(block, std::memory_order_relaxed) + 1;
+        end = next + block;
+    }
+    return next++;
 }
 
 void Shape::renewDisplayStamps(bool moved)

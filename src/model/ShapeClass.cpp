@@ -20,7 +20,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,13 +31,99 @@ namespace {
 constexpr pf::Color selectedControlColor{0.702, 0.843, 1.0, 1.0};
 constexpr pf::Color alternateSelectedControlColor{0.020, 0.388, 0.855, 1.0};
 
-// How often each user-level sticky key was changed by a sticky write: shared by every kind of the family.
-std::atomic<std::uint64_t>& userWritesOf(const QString& userKey)
+// The user-level keys met so far, each numbered once for every kind of the family.
+ShapeClass::UserKey& userKeyNamed(const QString& name)
 {
     static std::mutex mutex;
-    static std::map<QString, std::atomic<std::uint64_t>> counts; // entries stay where they are
+    static std::map<QString, ShapeClass::UserKey> keys; // entries stay where they are
     const std::lock_guard lock(mutex);
-    return counts.try_emplace(userKey).first->second;
+    const auto [it, made] = keys.try_emplace(name);
+    if (made) {
+        it->second.name = name;
+        it->second.index = keys.size() - 1;
+    }
+    return it->second;
+}
+
+std::atomic<bool> stickyWritesHeld{true};
+
+// The sticky writes held by this thread's open HeldStickyWrites, one entry per user-level key, for the
+// store that was the shared one when the first was held. Entries also keep the user's value as the
+// store has it (the same value is written again and again: one lookup serves them all); the store
+// calls writePending before anything else changes it, so they stay true.
+class HeldWrites final : public pf::UserDefaultsStore::PendingWrites {
+public:
+    int depth = 0;
+
+    // The user's value of the key as it stands, held writes included; null when the store has another
+    // holder (writes go to it at once).
+    const pf::Value* userValue(pf::UserDefaultsStore& store, const ShapeClass::UserKey& key)
+    {
+        if (store_ != &store) {
+            writePending();
+            if (!store.setPendingWrites(this))
+                return nullptr;
+            store_ = &store;
+        }
+        if (entries_.size() <= key.index)
+            entries_.resize(key.index + 1);
+        Entry& e = entries_[key.index];
+        if (e.state == Entry::None) {
+            e = {Entry::Kept, store.persistentObjectForKey(key.name)};
+            touched_.push_back(&key);
+        }
+        return &e.value;
+    }
+
+    // The held value of the key for store, if any (kept or written).
+    const pf::Value* find(const pf::UserDefaultsStore& store, const ShapeClass::UserKey& key)
+    {
+        if (!store_)
+            return nullptr;
+        if (store_ != &store) {
+            writePending();
+            return nullptr;
+        }
+        const Entry* e = key.index < entries_.size() ? &entries_[key.index] : nullptr;
+        return e && e->state != Entry::None ? &e->value : nullptr;
+    }
+
+    // After userValue answered for the key.
+    void hold(const ShapeClass::UserKey& key, const pf::Value& value) { entries_[key.index] = {Entry::Written, value}; }
+
+    void writePending() override
+    {
+        pf::UserDefaultsStore* store = std::exchange(store_, nullptr);
+        if (!store)
+            return;
+        store->setPendingWrites(nullptr);
+        std::vector<std::pair<QString, pf::Value>> writes;
+        for (const ShapeClass::UserKey* key : touched_) {
+            Entry e = std::exchange(entries_[key->index], {});
+            if (e.state == Entry::Written)
+                writes.emplace_back(key->name, std::move(e.value));
+        }
+        touched_.clear();
+        if (!writes.empty())
+            store->setObjectsForKeys(writes);
+    }
+
+private:
+    struct Entry {
+        enum State { None, Kept, Written } state = None;
+        pf::Value value;
+    };
+    pf::UserDefaultsStore* store_ = nullptr;
+    std::vector<Entry> entries_;
+    std::vector<const ShapeClass::UserKey*> touched_;
+};
+thread_local HeldWrites heldWrites;
+
+// The user's value of the key, else the registered one, as the store holds them.
+const pf::Value& storedValue(const pf::UserDefaultsStore& store, const QString& key)
+{
+    const pf::Value& v = store.persistentObjectForKey(key);
+    return v.isNull() ? store.registrationDomain().objectForKey(key) : v;
 }
 
 // The changes of the settings that this thread knows for its own sticky writes (each counted against
@@ -49,8 +137,13 @@ thread_local KnownChanges knownChanges;
 
 } // namespace
 
+namespace {
+std::atomic<std::size_t> kindsMade{0};
+std::atomic<std::size_t> stickyKeysMade{0};
+} // namespace
+
 ShapeClass::ShapeClass(QString name, const pf::ClassObject* superclass, Allocator allocator)
-    : ClassObject(std::move(name), superclass), allocator_(allocator)
+    : ClassObject(std::move(name), superclass), allocator_(allocator), index_(kindsMade.fetch_add(1))
 {
     // Class objects live for the whole process.
     UserDefaults::addDefaultTextAttributesChangedHandler([this] { clearDefaultTextAttributes(); });
@@ -308,29 +401,33 @@ const ShapeClass::StickyKeys& ShapeClass::stickyKeys(const QString& key) const
     // text of the same class was last found is tried first. Entries are never removed or changed, and a
     // map's entries stay where they are, so a hint found this way needs no lock.
     struct Hint {
-        const QChar* text = nullptr;
+        // The caller's text, held: while the hint holds its buffer no other text can take its place,
+        // so the same address and length is the same text.
+        QString text;
         const ShapeClass* owner = nullptr;
-        const QString* key = nullptr;
         const StickyKeys* keys = nullptr;
     };
-    thread_local std::array<Hint, 256> hints;
+    // Some thirty keys for each kind of a page: room for all of a few dozen kinds.
+    thread_local std::array<Hint, 4096> hints;
     // Both addresses mixed in: kinds made in turn (a group after its members) keep their own places.
     const std::uint64_t h = (reinterpret_cast<std::uintptr_t>(key.constData()) * 0x9E3779B97F4A7C15ull)
         ^ (reinterpret_cast<std::uintptr_t>(this) * 0xC2B2AE3D27D4EB4Full);
-    Hint& hint = hints[(h ^ (h >> 29)) % hints.size()];
-    if (hint.text == key.constData() && hint.owner == this && *hint.key == key)
+    Hint& hint = hints[(h ^ (h >> 32)) % hints.size()];
+    if (hint.owner == this && hint.text.constData() == key.constData() && hint.text.size() == key.size()
+        && (hint.text.data_ptr().d_ptr() || hint.text == key)) // texts not held (static, raw) compared
         return *hint.keys;
     const std::lock_guard lock(stickyKeysMutex_);
     auto it = stickyKeys_.find(key);
     if (it == stickyKeys_.end()) {
         QString user = userPhylumKeyForKey(key);
-        std::atomic<std::uint64_t>* userWrites = &userWritesOf(user);
+        UserKey* userKey = &userKeyNamed(user);
         it = stickyKeys_
                  .emplace(key, StickyKeys{std::move(user), typeKeyForKey(key), defaultKeyForKey(key),
-                                          !keysExcludedFromStickyPhylum().contains(key), userWrites})
+                                          !keysExcludedFromStickyPhylum().contains(key), userKey,
+                                          stickyKeysMade.fetch_add(1)})
                  .first;
     }
-    hint = {key.constData(), this, &it->first, &it->second};
+    hint = {key, this, &it->second};
     return it->second;
 }
 
@@ -348,12 +445,14 @@ pf::Value ShapeClass::stickyObjectForKey(const QString& key) const
         bool getting = false;
         pf::Value value;
     };
-    thread_local std::array<Memo, 256> memos;
+    thread_local std::vector<Memo> memos;
     const std::uint64_t generation = pf::UserDefaultsStore::generation();
     if (generation != knownChanges.to)
         knownChanges = {generation, generation};
-    const std::uint64_t userWrites = keys.userWrites->load(std::memory_order_relaxed);
-    Memo& memo = memos[(reinterpret_cast<std::uintptr_t>(&keys) * 0x9E3779B97F4A7C15ull) >> 56];
+    const std::uint64_t userWrites = keys.userKey->writes.load(std::memory_order_relaxed);
+    if (memos.size() <= keys.index)
+        memos.resize(keys.index + 1);
+    Memo& memo = memos[keys.index];
     if (memo.keys == &keys && memo.getting == getting && memo.generation >= knownChanges.from
         && memo.userWrites == userWrites)
         return memo.value;
@@ -373,9 +472,11 @@ std::span<const ShapeClass::StickyReading> ShapeClass::stickyReadings(std::span<
         std::vector<std::uint64_t> userWrites;
         std::vector<StickyReading> readings;
     };
-    // A few kinds are made in turn (a group after its members): each keeps its own.
-    thread_local std::array<Kept, 16> kept;
-    Kept& k = kept[(reinterpret_cast<std::uintptr_t>(this) * 0x9E3779B97F4A7C15ull) >> 60];
+    // Kinds are made in turn (a page mixes them): each keeps its own.
+    thread_local std::vector<Kept> kept;
+    if (kept.size() <= index_)
+        kept.resize(index_ + 1);
+    Kept& k = kept[index_];
     const std::uint64_t generation = pf::UserDefaultsStore::generation();
     if (generation != knownChanges.to)
         knownChanges = {generation, generation};
@@ -397,7 +498,7 @@ std::span<const ShapeClass::StickyReading> ShapeClass::stickyReadings(std::span<
         k.readings.assign(keys.size(), {});
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::uint64_t writes = k.keys[i]->userWrites->load(std::memory_order_relaxed);
+        const std::uint64_t writes = k.keys[i]->userKey->writes.load(std::memory_order_relaxed);
         if (!all && writes == k.userWrites[i])
             continue;
         const pf::Value value = stickyObjectForKey(k.names[i]);
@@ -426,14 +527,17 @@ pf::Value ShapeClass::lookUpSticky(const StickyKeys& keys, bool getting)
 {
     const pf::UserDefaultsStore& store = pf::UserDefaultsStore::standard();
     if (getting && keys.inPhylum && stickyPropertiesEnabled()) {
-        const pf::Value& v = store.objectForKey(keys.user);
+        // A held write stands for the user's value (null: removed, as the store would have it).
+        const pf::Value* held = heldWrites.find(store, *keys.userKey);
+        const pf::Value& user = held ? *held : store.persistentObjectForKey(keys.user);
+        const pf::Value& v = user.isNull() ? store.registrationDomain().objectForKey(keys.user) : user;
         if (!v.isNull())
             return v;
     }
-    const pf::Value& v = store.objectForKey(keys.type);
+    const pf::Value& v = storedValue(store, keys.type);
     if (!v.isNull())
         return v;
-    return store.objectForKey(keys.fallback);
+    return storedValue(store, keys.fallback);
 }
 
 void ShapeClass::setStickyObjectForKey(const pf::Value& value, const QString& key) const
@@ -441,14 +545,56 @@ void ShapeClass::setStickyObjectForKey(const pf::Value& value, const QString& ke
     if (!isStickySettingEnabled())
         return;
     const StickyKeys& keys = stickyKeys(key);
+    pf::UserDefaultsStore& store = pf::UserDefaultsStore::standard();
+    // Held as the store would take it: an equal value changes nothing, and one the store might refuse
+    // goes to the store at once.
+    if (heldWrites.depth > 0) {
+        if (const pf::Value* current = heldWrites.userValue(store, *keys.userKey)) {
+            if (*current == value)
+                return;
+            if (value.isNull() || pf::UserDefaultsStore::isPlainScalar(value)) {
+                heldWrites.hold(*keys.userKey, value);
+                keys.userKey->writes.fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
+        }
+    }
     const std::uint64_t before = pf::UserDefaultsStore::generation();
-    pf::UserDefaultsStore::standard().setObjectForKey(value, keys.user);
+    store.setObjectForKey(value, keys.user);
     const std::uint64_t after = pf::UserDefaultsStore::generation();
     if (after == before)
         return; // the same value: nothing changed
-    keys.userWrites->fetch_add(1, std::memory_order_relaxed);
+    keys.userKey->writes.fetch_add(1, std::memory_order_relaxed);
     if (after == before + 1 && before == knownChanges.to)
         knownChanges.to = after;
+}
+
+ShapeClass::HeldStickyWrites::HeldStickyWrites()
+    : holds_(stickyWritesHeld.load(std::memory_order_relaxed)), exceptions_(std::uncaught_exceptions())
+{
+    if (holds_)
+        ++heldWrites.depth;
+}
+
+ShapeClass::HeldStickyWrites::~HeldStickyWrites() noexcept(false)
+{
+    if (!holds_ || --heldWrites.depth > 0)
+        return;
+    if (std::uncaught_exceptions() == exceptions_) {
+        heldWrites.writePending();
+        return;
+    }
+    // Unwinding: the writes made so far still reach the store, as they would have one by one.
+    try {
+        heldWrites.writePending();
+    } catch (...) {
+        qWarning("Sticky defaults: held writes lost while an exception passed");
+    }
+}
+
+void ShapeClass::setStickyWritesHeld(bool held)
+{
+    stickyWritesHeld.store(held, std::memory_order_relaxed);
 }
 
 pf::OptionalColor ShapeClass::stickyColorForKey(const QString& key) const

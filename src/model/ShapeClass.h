@@ -164,6 +164,25 @@ public:
     void setStickyIntegerForKey(std::int64_t value, const QString& key) const;
     void setStickyBoolForKey(bool value, const QString& key) const;
 
+    // While one is open on a thread, the sticky writes of that thread are held in a small table in front
+    // of the user defaults and made together (one change notice) when the outermost closes: reading a
+    // document writes every shape's style in turn, most of it overwritten by the next shape. Reads see
+    // exactly what they would with each write made at once, and anything else that reads or changes the
+    // user's values has the held writes made first.
+    class [[nodiscard]] HeldStickyWrites {
+    public:
+        HeldStickyWrites();
+        ~HeldStickyWrites() noexcept(false);
+        HeldStickyWrites(const HeldStickyWrites&) = delete;
+        HeldStickyWrites& operator=(const HeldStickyWrites&) = delete;
+
+    private:
+        bool holds_;
+        int exceptions_;
+    };
+    // Whether HeldStickyWrites holds anything (on unless switched off); tests compare both ways.
+    static void setStickyWritesHeld(bool held);
+
     // One sticky value in each of the typed reads' forms.
     struct StickyReading {
         std::int64_t integer = 0;
@@ -177,6 +196,15 @@ public:
     // The list must outlive the program (a static array).
     std::span<const StickyReading> stickyReadings(std::span<const char* const> keys) const;
 
+    // One user-level key, shared by every kind of the family.
+    struct UserKey {
+        QString name;
+        // Its place in the tables kept per user-level key (dense, from 0).
+        std::size_t index = 0;
+        // Sticky writes of the key so far.
+        std::atomic<std::uint64_t> writes{0};
+    };
+
 private:
     // The three keys of one sticky key, made once: each new shape looks up some thirty of them.
     struct StickyKeys {
@@ -184,8 +212,9 @@ private:
         QString type;
         QString fallback;
         bool inPhylum = true;
-        // Sticky writes of the user-level key so far (one count for the family, whatever the kind).
-        std::atomic<std::uint64_t>* userWrites = nullptr;
+        UserKey* userKey = nullptr;
+        // Its place in the tables kept per sticky key of a kind (dense, from 0, across all kinds).
+        std::size_t index = 0;
     };
     const StickyKeys& stickyKeys(const QString& key) const;
     // The stored value of the keys, uncached: the user's, the kind's, then the built-in one.
@@ -194,6 +223,8 @@ private:
     static bool stickyPropertiesEnabled();
 
     Allocator allocator_;
+    // Its place in the tables kept per kind (dense, from 0).
+    const std::size_t index_;
     mutable std::mutex defaultTextAttributesMutex_;
     mutable std::shared_ptr<const pf::TextAttributes> defaultTextAttributes_;
     mutable std::uint64_t defaultTextAttributesClears_ = 0;

@@ -265,6 +265,9 @@ std::shared_ptr<Shape> Shape::fromPlist(const pf::Value& plist)
     if (!k)
         return nullptr;
     const pf::Rect frame = storedRect(plist, "frame");
+    // Every shape read writes its style as the sticky defaults, each overwriting the last: written once,
+    // when the outermost shape (the page) is read.
+    const ShapeClass::HeldStickyWrites heldSticky;
     std::shared_ptr<Shape> shape;
     {
         // Cleared by the first initialiser to run, and here whatever happens.

@@ -239,7 +239,9 @@ void Shape::writeSticky(const char* key, const pf::Value& value)
 
 void Shape::finishChange(unsigned effects)
 {
-    storedForms::drop(this);
+    // A redisplay request drops the form itself.
+    if (!(effects & (Redisplay | RedisplayPalettes)))
+        storedForms::drop(this);
     if (effects & Dirty)
         dirtyRectDirty_ = true;
     if (effects & DropGradient)

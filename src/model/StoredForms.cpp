@@ -66,8 +66,16 @@ std::unordered_map<const Shape*, Kept>& table()
 
 bool onMainThread()
 {
+    // Asked twice by every setter of every shape: the answer is kept per thread for the application
+    // object it was found for.
+    thread_local const QCoreApplication* askedFor = nullptr;
+    thread_local bool main = false;
     const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
+    if (app != askedFor) {
+        askedFor = app;
+        main = app && QThread::currentThread() == app->thread();
+    }
+    return main;
 }
 
 // Every setter of every shape drops its form, most of them of shapes that have none (a page being read

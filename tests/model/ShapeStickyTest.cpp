@@ -1,6 +1,8 @@
 // Sticky defaults: the three levels a new shape reads, the family it writes, and the nesting counters.
 #include "ShapeTestSupport.h"
 
+#include "platform/foundation/NotificationCenter.h"
+
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -246,4 +248,63 @@ TEST_F(ShapeTest, TheBuiltInDefaultsResourceGivesEveryStickyInitialValue)
             EXPECT_EQ(value.toDouble(), stored.doubleValue());
     }
     EXPECT_FALSE(Shape::staticClass().defaultFont().fontName().isEmpty());
+}
+
+// Held sticky writes (a document read): whatever else uses the settings meanwhile sees them as if each
+// had been made at once, and they reach the store also when an exception ends the read.
+TEST_F(ShapeTest, HeldStickyWritesAreSeenAsIfMadeAtOnce)
+{
+    const QString width = QStringLiteral("User-Shape-strokeLineWidth");
+    const QString angle = QStringLiteral("User-Shape-fillAngle");
+    auto box = Shape::make<TestBox>({0, 0, 10, 10});
+    int notices = 0;
+    const pf::NotificationToken observer = pf::NotificationCenter::defaultCenter().addObserver(
+        pf::UserDefaultsStore::didChangeNotification, nullptr, [&notices](const pf::Notification&) { ++notices; });
+    {
+        const ShapeClass::HeldStickyWrites held;
+        box->setStrokeLineWidth(3);
+        box->setStrokeLineWidth(4);
+        box->setFillAngle(30);
+        EXPECT_EQ(notices, 0);
+        // The family's next shape takes the held values; a shape of the family made with setting off
+        // writes nothing.
+        EXPECT_EQ(Shape::make<Shape>({0, 0, 10, 10})->strokeLineWidth(), 4.0);
+        StickyDefaults::doWithoutStickySetting([&] { box->setStrokeLineWidth(9); });
+        EXPECT_EQ(Shape::make<Shape>({0, 0, 10, 10})->strokeLineWidth(), 4.0);
+        // A direct read has them made first; a direct write after a held one is the last word.
+        EXPECT_EQ(store().objectForKey(width), pf::Value(4.0));
+        EXPECT_EQ(notices, 1);
+        box->setFillAngle(40);
+        store().setObjectForKey(45, angle);
+        box->setStrokeLineWidth(6);
+    }
+    EXPECT_EQ(userValues().at(angle), pf::Value(45));
+    EXPECT_EQ(userValues().at(width), pf::Value(6.0));
+    EXPECT_EQ(notices, 4); // the read, the held 40 before the direct 45, the 45, the 6 at the end
+
+    // Replacing the shared store: what was held reaches the store it was written for.
+    auto first = std::make_unique<pf::UserDefaultsStore>();
+    pf::UserDefaultsStore* firstStore = first.get();
+    pf::UserDefaultsStore::replaceStandard(std::move(first));
+    std::unique_ptr<pf::UserDefaultsStore> kept;
+    {
+        const ShapeClass::HeldStickyWrites held;
+        box->setStrokeLineWidth(7);
+        kept = pf::UserDefaultsStore::replaceStandard(freshStore());
+        box->setFillAngle(50);
+    }
+    EXPECT_EQ(kept.get(), firstStore);
+    EXPECT_EQ(kept->persistentDomain().objectForKey(width), pf::Value(7.0));
+    EXPECT_TRUE(kept->persistentDomain().objectForKey(angle).isNull());
+    EXPECT_EQ(userValues().at(angle), pf::Value(50));
+
+    // An exception ends the read: the writes made so far stay.
+    EXPECT_THROW(
+        {
+            const ShapeClass::HeldStickyWrites held;
+            box->setStrokeLineWidth(8);
+            throw std::runtime_error("unreadable shape");
+        },
+        std::runtime_error);
+    EXPECT_EQ(userValues().at(width), pf::Value(8.0));
 }

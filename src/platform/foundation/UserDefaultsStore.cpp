@@ -58,7 +58,10 @@ std::uint64_t UserDefaultsStore::generation()
     return changes.load(std::memory_order_relaxed);
 }
 
-UserDefaultsStore::~UserDefaultsStore() = default;
+UserDefaultsStore::~UserDefaultsStore()
+{
+    writePending();
+}
 
 QString UserDefaultsStore::defaultPath()
 {
@@ -136,6 +139,7 @@ void UserDefaultsStore::load()
 
 void UserDefaultsStore::registerDefaults(const Value::Dictionary& defaults)
 {
+    writePending();
     for (const auto& [key, value] : defaults)
         registered_.set(key, value);
     changed();
@@ -143,46 +147,84 @@ void UserDefaultsStore::registerDefaults(const Value::Dictionary& defaults)
 
 const Value& UserDefaultsStore::objectForKey(QAnyStringView key) const
 {
+    writePending();
     const Value& user = user_.objectForKey(key);
     return user.isNull() ? registered_.objectForKey(key) : user;
 }
 
-void UserDefaultsStore::setObjectForKey(const Value& value, const QString& key)
+bool UserDefaultsStore::isPlainScalar(const Value& value)
 {
-    if (user_.objectForKey(key) == value)
-        return;
-    // A value with no property-list form would make every later save fail: refuse it here, by the
-    // writer's own rules. Bools, integers, finite reals and strings of printable ASCII always have one
+    // Bools, integers, finite reals and strings of printable ASCII always have a property-list form
     // (shapes write many numbers and colours as sticky defaults).
     const auto printable = [](const QString& text) {
         return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
     };
-    const bool plainScalar = value.isBool() || value.isInteger() || (value.isReal() && std::isfinite(value.doubleValue()))
+    return value.isBool() || value.isInteger() || (value.isReal() && std::isfinite(value.doubleValue()))
         || (value.isString() && printable(value.asString()));
-    if (!value.isNull() && !plainScalar) {
+}
+
+bool UserDefaultsStore::storeObject(const Value& value, const QString& key)
+{
+    if (user_.objectForKey(key) == value)
+        return false;
+    // A value with no property-list form would make every later save fail: refuse it here, by the
+    // writer's own rules.
+    if (!value.isNull() && !isPlainScalar(value)) {
         if (const auto written = writePropertyList(value); !written.ok()) {
             qWarning("Setting \"%s\" refused: %s", qPrintable(key), qPrintable(written.error));
-            return;
+            return false;
         }
     }
     user_.set(key, value);
     dirty_ = true;
+    return true;
+}
+
+void UserDefaultsStore::changedAndPosted()
+{
     changed();
     NotificationCenter::defaultCenter().post(didChangeNotification, this);
+}
+
+void UserDefaultsStore::setObjectForKey(const Value& value, const QString& key)
+{
+    writePending();
+    if (storeObject(value, key))
+        changedAndPosted();
+}
+
+void UserDefaultsStore::setObjectsForKeys(const std::vector<std::pair<QString, Value>>& writes)
+{
+    writePending();
+    bool any = false;
+    for (const auto& [key, value] : writes)
+        any = storeObject(value, key) || any;
+    if (any)
+        changedAndPosted();
+}
+
+bool UserDefaultsStore::setPendingWrites(PendingWrites* pending)
+{
+    if (pending && pending_ && pending_ != pending)
+        return false;
+    pending_ = pending;
+    pendingThread_ = std::this_thread::get_id();
+    return true;
 }
 
 void UserDefaultsStore::removePersistentDomain()
 {
+    writePending();
     if (user_.count() == 0)
         return;
     user_ = Value::dictionary();
     dirty_ = true;
-    changed();
-    NotificationCenter::defaultCenter().post(didChangeNotification, this);
+    changedAndPosted();
 }
 
 bool UserDefaultsStore::synchronize()
 {
+    writePending();
     if (path_.isEmpty() || !dirty_)
         return true;
     const auto written = writePropertyList(user_);

@@ -16,6 +16,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace pf {
 
@@ -50,6 +53,9 @@ public:
     void registerDefaults(const Value::Dictionary& defaults);
 
     const Value& objectForKey(QAnyStringView key) const;
+    // The user's own value (null without one) as the store holds it, ignoring writes held back (see
+    // PendingWrites): for the holder, which knows its own.
+    const Value& persistentObjectForKey(QAnyStringView key) const { return user_.objectForKey(key); }
     bool boolForKey(QAnyStringView key) const { return objectForKey(key).boolValue(); }
     std::int64_t integerForKey(QAnyStringView key) const { return objectForKey(key).integerValue(); }
     double doubleForKey(QAnyStringView key) const { return objectForKey(key).doubleValue(); }
@@ -60,6 +66,11 @@ public:
 
     // Writes into the user's values; a null value removes the key.
     void setObjectForKey(const Value& value, const QString& key);
+    // The writes in turn, as setObjectForKey makes them, with one change notice for all (none when
+    // nothing changed).
+    void setObjectsForKeys(const std::vector<std::pair<QString, Value>>& writes);
+    // Whether setObjectForKey takes the value as it is (it refuses values with no property-list form).
+    static bool isPlainScalar(const Value& value);
     void setBoolForKey(bool value, const QString& key) { setObjectForKey(Value(value), key); }
     void setIntegerForKey(std::int64_t value, const QString& key) { setObjectForKey(Value(value), key); }
     void setDoubleForKey(double value, const QString& key) { setObjectForKey(Value(value), key); }
@@ -69,7 +80,11 @@ public:
     void removePersistentDomain();
 
     // The two domains as they stand (a dictionary each).
-    const Value& persistentDomain() const { return user_; }
+    const Value& persistentDomain() const
+    {
+        writePending();
+        return user_;
+    }
     const Value& registrationDomain() const { return registered_; }
 
     // Writes the user's values to the file atomically when they changed since the last write. True when
@@ -78,13 +93,37 @@ public:
 
     const QString& path() const { return path_; }
 
+    // Writes that one thread holds back for a while (a document read writes the user's style once for
+    // each shape it reads: they are made at the end, once). Anything else that reads or changes the
+    // user's values on that thread has them made first, so it sees the store as if each had been made
+    // at once. One holder at a time (false when another holds writes already); the holder clears
+    // itself before it writes them.
+    class PendingWrites {
+    public:
+        virtual void writePending() = 0;
+
+    protected:
+        ~PendingWrites() = default;
+    };
+    bool setPendingWrites(PendingWrites* pending);
+
 private:
     void load();
+    // Stores the value, refusing one with no property-list form; true when the user's values changed.
+    bool storeObject(const Value& value, const QString& key);
+    void changedAndPosted();
+    void writePending() const
+    {
+        if (pending_ && pendingThread_ == std::this_thread::get_id())
+            pending_->writePending();
+    }
 
     QString path_;
     Value user_ = Value::dictionary();
     Value registered_ = Value::dictionary();
     bool dirty_ = false;
+    PendingWrites* pending_ = nullptr;
+    std::thread::id pendingThread_;
 };
 
 } // namespace pf

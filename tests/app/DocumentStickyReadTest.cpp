@@ -1,0 +1,149 @@
+// Reading a document writes each shape's style as the sticky defaults, in document order. The reader
+// holds those writes and makes them once a page is read: the shapes read and the settings afterwards
+// must be exactly those of making every write at once.
+#include "DocumentFixture.h"
+
+#include "model/Composition.h"
+#include "model/Group.h"
+#include "model/ShapeClass.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PropertyList.h"
+
+#include <QByteArray>
+
+namespace {
+
+class DocumentStickyReadTest : public DocumentFixture {
+protected:
+    static void SetUpTestSuite() { registerControlKinds(pf::ClassRegistry::shared()); }
+    void SetUp() override { setUpDocuments(); }
+    void TearDown() override
+    {
+        ShapeClass::setStickyWritesHeld(true);
+        DocumentFixture::TearDown();
+    }
+};
+
+// Every kind that may be stored, each with a style of its own, on three pages (one with a group);
+// `version` is the stored format version and `strip` drops some keys from every other shape.
+QByteArray variedDocument(int version)
+{
+    std::vector<const ShapeClass*> kinds;
+    for (const ShapeClass* kind : pf::ClassRegistry::shared().classesOfKind<ShapeClass>())
+        if (kind->isSavableKind() && kind != &Composition::staticClass() && kind != &Group::staticClass()
+            && kind != &Shape::staticClass())
+            kinds.push_back(kind);
+    EXPECT_GT(kinds.size(), 20u);
+
+    pf::Value::Array pages;
+    StickyDefaults::doWithoutStickySetting([&] {
+        std::vector<std::shared_ptr<Composition>> made{Composition::make(), Composition::make(), Composition::make()};
+        made[1]->setFillColor(pf::Color(0.2, 0.3, 0.4, 1.0));
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            auto shape = kinds[i]->newShape(pf::Rect(10.0 * i, 20, 40 + i % 5, 30));
+            const double t = static_cast<double>(i) / kinds.size();
+            shape->setFillType(i % 3 == 0 ? 1 : 0);
+            shape->setFillColor(pf::Color(t, 0.5, 1 - t, 1));
+            shape->setFillAngle(static_cast<std::int64_t>(i * 7 % 360));
+            shape->setStrokeType(i % 4);
+            shape->setStrokeLineWidth(1 + i % 5);
+            shape->setStrokeColor(i % 5 == 0 ? pf::OptionalColor() : pf::Color(0.1, t, 0.2, 1));
+            shape->setFillShadowHidden(i % 2 == 0);
+            shape->setStrokeShadowOffsetY(static_cast<double>(i % 3));
+            shape->setTextShadowOffsetY(i % 2 ? 2.0 : 0.0);
+            shape->setTextAlign(i % 5);
+            shape->setScaleImage(i % 2 == 1);
+            if (i % 4 == 1)
+                shape->setAttributedText(pf::AttributedString(QStringLiteral("Shape %1").arg(i), shape->textAttributes()));
+            made[i % 3]->addShape(shape);
+        }
+        auto group = Group::staticClass().newShape(pf::Rect(0, 300, 100, 100));
+        for (int j = 0; j < 2; ++j) {
+            auto member = kinds[j]->newShape(pf::Rect(10.0 * j, 300, 30, 30));
+            member->setStrokeLineWidth(7 + j);
+            std::static_pointer_cast<Group>(group)->addShape(member);
+        }
+        made[2]->addShape(group);
+        for (const auto& page : made)
+            pages.push_back(page->asPlist());
+    });
+    // Keys missing from every other shape: the kind's initial values stay and nothing is written for them.
+    static const char* const dropped[] = {"fillType", "strokeColor", "textAlign", "strokeLineWidth", "scaleImage",
+                                          "fillShadowHidden", "textShadowOffsetY"};
+    for (pf::Value& page : pages) {
+        pf::Value::Array children = page.arrayForKey("children");
+        for (std::size_t i = 0; i < children.size(); i += 2)
+            for (const char* key : dropped)
+                children[i].remove(QLatin1String(key));
+        page.set(QStringLiteral("children"), pf::Value(std::move(children)));
+    }
+    pf::Value root = pf::Value::dictionary();
+    root.set(QStringLiteral("compositions"), pf::Value(std::move(pages)));
+    root.set(QStringLiteral("version"), version);
+    const auto written = pf::writePropertyList(root);
+    EXPECT_TRUE(written.ok());
+    return *written.data;
+}
+
+struct Outcome {
+    QByteArray pages;    // the pages read, in their stored form
+    QByteArray settings; // the user's values afterwards
+    int notices = 0;     // change notices of the settings during the read
+};
+
+} // namespace
+
+TEST_F(DocumentStickyReadTest, HeldStickyWritesLeaveTheSameShapesAndSettingsAsWritesMadeAtOnce)
+{
+    // A preview made earlier in this process switches sticky setting off for good: nothing to compare.
+    if (!StickyDefaults::isStickySettingEnabled())
+        GTEST_SKIP() << "sticky setting is off for this process";
+    const QByteArray documents[] = {variedDocument(8), variedDocument(6)};
+    for (const QByteArray& data : documents) {
+        for (const bool stickyOn : {true, false}) {
+            for (const bool prefilled : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "sticky " << stickyOn << ", prefilled " << prefilled);
+                const auto read = [&](bool held) {
+                    auto store = std::make_unique<pf::UserDefaultsStore>();
+                    UserDefaults::registerDefaultValues(*store);
+                    pf::UserDefaultsStore& s = *store;
+                    auto previous = pf::UserDefaultsStore::replaceStandard(std::move(store));
+                    s.setBoolForKey(stickyOn, QStringLiteral("StickyPropertiesEnabled"));
+                    if (prefilled) {
+                        s.setObjectForKey(pf::Value(4.0), QStringLiteral("User-Shape-strokeLineWidth"));
+                        s.setObjectForKey(pf::Value(QStringLiteral("#112233")), QStringLiteral("User-Shape-fillColor"));
+                        s.setObjectForKey(pf::Value(2), QStringLiteral("User-Shape-textAlign"));
+                        s.setObjectForKey(pf::Value(true), QStringLiteral("User-Shape-scaleImage"));
+                        s.setObjectForKey(pf::Value(QStringLiteral("kept")), QStringLiteral("Unrelated"));
+                    }
+                    ShapeClass::setStickyWritesHeld(held);
+                    Outcome outcome;
+                    Document document;
+                    {
+                        const pf::NotificationToken observer = pf::NotificationCenter::defaultCenter().addObserver(
+                            pf::UserDefaultsStore::didChangeNotification, &s,
+                            [&outcome](const pf::Notification&) { ++outcome.notices; });
+                        QString error;
+                        EXPECT_TRUE(document.readFromCompositionData(data, &error)) << error.toStdString();
+                    }
+                    pf::Value pages = pf::Value::array();
+                    for (const auto& page : document.tempCompositions().value_or(std::vector<std::shared_ptr<Composition>>{}))
+                        pages.append(page->asPlist());
+                    outcome.pages = *pf::writePropertyList(pages).data;
+                    outcome.settings = *pf::writePropertyList(s.persistentDomain()).data;
+                    pf::UserDefaultsStore::replaceStandard(std::move(previous));
+                    return outcome;
+                };
+                const Outcome atOnce = read(false);
+                const Outcome held = read(true);
+                EXPECT_EQ(QString::fromUtf8(held.pages), QString::fromUtf8(atOnce.pages));
+                EXPECT_EQ(QString::fromUtf8(held.settings), QString::fromUtf8(atOnce.settings));
+                // The read did write (so the comparison means something), and the held writes were made
+                // at most once a page.
+                EXPECT_GT(atOnce.notices, 10);
+                EXPECT_GE(held.notices, 1);
+                EXPECT_LE(held.notices, 6); // the pages also write a setting of their own
+            }
+        }
+    }
+}
