@@ -255,18 +255,13 @@ pf::Value Document::compositionPlist(std::vector<std::shared_ptr<const storedFor
     return plist;
 }
 
-std::optional<QByteArray> Document::serialisedCompositionData(const pf::Value& plist, QString* error)
+std::optional<QByteArray> Document::compositionData(QString* error) const
 {
     QString why;
-    auto data = QVDataFromPlist(plist, &why);
+    auto data = QVDataFromPlist(compositionPlist(), &why);
     if (!data && error)
         *error = pagesNotWritten(why);
     return data;
-}
-
-std::optional<QByteArray> Document::compositionData(QString* error) const
-{
-    return serialisedCompositionData(compositionPlist(), error);
 }
 
 void Document::writeCompositionsToPlist(pf::Value& plist,
@@ -275,13 +270,8 @@ void Document::writeCompositionsToPlist(pf::Value& plist,
     pf::Value pages = pf::Value::array();
     if (canvasWindowController_)
         for (const auto& model : canvasWindowController_->tabModels())
-            if (auto page = std::dynamic_pointer_cast<Composition>(model->representedObject())) {
-                if (!children) {
-                    pages.append(page->asPlist());
-                    continue;
-                }
-                pages.append(page->asPlistTakingChildren(children->emplace_back()));
-            }
+            if (auto page = std::dynamic_pointer_cast<Composition>(model->representedObject()))
+                pages.append(children ? page->asPlistTakingChildren(children->emplace_back()) : page->asPlist());
     plist.set(QStringLiteral("compositions"), pages);
 }
 

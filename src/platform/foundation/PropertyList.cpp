@@ -853,11 +853,6 @@ private:
 
 } // namespace
 
-PropertyListReadResult readPropertyList(const QByteArray& xml)
-{
-    return readPropertyList(xml, 1);
-}
-
 PropertyListReadResult readPropertyList(const QByteArray& xml, int threads)
 {
     if (xml.startsWith("bplist"))
@@ -891,11 +886,6 @@ PropertyListWriteResult writePropertyList(const Value& root)
     if (!writer.writeDocument(root))
         return {std::nullopt, writer.error()};
     return {writer.take(), QString()};
-}
-
-bool writePropertyList(const Value& root, const ByteSink& sink, QString* error)
-{
-    return writePropertyList(root, sink, error, {});
 }
 
 bool writePropertyList(const Value& root, const ByteSink& sink, QString* error,

@@ -45,23 +45,15 @@ struct PropertyListWriteResult {
 // written can be read).
 inline constexpr int propertyListMaxDepth = 512;
 
-PropertyListReadResult readPropertyList(const QByteArray& xml);
-
-// The same value or the same error, a large input read on up to `threads` threads at once (a document's
-// pages of thousands of shapes; the values then lie in those threads' heaps).
-PropertyListReadResult readPropertyList(const QByteArray& xml, int threads);
+// A large input is read on up to `threads` threads at once, to the same value or the same error (a
+// document's pages of thousands of shapes; the values then lie in those threads' heaps).
+PropertyListReadResult readPropertyList(const QByteArray& xml, int threads = 1);
 
 // Fails for a value that has no property-list form: a null value (anywhere in the tree), an invalid date
 // or one outside the years 1 to 9999, a string or key holding a character XML cannot carry (controls
 // other than tab, line feed and carriage return, lone surrogates, U+FFFE, U+FFFF), or nesting deeper than
 // propertyListMaxDepth. The error names the key path of the offending value.
 PropertyListWriteResult writePropertyList(const Value& root);
-
-// The same bytes handed to sink a piece at a time as they are made (some tens of kilobytes each), so that
-// a large document is never whole in memory. False when the value cannot be written (error says why, as
-// above) or when the sink refused a piece (error left empty: the sink knows why); the sink may have had
-// part of the bytes by then.
-bool writePropertyList(const Value& root, const ByteSink& sink, QString* error);
 
 // An array of the tree whose elements are made one at a time as the writer reaches them, each gone once
 // written: a large document's parts are kept in a compact form and never all unpacked at once. The tree
@@ -71,8 +63,12 @@ struct ElementsMadeWhileWriting {
     std::size_t count = 0;
     std::function<Value(std::size_t index)> element;
 };
-// As above, the arrays listed written from their makers.
+
+// The same bytes handed to sink a piece at a time as they are made (some tens of kilobytes each), so that
+// a large document is never whole in memory; the arrays listed in `made` are written from their makers.
+// False when the value cannot be written (error says why, as above) or when the sink refused a piece
+// (error left empty: the sink knows why); the sink may have had part of the bytes by then.
 bool writePropertyList(const Value& root, const ByteSink& sink, QString* error,
-                       std::span<const ElementsMadeWhileWriting> made);
+                       std::span<const ElementsMadeWhileWriting> made = {});
 
 } // namespace pf
