@@ -12,7 +12,7 @@ namespace pf {
 
 void returnFreedMemoryInBackground()
 {
-    freeInBackground(std::function<void()>());
+    detail::freeThenReturnMemoryInBackground(std::function<void()>());
 }
 
 std::shared_ptr<void> heapReturnMarker()
@@ -27,7 +27,7 @@ std::shared_ptr<void> heapReturnMarker()
 #endif
 }
 
-void freeInBackground(std::function<void()> release)
+void detail::freeThenReturnMemoryInBackground(std::function<void()> release)
 {
     performOnBackgroundThread([release = std::move(release)]() mutable {
         if (release)

@@ -19,8 +19,11 @@ void returnFreedMemoryInBackground();
 // Null where there is no need.
 std::shared_ptr<void> heapReturnMarker();
 
-// On the background queue: runs `release` (which frees something large), then gives the pages back.
-void freeInBackground(std::function<void()> release);
+namespace detail {
+// On the background queue: runs `release` (which frees something large), then gives the pages back. Named
+// apart from the template below, which would otherwise take a callable given here as the thing to free.
+void freeThenReturnMemoryInBackground(std::function<void()> release);
+} // namespace detail
 
 // Frees the value on the background queue (a large value tree takes a while to free, and nobody waits
 // for it), then gives the pages back.
@@ -28,7 +31,7 @@ template <class T>
 void freeInBackground(T&& garbage)
 {
     auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(garbage));
-    freeInBackground(std::function<void()>([held = std::move(held)]() mutable { held.reset(); }));
+    detail::freeThenReturnMemoryInBackground([held = std::move(held)]() mutable { held.reset(); });
 }
 
 } // namespace pf
