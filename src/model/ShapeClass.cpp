@@ -135,11 +135,10 @@ struct KnownChanges {
 };
 thread_local KnownChanges knownChanges;
 
-} // namespace
-
-namespace {
+// The kinds and sticky keys made so far: each takes the next place in the tables kept per kind or key.
 std::atomic<std::size_t> kindsMade{0};
 std::atomic<std::size_t> stickyKeysMade{0};
+
 } // namespace
 
 ShapeClass::ShapeClass(QString name, const pf::ClassObject* superclass, Allocator allocator)

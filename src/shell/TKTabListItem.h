@@ -9,10 +9,9 @@
 // redisplay, so a burst of notices in one turn draws the page once, and only for items on show. A stale
 // picture of the same page and size draws again only the area the page asked to redisplay since it was
 // drawn (Composition::displayChangesSince), or nothing when it asked none; the whole page when that area
-// is large or unknown. While the
-// page keeps changing (a drag sends a notice every step) the picture is drawn again at most once per
-// pictureRefreshInterval: a notice within the interval after the last drawing waits for its end, so the
-// picture shows the page as it is at most that long after the last change.
+// is large or unknown. While the page keeps changing (a drag sends a notice every step) the picture is
+// drawn again at most once per pictureRefreshInterval: a notice within the interval after the last drawing
+// waits for its end, so the picture shows the page as it is at most that long after the last change.
 #pragma once
 
 #include "platform/foundation/Color.h"

@@ -36,14 +36,20 @@ int largestDifference(const QImage& a, const QImage& b)
     return worst;
 }
 
-QImage reference(const AffineTransform& ctm, const std::function<void(QPainter&)>& paint)
+// Paints straight through QPainter onto image, under ctm, as the reference.
+void paintReference(QImage& image, const AffineTransform& ctm, const std::function<void(QPainter&)>& paint)
 {
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setTransform(ctm.toQt());
     paint(p);
+}
+
+QImage reference(const AffineTransform& ctm, const std::function<void(QPainter&)>& paint)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    paintReference(image, ctm, paint);
     return image;
 }
 
@@ -108,12 +114,9 @@ TEST(GraphicsContextFastPaths, GradientsInRectsPaintWhatThePathPaints)
     for (const Rect& r : {Rect(2, 2, 30, 20), Rect(10.5, 30, 40, 25)}) {
         const Path path = Path::rect(r);
         context.drawLinearGradientInPath(gradient, path, 90);
-        QPainter p(&expected);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setTransform(halfPoint.toQt());
         QLinearGradient q(r.midX(), r.minY(), r.midX(), r.maxY());
         gradient.applyTo(q);
-        p.fillPath(path.toQt(), q);
+        paintReference(expected, halfPoint, [&](QPainter& p) { p.fillPath(path.toQt(), q); });
     }
     EXPECT_LE(largestDifference(context.bitmap(), expected), 1);
 }
@@ -327,9 +330,6 @@ TEST(GraphicsContextFastPaths, VerticalGradientsFromKeptRowsPaintWhatTheGradient
                 const Gradient& gradient = gradients[i % std::size(gradients)];
                 for (const Path& path : {Path::oval(r), Path::roundedRect(r, 3 * k, 3 * k)}) {
                     context.drawLinearGradientInPath(gradient, path, angle);
-                    QPainter p(&expected);
-                    p.setRenderHint(QPainter::Antialiasing);
-                    p.setTransform(ctm.toQt());
                     const double turn = angle * M_PI / 180.0;
                     const double ux = angle == 90 ? 0 : std::cos(turn), uy = angle == 90 ? 1 : std::sin(turn);
                     const QRectF b = path.paintBounds().toQt();
@@ -337,7 +337,7 @@ TEST(GraphicsContextFastPaths, VerticalGradientsFromKeptRowsPaintWhatTheGradient
                     const QPointF c = b.center();
                     QLinearGradient q(c.x() - half * ux, c.y() - half * uy, c.x() + half * ux, c.y() + half * uy);
                     gradient.applyTo(q);
-                    p.fillPath(path.toQt(), q);
+                    paintReference(expected, ctm, [&](QPainter& p) { p.fillPath(path.toQt(), q); });
                 }
             }
             EXPECT_EQ(largestDifference(context.bitmap(), expected), 0) << ctm.a << " " << ctm.d << " " << angle;
