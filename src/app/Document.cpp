@@ -324,7 +324,7 @@ namespace {
 // more threads at once, each into its own heap likewise.
 pf::Value readInOwnHeap(const QByteArray& data, QString* error)
 {
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     pf::Value plist;
     std::exception_ptr failure;
     std::thread([&] {
