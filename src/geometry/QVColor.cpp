@@ -1,12 +1,10 @@
 #include "geometry/QVColor.h"
 
-#include <QStringList>
+#include "platform/foundation/Value.h"
 
 #include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -25,54 +23,41 @@ void appendFixed6(std::string& out, double v)
     out.append(buffer, result.ptr);
 }
 
-locale_t cLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return locale;
-}
-
 // The number at the start of text, read the way a string's double value is: leading white space
-// skipped, then the longest decimal prefix; no number reads 0. Overflow gives ±HUGE_VAL.
-double leadingDouble(const QString& text)
+// skipped, then the longest decimal prefix; no number reads 0. Read in place: a page's shapes read
+// dozens of colours each, and a copy of every part cost more than the reading.
+double leadingDouble(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && text.at(i).isSpace())
+    while (i < n && text[i].isSpace())
         ++i;
-    std::string number;
-    auto isDigit = [&](qsizetype k) { return k < n && text.at(k) >= u'0' && text.at(k) <= u'9'; };
-    auto take = [&](qsizetype k) { number.push_back(char(text.at(k).unicode())); };
-    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-'))
-        take(i++);
-    bool digits = false;
-    while (isDigit(i)) {
-        take(i++);
-        digits = true;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    // Only ASCII characters can belong to the number; they are narrowed up to the first other one, and
+    // the parser takes the longest number there (a second sign or a bare "." is none).
+    const auto numberChar = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-';
+    };
+    qsizetype stop = i;
+    while (stop < n && numberChar(text[stop]))
+        ++stop;
+    char small[64];
+    std::string large;
+    char* narrow = small;
+    if (stop - i > qsizetype(sizeof small)) {
+        large.resize(static_cast<std::size_t>(stop - i));
+        narrow = large.data();
     }
-    if (i < n && text.at(i) == u'.') {
-        take(i++);
-        while (isDigit(i)) {
-            take(i++);
-            digits = true;
-        }
-    }
-    if (!digits)
+    for (qsizetype k = i; k < stop; ++k)
+        narrow[k - i] = static_cast<char>(text[k].unicode());
+    double value = 0;
+    if (!pf::detail::parseDouble(narrow, narrow + (stop - i), value))
         return 0;
-    if (i < n && (text.at(i) == u'e' || text.at(i) == u'E')) {
-        qsizetype k = i + 1;
-        if (k < n && (text.at(k) == u'+' || text.at(k) == u'-'))
-            ++k;
-        if (isDigit(k)) {
-            while (i < k)
-                take(i++);
-            while (isDigit(i))
-                take(i++);
-        }
-    }
     // Stored colours come from untrusted documents: an overflowing component reads as 0, so no infinity
     // reaches drawing or the next save.
-    const double value = strtod_l(number.c_str(), nullptr, cLocale());
-    return std::isfinite(value) ? value : 0;
+    return std::isfinite(value) ? (negative ? -value : value) : 0;
 }
 
 std::optional<QString> hexString(const pf::OptionalColor& color, bool withAlpha)
@@ -111,8 +96,19 @@ QString QVStringFromColor(const pf::OptionalColor& color)
 
 pf::OptionalColor QVColorFromString(const QString& string)
 {
-    const QStringList parts = string.split(QLatin1Char(':'));
-    if (parts.size() != 4)
+    // Exactly four parts between the colons (as a split would give them), each read where it lies.
+    QStringView parts[4];
+    qsizetype start = 0;
+    int count = 0;
+    for (qsizetype i = 0; i <= string.size(); ++i) {
+        if (i < string.size() && string.at(i) != u':')
+            continue;
+        if (count == 4)
+            return std::nullopt;
+        parts[count++] = QStringView(string).sliced(start, i - start);
+        start = i + 1;
+    }
+    if (count != 4)
         return std::nullopt;
     return pf::Color(leadingDouble(parts[0]), leadingDouble(parts[1]), leadingDouble(parts[2]),
                      leadingDouble(parts[3]));
