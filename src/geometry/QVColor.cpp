@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -35,6 +36,37 @@ double leadingDouble(QStringView text)
     bool negative = false;
     if (i < n && (text[i] == u'+' || text[i] == u'-'))
         negative = text[i++] == u'-';
+    // The colours the program writes ("%lf": a digit or two, a point, six more) skip the general parser:
+    // up to 15 digits make a whole number a double holds exactly, and its quotient by an exact power of
+    // ten is the correctly rounded value, the one the parser gives.
+    {
+        static constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        std::uint64_t whole = 0;
+        int digits = 0;
+        int decimals = 0;
+        bool point = false;
+        qsizetype k = i;
+        for (; k < n && digits <= 15; ++k) {
+            const char16_t c = text[k].unicode();
+            if (c >= u'0' && c <= u'9') {
+                whole = whole * 10 + (c - u'0');
+                ++digits;
+                decimals += point ? 1 : 0;
+            } else if (c == u'.' && !point) {
+                point = true;
+            } else {
+                break;
+            }
+        }
+        if (digits == 0)
+            return 0;
+        const bool exponent = k < n && (text[k] == u'e' || text[k] == u'E');
+        if (digits <= 15 && !exponent) {
+            const double value = static_cast<double>(whole) / powersOfTen[decimals];
+            return negative ? -value : value;
+        }
+    }
     // Only ASCII characters can belong to the number; they are narrowed up to the first other one, and
     // the parser takes the longest number there (a second sign or a bare "." is none).
     const auto numberChar = [](QChar c) {

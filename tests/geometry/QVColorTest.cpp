@@ -176,7 +176,8 @@ TEST(QVColorFromString, ReadsOddTextsAsTheSplittingReaderDid)
         QStringLiteral("0x1p3"), QStringLiteral("inf"), QStringLiteral("nan"), QStringLiteral("1e400"),
         QStringLiteral("1e-400"), QStringLiteral("4.9e-324"), QStringLiteral("2.2250738585072011e-308"),
         QStringLiteral("0.1000000000000000055511151231257827021181583404541015625"),
-        QString(300, QLatin1Char('9')), QStringLiteral("1,5"), QString(QChar(0x0663)) /* an Arabic-Indic 3 */,
+        QString(300, QLatin1Char('9')), QStringLiteral("123456789012345"), QStringLiteral("1234567890123456"),
+        QStringLiteral("0.12345678901234"), QStringLiteral("9007199254740993"), QStringLiteral("1,5"), QString(QChar(0x0663)) /* an Arabic-Indic 3 */,
         QString(QChar(0xFF11)) /* a full-width 1 */, QStringLiteral("\u00b2"), QString(QChar(u'\0')),
         QStringLiteral("\U0001F600"), QString(QChar(0xD800)) /* a lone surrogate */,
     };
@@ -195,6 +196,12 @@ TEST(QVColorFromString, ReadsOddTextsAsTheSplittingReaderDid)
             if (!sameBits(QVColorFromString(text), splittingColorFromString(text)) && ++differences <= 10)
                 ADD_FAILURE() << "reads differently: " << text.toStdString();
         }
+    }
+    // And every colour as written, over the whole range and beyond.
+    for (int i = -2000; i <= 30000; ++i) {
+        const QString text = QVStringFromColor(Color(i / 10000.0, i / 7.0, 1.0 / (i + 0.5), i * 1e-9));
+        if (!sameBits(QVColorFromString(text), splittingColorFromString(text)) && ++differences <= 10)
+            ADD_FAILURE() << "reads differently: " << text.toStdString();
     }
     EXPECT_EQ(differences, 0);
 
