@@ -52,35 +52,7 @@ std::int32_t readInt32(const pf::Value& d, const char* key)
     return d.intForKey(key);
 }
 
-const ShapeClass* shapeKindNamed(const QString& name)
-{
-    // Classes are never removed and a name never changes class: a kind found once stays that name's kind,
-    // and a page names a few kinds thousands of times.
-    struct Known {
-        QString name;
-        const ShapeClass* kind = nullptr;
-    };
-    thread_local std::array<Known, 8> known;
-    Known& slot = known[static_cast<std::size_t>(name.size() + (name.isEmpty() ? 0 : name.back().unicode())) % known.size()];
-    const ShapeClass* k = slot.kind && slot.name == name ? slot.kind : nullptr;
-    if (!k) {
-        k = pf::ClassRegistry::shared().lookup<ShapeClass>(name);
-        if (k) {
-            pf::detail::copyText(slot.name, name);
-            slot.kind = k;
-        }
-    }
-    if (!k)
-        qCWarning(lcShapePlist, "Shape: \"%s\" names no shape kind; entry skipped", qUtf8Printable(name.left(200)));
-    else if (!k->isSavableKind()) {
-        // A selection object is found by name too; stored data must never put one into a document.
-        qCWarning(lcShapePlist, "Shape: \"%s\" is not a stored kind; entry skipped", qUtf8Printable(name.left(200)));
-        return nullptr;
-    }
-    return k;
-}
-
-// A memo of a few hundred answers, four to a set: a page's shapes name a few dozen colours thousands of
+// A memo of answers, four to a set: a page's shapes name a few dozen colours and a few kinds thousands of
 // times, and with one place to a hash two of them would meet in one place now and then and take it from
 // each other on every shape. Each slot keeps the full hash, so most misses compare no text; a newcomer
 // takes the set's slots in turn.
@@ -110,6 +82,57 @@ private:
     std::array<std::uint8_t, Sets> next_{};
 };
 
+// A hash of all of a text's units (colours of a page often differ only in their middle digits).
+std::uint64_t textHash(const QString& text)
+{
+    const std::size_t bytes = static_cast<std::size_t>(text.size()) * sizeof(QChar);
+    const char* units = reinterpret_cast<const char*>(text.constData());
+    std::uint64_t h = bytes * 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, units + i, sizeof word);
+        h = (h ^ word) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+    }
+    for (; i < bytes; ++i)
+        h = (h ^ static_cast<unsigned char>(units[i])) * 0x100000001B3ull;
+    return h * 0x9E3779B97F4A7C15ull;
+}
+
+bool sameText(const QString& a, const QString& b)
+{
+    const auto bytes = static_cast<std::size_t>(a.size()) * sizeof(QChar);
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), bytes) == 0;
+}
+
+const ShapeClass* shapeKindNamed(const QString& name)
+{
+    // Classes are never removed and a name never changes class: a kind found once stays that name's kind,
+    // and a page names a few kinds thousands of times. A name that names none is asked about each time.
+    struct Known {
+        std::uint64_t hash = 0;
+        bool used = false;
+        QString name;
+        const ShapeClass* kind = nullptr;
+    };
+    thread_local SetMemo<Known, 4> known;
+    const auto same = [&name](const Known& slot) { return slot.kind && sameText(slot.name, name); };
+    const auto ask = [&name](Known& slot) {
+        pf::detail::copyText(slot.name, name);
+        slot.kind = pf::ClassRegistry::shared().lookup<ShapeClass>(name);
+    };
+    const ShapeClass* k = known.find(textHash(name), same, ask).kind;
+    if (!k)
+        qCWarning(lcShapePlist, "Shape: \"%s\" names no shape kind; entry skipped", qUtf8Printable(name.left(200)));
+    else if (!k->isSavableKind()) {
+        // A selection object is found by name too; stored data must never put one into a document.
+        qCWarning(lcShapePlist, "Shape: \"%s\" is not a stored kind; entry skipped", qUtf8Printable(name.left(200)));
+        return nullptr;
+    }
+    return k;
+}
+
 } // namespace
 
 const QString& Shape::literalKey(const char* literal)
@@ -129,8 +152,7 @@ const QString& Shape::literalKey(const char* literal)
 
 pf::OptionalColor storedColor(const QString& text)
 {
-    // Found by a hash of all the text (colours of a page often differ only in their middle digits). The
-    // slot keeps a copy of its own: the read strings belong to a value tree that another thread frees,
+    // The slot keeps a copy of its own: the read strings belong to a value tree that another thread frees,
     // and sharing them would make every hit count references on memory that thread is writing.
     struct Slot {
         std::uint64_t hash = 0;
@@ -139,26 +161,9 @@ pf::OptionalColor storedColor(const QString& text)
         pf::OptionalColor color;
     };
     thread_local SetMemo<Slot, 128> memo;
-    const std::size_t bytes = static_cast<std::size_t>(text.size()) * sizeof(QChar);
-    const char* units = reinterpret_cast<const char*>(text.constData());
-    std::uint64_t h = bytes * 0x9E3779B97F4A7C15ull;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, units + i, sizeof word);
-        h = (h ^ word) * 0xC2B2AE3D27D4EB4Full;
-        h ^= h >> 29;
-    }
-    for (; i < bytes; ++i)
-        h = (h ^ static_cast<unsigned char>(units[i])) * 0x100000001B3ull;
-    h *= 0x9E3779B97F4A7C15ull;
     return memo
         .find(
-            h,
-            [&](const Slot& slot) {
-                return slot.text.size() == text.size()
-                    && std::memcmp(slot.text.constData(), text.constData(), bytes) == 0;
-            },
+            textHash(text), [&](const Slot& slot) { return sameText(slot.text, text); },
             [&](Slot& slot) {
                 pf::detail::copyText(slot.text, text);
                 slot.color = QVColorFromString(text);
