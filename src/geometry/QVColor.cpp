@@ -1,12 +1,11 @@
 #include "geometry/QVColor.h"
 
-#include <QStringList>
+#include "platform/foundation/Value.h"
 
 #include <algorithm>
 #include <charconv>
-#include <clocale>
+#include <cstdint>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -25,54 +24,72 @@ void appendFixed6(std::string& out, double v)
     out.append(buffer, result.ptr);
 }
 
-locale_t cLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return locale;
-}
-
 // The number at the start of text, read the way a string's double value is: leading white space
-// skipped, then the longest decimal prefix; no number reads 0. Overflow gives ±HUGE_VAL.
-double leadingDouble(const QString& text)
+// skipped, then the longest decimal prefix; no number reads 0. Read in place: a page's shapes read
+// dozens of colours each, and a copy of every part cost more than the reading.
+double leadingDouble(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && text.at(i).isSpace())
+    while (i < n && text[i].isSpace())
         ++i;
-    std::string number;
-    auto isDigit = [&](qsizetype k) { return k < n && text.at(k) >= u'0' && text.at(k) <= u'9'; };
-    auto take = [&](qsizetype k) { number.push_back(char(text.at(k).unicode())); };
-    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-'))
-        take(i++);
-    bool digits = false;
-    while (isDigit(i)) {
-        take(i++);
-        digits = true;
-    }
-    if (i < n && text.at(i) == u'.') {
-        take(i++);
-        while (isDigit(i)) {
-            take(i++);
-            digits = true;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    // The colours the program writes ("%lf": a digit or two, a point, six more) skip the general parser:
+    // up to 15 digits make a whole number a double holds exactly, and its quotient by an exact power of
+    // ten is the correctly rounded value, the one the parser gives.
+    {
+        static constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        std::uint64_t whole = 0;
+        int digits = 0;
+        int decimals = 0;
+        bool point = false;
+        qsizetype k = i;
+        for (; k < n && digits <= 15; ++k) {
+            const char16_t c = text[k].unicode();
+            if (c >= u'0' && c <= u'9') {
+                whole = whole * 10 + (c - u'0');
+                ++digits;
+                decimals += point ? 1 : 0;
+            } else if (c == u'.' && !point) {
+                point = true;
+            } else {
+                break;
+            }
+        }
+        if (digits == 0)
+            return 0;
+        const bool exponent = k < n && (text[k] == u'e' || text[k] == u'E');
+        if (digits <= 15 && !exponent) {
+            const double value = static_cast<double>(whole) / powersOfTen[decimals];
+            return negative ? -value : value;
         }
     }
-    if (!digits)
+    // Only ASCII characters can belong to the number; they are narrowed up to the first other one, and
+    // the parser takes the longest number there (a second sign or a bare "." is none).
+    const auto numberChar = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-';
+    };
+    qsizetype stop = i;
+    while (stop < n && numberChar(text[stop]))
+        ++stop;
+    char small[64];
+    std::string large;
+    char* narrow = small;
+    if (stop - i > qsizetype(sizeof small)) {
+        large.resize(static_cast<std::size_t>(stop - i));
+        narrow = large.data();
+    }
+    for (qsizetype k = i; k < stop; ++k)
+        narrow[k - i] = static_cast<char>(text[k].unicode());
+    double value = 0;
+    if (!pf::detail::parseDouble(narrow, narrow + (stop - i), value))
         return 0;
-    if (i < n && (text.at(i) == u'e' || text.at(i) == u'E')) {
-        qsizetype k = i + 1;
-        if (k < n && (text.at(k) == u'+' || text.at(k) == u'-'))
-            ++k;
-        if (isDigit(k)) {
-            while (i < k)
-                take(i++);
-            while (isDigit(i))
-                take(i++);
-        }
-    }
     // Stored colours come from untrusted documents: an overflowing component reads as 0, so no infinity
     // reaches drawing or the next save.
-    const double value = strtod_l(number.c_str(), nullptr, cLocale());
-    return std::isfinite(value) ? value : 0;
+    return std::isfinite(value) ? (negative ? -value : value) : 0;
 }
 
 std::optional<QString> hexString(const pf::OptionalColor& color, bool withAlpha)
@@ -111,8 +128,19 @@ QString QVStringFromColor(const pf::OptionalColor& color)
 
 pf::OptionalColor QVColorFromString(const QString& string)
 {
-    const QStringList parts = string.split(QLatin1Char(':'));
-    if (parts.size() != 4)
+    // Exactly four parts between the colons (as a split would give them), each read where it lies.
+    QStringView parts[4];
+    qsizetype start = 0;
+    int count = 0;
+    for (qsizetype i = 0; i <= string.size(); ++i) {
+        if (i < string.size() && string.at(i) != u':')
+            continue;
+        if (count == 4)
+            return std::nullopt;
+        parts[count++] = QStringView(string).sliced(start, i - start);
+        start = i + 1;
+    }
+    if (count != 4)
         return std::nullopt;
     return pf::Color(leadingDouble(parts[0]), leadingDouble(parts[1]), leadingDouble(parts[2]),
                      leadingDouble(parts[3]));

@@ -433,18 +433,21 @@ bool Composition::doRegisterShape(const std::shared_ptr<Shape>& shape, Group* co
 {
     if (!shape || !shape->shapeClass().wantsRegistration())
         return false;
-    auto at = registry_.constFind(shape->identifier());
-    if (at == registry_.constEnd() || *at != shape) {
-        if (at != registry_.constEnd() || shape->identifier().isEmpty()) {
-            // Taken by another shape (the same group pasted twice): this one gets its own.
-            const QString old = shape->identifier();
-            shape->setIdentifier(pf::newIdentifier());
-            if (!container)
-                container = dynamic_cast<Group*>(shape->parent());
-            if (container)
-                container->renameChildRatio(old, shape->identifier());
-        }
-        registry_.insert(shape->identifier(), shape);
+    // One look-up where the identifier is new (each shape of a page being read): its slot is made, empty,
+    // and filled below. An empty identifier is not looked up, so no empty slot is left behind for it.
+    std::shared_ptr<Shape>* slot = shape->identifier().isEmpty() ? nullptr : &registry_[shape->identifier()];
+    if (!slot || (*slot && *slot != shape)) {
+        // None, or taken by another shape (the same group pasted twice): this one gets its own.
+        const QString old = shape->identifier();
+        shape->setIdentifier(pf::newIdentifier());
+        if (!container)
+            container = dynamic_cast<Group*>(shape->parent());
+        if (container)
+            container->renameChildRatio(old, shape->identifier());
+        slot = &registry_[shape->identifier()];
+    }
+    if (*slot != shape) {
+        *slot = shape;
         if (!shape->imageIdentifier().isNull())
             incrementRefCountForImageIdentifier(shape->imageIdentifier());
     }

@@ -52,24 +52,77 @@ std::int32_t readInt32(const pf::Value& d, const char* key)
     return d.intForKey(key);
 }
 
+// A memo of answers, four to a set: a page's shapes name a few dozen colours and a few kinds thousands of
+// times, and with one place to a hash two of them would meet in one place now and then and take it from
+// each other on every shape. Each slot keeps the full hash, so most misses compare no text; a newcomer
+// takes the set's slots in turn.
+template <class Slot, std::size_t Sets>
+class SetMemo {
+public:
+    // The set's slot for which same holds, or the next slot of the set, filled by fill.
+    template <class Same, class Fill>
+    const Slot& find(std::uint64_t hash, Same same, Fill fill)
+    {
+        static_assert(std::has_single_bit(Sets));
+        const std::size_t at = hash >> (64 - std::countr_zero(Sets));
+        std::array<Slot, 4>& set = sets_[at];
+        for (Slot& slot : set)
+            if (slot.used && slot.hash == hash && same(slot))
+                return slot;
+        Slot& slot = set[next_[at]++ % set.size()];
+        slot.used = false; // until filled
+        fill(slot);
+        slot.hash = hash;
+        slot.used = true;
+        return slot;
+    }
+
+private:
+    std::array<std::array<Slot, 4>, Sets> sets_;
+    std::array<std::uint8_t, Sets> next_{};
+};
+
+// A hash of all of a text's units (colours of a page often differ only in their middle digits).
+std::uint64_t textHash(const QString& text)
+{
+    const std::size_t bytes = static_cast<std::size_t>(text.size()) * sizeof(QChar);
+    const char* units = reinterpret_cast<const char*>(text.constData());
+    std::uint64_t h = bytes * 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, units + i, sizeof word);
+        h = (h ^ word) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+    }
+    for (; i < bytes; ++i)
+        h = (h ^ static_cast<unsigned char>(units[i])) * 0x100000001B3ull;
+    return h * 0x9E3779B97F4A7C15ull;
+}
+
+bool sameText(const QString& a, const QString& b)
+{
+    const auto bytes = static_cast<std::size_t>(a.size()) * sizeof(QChar);
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), bytes) == 0;
+}
+
 const ShapeClass* shapeKindNamed(const QString& name)
 {
     // Classes are never removed and a name never changes class: a kind found once stays that name's kind,
-    // and a page names a few kinds thousands of times.
+    // and a page names a few kinds thousands of times. A name that names none is asked about each time.
     struct Known {
+        std::uint64_t hash = 0;
+        bool used = false;
         QString name;
         const ShapeClass* kind = nullptr;
     };
-    thread_local std::array<Known, 8> known;
-    Known& slot = known[static_cast<std::size_t>(name.size() + (name.isEmpty() ? 0 : name.back().unicode())) % known.size()];
-    const ShapeClass* k = slot.kind && slot.name == name ? slot.kind : nullptr;
-    if (!k) {
-        k = pf::ClassRegistry::shared().lookup<ShapeClass>(name);
-        if (k) {
-            pf::detail::copyText(slot.name, name);
-            slot.kind = k;
-        }
-    }
+    thread_local SetMemo<Known, 4> known;
+    const auto same = [&name](const Known& slot) { return slot.kind && sameText(slot.name, name); };
+    const auto ask = [&name](Known& slot) {
+        pf::detail::copyText(slot.name, name);
+        slot.kind = pf::ClassRegistry::shared().lookup<ShapeClass>(name);
+    };
+    const ShapeClass* k = known.find(textHash(name), same, ask).kind;
     if (!k)
         qCWarning(lcShapePlist, "Shape: \"%s\" names no shape kind; entry skipped", qUtf8Printable(name.left(200)));
     else if (!k->isSavableKind()) {
@@ -99,37 +152,23 @@ const QString& Shape::literalKey(const char* literal)
 
 pf::OptionalColor storedColor(const QString& text)
 {
-    // Direct-mapped by a hash of all the text (colours of a page often differ only in their middle
-    // digits); a miss reads the string and takes the slot. The slot keeps a copy of its own: the read
-    // strings belong to a value tree that another thread frees, and sharing them would make every hit
-    // count references on memory that thread is writing.
+    // The slot keeps a copy of its own: the read strings belong to a value tree that another thread frees,
+    // and sharing them would make every hit count references on memory that thread is writing.
     struct Slot {
+        std::uint64_t hash = 0;
+        bool used = false;
         QString text;
         pf::OptionalColor color;
-        bool used = false;
     };
-    thread_local std::array<Slot, 512> memo;
-    const std::size_t bytes = static_cast<std::size_t>(text.size()) * sizeof(QChar);
-    const char* units = reinterpret_cast<const char*>(text.constData());
-    std::uint64_t h = bytes * 0x9E3779B97F4A7C15ull;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, units + i, sizeof word);
-        h = (h ^ word) * 0xC2B2AE3D27D4EB4Full;
-        h ^= h >> 29;
-    }
-    for (; i < bytes; ++i)
-        h = (h ^ static_cast<unsigned char>(units[i])) * 0x100000001B3ull;
-    h *= 0x9E3779B97F4A7C15ull;
-    static_assert(std::tuple_size_v<decltype(memo)> == 512);
-    Slot& slot = memo[h >> 55];
-    if (!slot.used || slot.text != text) {
-        pf::detail::copyText(slot.text, text);
-        slot.color = QVColorFromString(text);
-        slot.used = true;
-    }
-    return slot.color;
+    thread_local SetMemo<Slot, 128> memo;
+    return memo
+        .find(
+            textHash(text), [&](const Slot& slot) { return sameText(slot.text, text); },
+            [&](Slot& slot) {
+                pf::detail::copyText(slot.text, text);
+                slot.color = QVColorFromString(text);
+            })
+        .color;
 }
 
 QString storedColorString(const pf::OptionalColor& color)
@@ -139,23 +178,26 @@ QString storedColorString(const pf::OptionalColor& color)
         return none;
     }
     struct Slot {
+        std::uint64_t hash = 0;
+        bool used = false;
         double channels[4] = {};
         QString text;
     };
-    thread_local std::array<Slot, 256> memo;
+    thread_local SetMemo<Slot, 64> memo;
     const double channels[4] = {color->red, color->green, color->blue, color->alpha};
     std::uint64_t h = 0;
     for (const double channel : channels)
         h = (h ^ std::bit_cast<std::uint64_t>(channel)) * 0x9E3779B97F4A7C15ull;
-    // The top bits: they depend on every bit of every channel (round values such as 0.5 or 1 have no low
-    // mantissa bits, so lower bits would put them all in one slot).
-    static_assert(std::tuple_size_v<decltype(memo)> == 256);
-    Slot& slot = memo[h >> 56];
-    if (slot.text.isNull() || std::memcmp(slot.channels, channels, sizeof channels) != 0) {
-        std::memcpy(slot.channels, channels, sizeof channels);
-        slot.text = QVStringFromColor(color);
-    }
-    return slot.text;
+    // The set is chosen by the top bits: they depend on every bit of every channel (round values such as
+    // 0.5 or 1 have no low mantissa bits, so lower bits would put them all in one set).
+    return memo
+        .find(
+            h, [&](const Slot& slot) { return std::memcmp(slot.channels, channels, sizeof channels) == 0; },
+            [&](Slot& slot) {
+                std::memcpy(slot.channels, channels, sizeof channels);
+                slot.text = QVStringFromColor(color);
+            })
+        .text;
 }
 
 int Shape::documentVersion()

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 using pf::Color;
@@ -22,6 +26,69 @@ std::string cFormat(double v)
     uselocale(previous);
     freelocale(c);
     return buffer;
+}
+
+// The reader as it was first written, kept as the reference for the one that reads in place: the text
+// split at its colons, each part's number gathered into a string of its own and given to strtod.
+pf::OptionalColor splittingColorFromString(const QString& string)
+{
+    const auto leading = [](const QString& text) {
+        qsizetype i = 0;
+        const qsizetype n = text.size();
+        while (i < n && text.at(i).isSpace())
+            ++i;
+        std::string number;
+        const auto isDigit = [&](qsizetype k) { return k < n && text.at(k) >= u'0' && text.at(k) <= u'9'; };
+        const auto take = [&](qsizetype k) { number.push_back(char(text.at(k).unicode())); };
+        if (i < n && (text.at(i) == u'+' || text.at(i) == u'-'))
+            take(i++);
+        bool digits = false;
+        while (isDigit(i)) {
+            take(i++);
+            digits = true;
+        }
+        if (i < n && text.at(i) == u'.') {
+            take(i++);
+            while (isDigit(i)) {
+                take(i++);
+                digits = true;
+            }
+        }
+        if (!digits)
+            return 0.0;
+        if (i < n && (text.at(i) == u'e' || text.at(i) == u'E')) {
+            qsizetype k = i + 1;
+            if (k < n && (text.at(k) == u'+' || text.at(k) == u'-'))
+                ++k;
+            if (isDigit(k)) {
+                while (i < k)
+                    take(i++);
+                while (isDigit(i))
+                    take(i++);
+            }
+        }
+        const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+        const double value = strtod_l(number.c_str(), nullptr, c);
+        freelocale(c);
+        return std::isfinite(value) ? value : 0.0;
+    };
+    const QStringList parts = string.split(QLatin1Char(':'));
+    if (parts.size() != 4)
+        return std::nullopt;
+    return Color(leading(parts[0]), leading(parts[1]), leading(parts[2]), leading(parts[3]));
+}
+
+// Equal to the bit: a sign of zero or the last bit of a rounding is a difference too.
+bool sameBits(const pf::OptionalColor& a, const pf::OptionalColor& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    const double x[4] = {a->red, a->green, a->blue, a->alpha};
+    const double y[4] = {b->red, b->green, b->blue, b->alpha};
+    for (int k = 0; k < 4; ++k)
+        if (std::bit_cast<std::uint64_t>(x[k]) != std::bit_cast<std::uint64_t>(y[k]))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -95,6 +162,53 @@ TEST(QVColorFromString, FourPartsReadAsLeadingNumbers)
     // A component that overflows reads as 0: documents are untrusted and an infinite component would
     // reach drawing and the next save.
     EXPECT_EQ(QVColorFromString(QStringLiteral("1e999:-1e999:1e-999:0.5")), Color(0, 0, 0, 0.5));
+}
+
+TEST(QVColorFromString, ReadsOddTextsAsTheSplittingReaderDid)
+{
+    // Stored colours are untrusted text: every odd part, alone and in every place of the four, must read
+    // exactly as before, to the bit.
+    const std::vector<QString> pieces{
+        QString(), QStringLiteral(" "), QStringLiteral("\t\n"), QString(QChar(0x2003)), QString(QChar(0xA0)),
+        QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("--"), QStringLiteral("+-"), QStringLiteral("."),
+        QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("00012"), QStringLiteral(".5"), QStringLiteral("5."),
+        QStringLiteral("e"), QStringLiteral("E+"), QStringLiteral("e-3"), QStringLiteral("e9"), QStringLiteral("x"),
+        QStringLiteral("0x1p3"), QStringLiteral("inf"), QStringLiteral("nan"), QStringLiteral("1e400"),
+        QStringLiteral("1e-400"), QStringLiteral("4.9e-324"), QStringLiteral("2.2250738585072011e-308"),
+        QStringLiteral("0.1000000000000000055511151231257827021181583404541015625"),
+        QString(300, QLatin1Char('9')), QStringLiteral("123456789012345"), QStringLiteral("1234567890123456"),
+        QStringLiteral("0.12345678901234"), QStringLiteral("9007199254740993"), QStringLiteral("1,5"), QString(QChar(0x0663)) /* an Arabic-Indic 3 */,
+        QString(QChar(0xFF11)) /* a full-width 1 */, QStringLiteral("\u00b2"), QString(QChar(u'\0')),
+        QStringLiteral("\U0001F600"), QString(QChar(0xD800)) /* a lone surrogate */,
+    };
+    std::vector<QString> parts;
+    for (const QString& a : pieces)
+        for (const QString& b : pieces)
+            for (const QString& c : {QString(), QStringLiteral("1"), QStringLiteral("e+2"), QStringLiteral(".")})
+                parts.push_back(a + b + c);
+    const QString plain = QStringLiteral("0.250000");
+    int differences = 0;
+    for (const QString& part : parts) {
+        for (int place = 0; place < 4; ++place) {
+            QStringList four(4, plain);
+            four[place] = part;
+            const QString text = four.join(QLatin1Char(':'));
+            if (!sameBits(QVColorFromString(text), splittingColorFromString(text)) && ++differences <= 10)
+                ADD_FAILURE() << "reads differently: " << text.toStdString();
+        }
+    }
+    // And every colour as written, over the whole range and beyond.
+    for (int i = -2000; i <= 30000; ++i) {
+        const QString text = QVStringFromColor(Color(i / 10000.0, i / 7.0, 1.0 / (i + 0.5), i * 1e-9));
+        if (!sameBits(QVColorFromString(text), splittingColorFromString(text)) && ++differences <= 10)
+            ADD_FAILURE() << "reads differently: " << text.toStdString();
+    }
+    EXPECT_EQ(differences, 0);
+
+    // The number of colons decides, wherever they stand.
+    for (const char* text : {":", "::", ":::", "::::", "1:2:3:4:", ":1:2:3", "1::2:3", "1:2:3:4:5", "1:2:3", "1;2;3;4"})
+        EXPECT_TRUE(sameBits(QVColorFromString(QString::fromLatin1(text)), splittingColorFromString(QString::fromLatin1(text))))
+            << text;
 }
 
 TEST(QVColorFromString, RoundTripsWhatItWrites)

@@ -231,6 +231,22 @@ TEST_F(CompositionTest, RegistryGivesAnIdentifierTakenByAnotherShapeAFreshOne)
     group->setFrame(pf::Rect(0, 0, 80, 20));
     EXPECT_EQ(child->frame(), pf::Rect(0, 0, 20, 20));
     EXPECT_EQ(page->shapeForIdentifier(child->identifier()), child);
+
+    // One without an identifier gets one too; registering a shape again changes nothing; every entry
+    // holds its shape under that shape's identifier, and none is kept under no identifier.
+    auto nameless = box("nameless");
+    nameless->setIdentifier(QString());
+    page->addShape(nameless);
+    EXPECT_FALSE(nameless->identifier().isEmpty());
+    EXPECT_EQ(page->shapeForIdentifier(nameless->identifier()), nameless);
+    const auto entries = page->registeredShapes().size();
+    EXPECT_TRUE(page->registerShape(nameless));
+    EXPECT_EQ(page->registeredShapes().size(), entries);
+    EXPECT_FALSE(page->registeredShapes().contains(QString()));
+    for (auto it = page->registeredShapes().cbegin(); it != page->registeredShapes().cend(); ++it) {
+        ASSERT_NE(it.value(), nullptr) << it.key().toStdString();
+        EXPECT_EQ(it.value()->identifier(), it.key());
+    }
 }
 
 TEST_F(CompositionTest, WorksWithoutAnOwner)

@@ -313,6 +313,19 @@ TEST(StoredColor, ReadsEveryTextAsQVColorFromStringDoes)
     EXPECT_EQ(storedColor(QString::fromRawData(buffer, 7)), pf::Color(1, 0, 0, 1));
 }
 
+TEST(StoredColorString, WritesEveryColourAsQVStringFromColorDoes)
+{
+    // Colours that compare equal but write differently (a zero's sign), ones that compare unequal to
+    // themselves, then thousands more than are remembered, each written twice in turn.
+    std::vector<pf::OptionalColor> colours{std::nullopt, pf::Color(0, 0, 0, 1), pf::Color(-0.0, 0, 0, 1),
+                                           pf::Color(std::nan(""), 0, 0, 1), pf::Color(1, 0.5, 0.25, 1)};
+    for (int i = 0; i < 3000; ++i)
+        colours.push_back(pf::Color(0.1, i / 3000.0, 0.25, 1));
+    for (int round = 0; round < 2; ++round)
+        for (const pf::OptionalColor& colour : colours)
+            ASSERT_EQ(storedColorString(colour), QVStringFromColor(colour)) << QVStringFromColor(colour).toStdString();
+}
+
 TEST_F(ShapeTest, WrongTypedValuesReadAsAbsent)
 {
     const pf::Value d = dict({{"className", "TestBox"},

@@ -22,6 +22,15 @@ constexpr auto intMax = std::numeric_limits<int>::max();
 constexpr auto intMin = std::numeric_limits<int>::min();
 const double inf = std::numeric_limits<double>::infinity();
 
+// Entries that sort after every other key of these tests: small dictionaries are searched directly and
+// larger ones through the places lookups remember, so each case is read both ways.
+constexpr int fillerSizes[] = {0, 24};
+void addFillers(Value& d, int count)
+{
+    for (int i = 0; i < count; ++i)
+        d.set(QStringLiteral("~filler%1").arg(i), -100 - i);
+}
+
 struct ReadCase {
     const char* what;
     Value value;
@@ -220,24 +229,28 @@ TEST(ValueDictionary, AKeyIsFoundInDictionariesOfEveryLayout)
     // One literal read from dictionaries where it stands at different places, or not at all: where it was
     // found last is never taken for where it is.
     const char* key = "fillColor";
-    std::vector<Value> dicts;
-    for (int before = 0; before < 6; ++before) {
-        Value d;
-        for (int i = 0; i < before; ++i)
-            d.set(QStringLiteral("a%1").arg(i), i);
-        d.set(QStringLiteral("fillColor"), before);
-        d.set(QStringLiteral("fillColos"), -1);
-        d.set(QStringLiteral("z"), -2);
-        dicts.push_back(d);
-    }
-    Value without;
-    without.set(QStringLiteral("fillColoq"), 1);
-    without.set(QStringLiteral("fillColorX"), 2);
-    for (int round = 0; round < 2; ++round) {
-        for (std::size_t i = 0; i < dicts.size(); ++i) {
-            EXPECT_EQ(dicts[i].intForKey(key), static_cast<int>(i));
-            EXPECT_FALSE(without.contains(key));
-            EXPECT_EQ(without.intForKey("fillColorX"), 2);
+    for (const int fillers : fillerSizes) {
+        std::vector<Value> dicts;
+        for (int before = 0; before < 6; ++before) {
+            Value d;
+            for (int i = 0; i < before; ++i)
+                d.set(QStringLiteral("a%1").arg(i), i);
+            d.set(QStringLiteral("fillColor"), before);
+            d.set(QStringLiteral("fillColos"), -1);
+            d.set(QStringLiteral("z"), -2);
+            addFillers(d, fillers);
+            dicts.push_back(d);
+        }
+        Value without;
+        without.set(QStringLiteral("fillColoq"), 1);
+        without.set(QStringLiteral("fillColorX"), 2);
+        addFillers(without, fillers);
+        for (int round = 0; round < 2; ++round) {
+            for (std::size_t i = 0; i < dicts.size(); ++i) {
+                EXPECT_EQ(dicts[i].intForKey(key), static_cast<int>(i)) << fillers;
+                EXPECT_FALSE(without.contains(key)) << fillers;
+                EXPECT_EQ(without.intForKey("fillColorX"), 2) << fillers;
+            }
         }
     }
     // A key beyond ASCII in UTF-8 whose bytes, taken as units, would match another key.
@@ -252,35 +265,39 @@ TEST(ValueDictionary, AKeyWhoseMemoryNowHoldsOtherTextIsNotTakenForTheOldOne)
 {
     // Lookups remember where a key's text was found by the address of the key and of the entry found;
     // both addresses can come to hold other text.
-    Value d;
-    for (const char* key : {"fillColor", "fillColos", "fillColp", "z"})
-        d.set(QString::fromLatin1(key), QString::fromLatin1(key));
-    const auto held = [&d](const QString& key) {
-        const auto& entries = d.asDictionary();
-        return std::any_of(entries.begin(), entries.end(), [&key](const auto& entry) { return entry.first == key; });
-    };
-    char query[16] = {};
-    for (int round = 0; round < 2; ++round) {
-        for (const char* text : {"fillColor", "fillColos", "fillColoq", "fillColp", "a", "zz", "z"}) {
-            std::strcpy(query, text);
-            const bool present = held(QString::fromLatin1(text));
-            EXPECT_EQ(d.contains(query), present) << text;
-            EXPECT_EQ(d.stringForKey(query), present ? QString::fromLatin1(text) : QString()) << text;
-            // The same bytes in another form are other text.
-            const QStringView units(reinterpret_cast<const char16_t*>(query), 1);
-            EXPECT_EQ(d.contains(units), held(units.toString())) << text;
+    for (const int fillers : fillerSizes) {
+        Value d;
+        for (const char* key : {"fillColor", "fillColos", "fillColp", "z"})
+            d.set(QString::fromLatin1(key), QString::fromLatin1(key));
+        addFillers(d, fillers);
+        const auto held = [&d](const QString& key) {
+            const auto& entries = d.asDictionary();
+            return std::any_of(entries.begin(), entries.end(), [&key](const auto& entry) { return entry.first == key; });
+        };
+        char query[16] = {};
+        for (int round = 0; round < 2; ++round) {
+            for (const char* text : {"fillColor", "fillColos", "fillColoq", "fillColp", "a", "zz", "z"}) {
+                std::strcpy(query, text);
+                const bool present = held(QString::fromLatin1(text));
+                EXPECT_EQ(d.contains(query), present) << text << fillers;
+                EXPECT_EQ(d.stringForKey(query), present ? QString::fromLatin1(text) : QString()) << text << fillers;
+                // The same bytes in another form are other text.
+                const QStringView units(reinterpret_cast<const char16_t*>(query), 1);
+                EXPECT_EQ(d.contains(units), held(units.toString())) << text << fillers;
+            }
         }
-    }
-    // Keys that are raw data: a new dictionary whose keys stand at the same address with other text.
-    const char16_t raw[2][10] = {u"fillColor", u"fillColos"};
-    for (int round = 0; round < 2; ++round) {
-        char16_t buffer[9];
-        std::copy_n(raw[round], 9, buffer);
-        Value::Dictionary entries;
-        entries.insert_or_assign(QString::fromRawData(reinterpret_cast<const QChar*>(buffer), 9), Value(round));
-        const Value rawKeyed(std::move(entries));
-        EXPECT_EQ(rawKeyed.contains("fillColor"), round == 0);
-        EXPECT_EQ(rawKeyed.contains("fillColos"), round == 1);
+        // Keys that are raw data: a new dictionary whose keys stand at the same address with other text.
+        const char16_t raw[2][10] = {u"fillColor", u"fillColos"};
+        for (int round = 0; round < 2; ++round) {
+            char16_t buffer[9];
+            std::copy_n(raw[round], 9, buffer);
+            Value::Dictionary entries;
+            entries.insert_or_assign(QString::fromRawData(reinterpret_cast<const QChar*>(buffer), 9), Value(round));
+            Value rawKeyed(std::move(entries));
+            addFillers(rawKeyed, fillers);
+            EXPECT_EQ(rawKeyed.contains("fillColor"), round == 0) << fillers;
+            EXPECT_EQ(rawKeyed.contains("fillColos"), round == 1) << fillers;
+        }
     }
 }
 
@@ -296,51 +313,61 @@ TEST(ValueDictionary, LookupsAgreeWithAPlainMapWhileDictionariesChange)
         keys << s << QStringLiteral("User-Shape-") + s << QStringLiteral("RoundRectangle-") + s + QStringLiteral("ShadowOffset");
     }
     constexpr int dictionaryCount = 5;
-    std::vector<Value> dicts(dictionaryCount);
-    std::vector<std::map<QString, int>> expected(dictionaryCount);
-    char latin[64] = {};
-    char16_t units[64] = {};
-    std::mt19937 random(87);
-    const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    for (int step = 0; step < 20000; ++step) {
-        const std::size_t d = pick(dictionaryCount);
-        const QString& key = keys[static_cast<qsizetype>(pick(static_cast<std::size_t>(keys.size())))];
-        switch (pick(8)) {
-        case 0: // the shared string, or a copy of its own
-            dicts[d].set(pick(2) ? key : QString(key.constData(), key.size()), step);
-            expected[d][key] = step;
-            continue;
-        case 1:
-            dicts[d].remove(key);
-            expected[d].erase(key);
-            continue;
-        default:
-            break;
+    for (const int fillers : fillerSizes) {
+        std::vector<Value> dicts(dictionaryCount);
+        std::vector<std::map<QString, int>> expected(dictionaryCount);
+        for (int d = 0; d < dictionaryCount; ++d) {
+            addFillers(dicts[d], fillers);
+            for (int i = 0; i < fillers; ++i)
+                expected[d][QStringLiteral("~filler%1").arg(i)] = -100 - i;
         }
-        const Value* found = nullptr;
-        switch (pick(4)) {
-        case 0:
-            found = &dicts[d].objectForKey(key);
-            break;
-        case 1:
-            std::memset(latin, 0, sizeof latin);
-            std::memcpy(latin, key.toLatin1().constData(), static_cast<std::size_t>(key.size()));
-            found = &dicts[d].objectForKey(QLatin1StringView(latin, key.size()));
-            break;
-        case 2:
-            std::copy_n(reinterpret_cast<const char16_t*>(key.constData()), key.size(), units);
-            found = &dicts[d].objectForKey(QStringView(units, key.size()));
-            break;
-        default: {
-            const QByteArray utf8 = key.toUtf8();
-            found = &dicts[d].objectForKey(QUtf8StringView(utf8));
-            break;
+        char latin[64] = {};
+        char16_t units[64] = {};
+        std::mt19937 random(87);
+        const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+        for (int step = 0; step < 20000; ++step) {
+            const std::size_t d = pick(dictionaryCount);
+            const QString& key = keys[static_cast<qsizetype>(pick(static_cast<std::size_t>(keys.size())))];
+            switch (pick(8)) {
+            case 0: // the shared string, or a copy of its own
+                dicts[d].set(pick(2) ? key : QString(key.constData(), key.size()), step);
+                expected[d][key] = step;
+                continue;
+            case 1:
+                dicts[d].remove(key);
+                expected[d].erase(key);
+                continue;
+            default:
+                break;
+            }
+            const Value* found = nullptr;
+            switch (pick(4)) {
+            case 0:
+                found = &dicts[d].objectForKey(key);
+                break;
+            case 1:
+                std::memset(latin, 0, sizeof latin);
+                std::memcpy(latin, key.toLatin1().constData(), static_cast<std::size_t>(key.size()));
+                found = &dicts[d].objectForKey(QLatin1StringView(latin, key.size()));
+                break;
+            case 2:
+                std::copy_n(reinterpret_cast<const char16_t*>(key.constData()), key.size(), units);
+                found = &dicts[d].objectForKey(QStringView(units, key.size()));
+                break;
+            default: {
+                const QByteArray utf8 = key.toUtf8();
+                found = &dicts[d].objectForKey(QUtf8StringView(utf8));
+                break;
+            }
+            }
+            const auto it = expected[d].find(key);
+            ASSERT_EQ(found->isNull(), it == expected[d].end()) << "step " << step << ": " << key.toStdString();
+            if (it != expected[d].end())
+                ASSERT_EQ(found->intValue(), it->second) << "step " << step << ": " << key.toStdString();
         }
-        }
-        const auto it = expected[d].find(key);
-        ASSERT_EQ(found->isNull(), it == expected[d].end()) << "step " << step << ": " << key.toStdString();
-        if (it != expected[d].end())
-            ASSERT_EQ(found->intValue(), it->second) << "step " << step << ": " << key.toStdString();
+        for (int d = 0; d < dictionaryCount; ++d)
+            for (const auto& [key, value] : expected[d])
+                ASSERT_EQ(dicts[d].intForKey(key), value) << key.toStdString();
     }
 }
 

@@ -180,6 +180,7 @@ struct KeyHint {
     // longer still are searched each time.
     static constexpr std::size_t inPlaceBytes = 24;
     static constexpr std::size_t maxBytes = 256;
+    static constexpr std::size_t directSearchEntries = 16;
 
     const void* data = nullptr;
     std::uint32_t bytes = 0;
@@ -279,7 +280,10 @@ std::pair<std::size_t, bool> SortedDictionary<Value>::search(QAnyStringView key)
     const std::size_t bytes = static_cast<std::size_t>(key.size_bytes());
     if (m_entries.empty())
         return {0, false};
-    if (bytes > KeyHint::maxBytes || m_entries.size() > UINT32_MAX)
+    // A small dictionary (a gradient's stop, a string table) is searched in fewer comparisons than a
+    // hint costs to find, and a key named by a new string each time would only take the place of a hint
+    // that serves.
+    if (bytes > KeyHint::maxBytes || m_entries.size() <= KeyHint::directSearchEntries || m_entries.size() > UINT32_MAX)
         return key.visit([this](auto view) { return searchUnits(view); });
     // The model reads the same keys, named by the same literals or key strings, from dictionaries of a
     // few layouts (each kind of shape has keys the others lack) in turn. A key's place is remembered for
