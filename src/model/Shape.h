@@ -64,6 +64,9 @@ concept Serializable = requires(const T& object, const pf::Value& plist) {
 namespace pf {
 class ImageFilter;
 }
+namespace storedForms {
+struct Mark;
+}
 
 using GradientElements = std::vector<QVGradientElement>;
 using FilterSpecs = std::vector<std::shared_ptr<FilterSpec>>;
@@ -85,6 +88,7 @@ public:
 
     // One setter's key, undo action name and effects.
     struct PropertyChange {
+        // A string literal: sticky writes find the key's names by its address.
         const char* key;
         const char* actionName;
         // For flags: the action name when the new value is NO (null: actionName both ways).
@@ -811,6 +815,7 @@ private:
     // The size of a text measured in the text rect t, kept (cachedTextSize) until the text or width changes.
     pf::Size measuredTextSize(const pf::AttributedString& text, const pf::Rect& t) const;
     void writeSticky(const char* key, const pf::Value& value);
+    void writeStickyColor(const char* key, const pf::OptionalColor& color);
     void finishChange(unsigned effects);
 
     // Reading helpers for readPlist and the style groups.
@@ -859,6 +864,10 @@ private:
     // Drawing its look alone (drawLookInContextDirtyRect).
     bool marksOff_ = false;
     mutable bool dirtyRectDirty_ = true;
+    // Set on the main thread while storedForms may keep a form of the shape (storedForms::Mark); every
+    // setter reads it, beside the flag it sets.
+    mutable bool mayHaveKeptForm_ = false;
+    friend struct storedForms::Mark;
     mutable double dirtyRectScale_ = 0;
     bool finalFillPathsAtSmallScale_ = true;
     bool fillShadowHidden_ = false;
@@ -971,9 +980,7 @@ bool Shape::sameValue(const T& a, const T& b)
 template <class T>
 pf::Value Shape::stickyValue(const T& value)
 {
-    if constexpr (std::is_same_v<T, pf::OptionalColor>)
-        return pf::Value(storedColorString(value));
-    else if constexpr (std::is_same_v<T, bool>)
+    if constexpr (std::is_same_v<T, bool>)
         return pf::Value(value);
     else if constexpr (std::is_floating_point_v<T>)
         return pf::Value(finiteOrZero(static_cast<double>(value)));
@@ -1010,7 +1017,9 @@ bool Shape::setProperty(T& field, std::type_identity_t<T> value, void (C::*sette
         setNeedsDisplay();
     field = std::move(value);
     if (change.effects & Sticky) {
-        if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T> || std::is_same_v<T, pf::OptionalColor>)
+        if constexpr (std::is_same_v<T, pf::OptionalColor>)
+            writeStickyColor(change.key, field);
+        else if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T>)
             writeSticky(change.key, stickyValue(field));
     }
     finishChange(change.effects & ~(Redisplay | RedisplayPalettes));

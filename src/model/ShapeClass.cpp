@@ -20,6 +20,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <utility>
@@ -45,7 +46,26 @@ ShapeClass::UserKey& userKeyNamed(const QString& name)
     return it->second;
 }
 
+// The literals that named sticky keys so far, numbered densely (each address its own number).
+std::size_t literalNumber(const char* literal)
+{
+    static std::mutex mutex;
+    static std::unordered_map<const char*, std::size_t> numbers;
+    const std::lock_guard lock(mutex);
+    return numbers.try_emplace(literal, numbers.size()).first->second;
+}
+
 std::atomic<bool> stickyWritesHeld{true};
+
+// The colours have the same bits: the same stored text.
+bool sameColorBits(const pf::OptionalColor& a, const pf::OptionalColor& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    const double ca[4] = {a->red, a->green, a->blue, a->alpha};
+    const double cb[4] = {b->red, b->green, b->blue, b->alpha};
+    return std::memcmp(ca, cb, sizeof ca) == 0;
+}
 
 // The sticky writes held by this thread's open HeldStickyWrites, one entry per user-level key, for the
 // store that was the shared one when the first was held. Entries also keep the user's value as the
@@ -53,11 +73,20 @@ std::atomic<bool> stickyWritesHeld{true};
 // calls writePending before anything else changes it, so they stay true.
 class HeldWrites final : public pf::UserDefaultsStore::PendingWrites {
 public:
+    struct Entry {
+        enum State { None, Kept, Written } state = None;
+        pf::Value value;
+        // The colour value is the stored text of, when fromColor: a new shape writes back the colours
+        // it read, and the next write of the same colour is known to change nothing without its text.
+        bool fromColor = false;
+        pf::OptionalColor color;
+    };
+
     int depth = 0;
 
     // The user's value of the key as it stands, held writes included; null when the store has another
     // holder (writes go to it at once).
-    const pf::Value* userValue(pf::UserDefaultsStore& store, const ShapeClass::UserKey& key)
+    Entry* entry(pf::UserDefaultsStore& store, const ShapeClass::UserKey& key)
     {
         if (store_ != &store) {
             writePending();
@@ -69,10 +98,10 @@ public:
             entries_.resize(key.index + 1);
         Entry& e = entries_[key.index];
         if (e.state == Entry::None) {
-            e = {Entry::Kept, store.persistentObjectForKey(key.name)};
+            e = {Entry::Kept, store.persistentObjectForKey(key.name), false, {}};
             touched_.push_back(&key);
         }
-        return &e.value;
+        return &e;
     }
 
     // The held value of the key for store, if any (kept or written).
@@ -88,8 +117,14 @@ public:
         return e && e->state != Entry::None ? &e->value : nullptr;
     }
 
-    // After userValue answered for the key.
-    void hold(const ShapeClass::UserKey& key, const pf::Value& value) { entries_[key.index] = {Entry::Written, value}; }
+    // Whether the key's value for store is held and is the stored text of color.
+    bool holdsColor(const pf::UserDefaultsStore& store, const ShapeClass::UserKey& key, const pf::OptionalColor& color) const
+    {
+        if (store_ != &store || key.index >= entries_.size())
+            return false;
+        const Entry& e = entries_[key.index];
+        return e.state != Entry::None && e.fromColor && sameColorBits(e.color, color);
+    }
 
     void writePending() override
     {
@@ -109,10 +144,6 @@ public:
     }
 
 private:
-    struct Entry {
-        enum State { None, Kept, Written } state = None;
-        pf::Value value;
-    };
     pf::UserDefaultsStore* store_ = nullptr;
     std::vector<Entry> entries_;
     std::vector<const ShapeClass::UserKey*> touched_;
@@ -430,9 +461,39 @@ const ShapeClass::StickyKeys& ShapeClass::stickyKeys(const QString& key) const
     return it->second;
 }
 
+const ShapeClass::StickyKeys& ShapeClass::stickyKeysForLiteral(const char* key) const
+{
+    // Every setter of every shape read writes one: a literal is the same text for the whole run, so it
+    // is numbered once by its address, and each kind keeps its keys by those numbers (a few dozen kinds
+    // with some thirty keys each would collide in one table hashed by both). The literals of a file lie
+    // together, so their places in the first table do not collide.
+    struct Numbered {
+        const char* literal = nullptr;
+        std::size_t number = 0;
+    };
+    thread_local std::array<Numbered, 1024> numbered{};
+    thread_local std::vector<std::vector<const StickyKeys*>> keysOfKinds;
+    Numbered& n = numbered[(reinterpret_cast<std::uintptr_t>(key) >> 2) % numbered.size()];
+    if (n.literal != key)
+        n = {key, literalNumber(key)};
+    if (keysOfKinds.size() <= index_)
+        keysOfKinds.resize(index_ + 1);
+    std::vector<const StickyKeys*>& ofKind = keysOfKinds[index_];
+    if (ofKind.size() <= n.number)
+        ofKind.resize(n.number + 1, nullptr);
+    const StickyKeys*& keys = ofKind[n.number];
+    if (!keys)
+        keys = &stickyKeys(QString::fromLatin1(key));
+    return *keys;
+}
+
 pf::Value ShapeClass::stickyObjectForKey(const QString& key) const
 {
-    const StickyKeys& keys = stickyKeys(key);
+    return stickyObject(stickyKeys(key));
+}
+
+pf::Value ShapeClass::stickyObject(const StickyKeys& keys) const
+{
     const bool getting = StickyDefaults::isStickyGettingEnabled();
     // Each new shape reads some thirty of these, each up to three lookups in the settings: the answer
     // is kept, per thread, until the settings change in a way that may touch it. A sticky write of this
@@ -500,7 +561,7 @@ std::span<const ShapeClass::StickyReading> ShapeClass::stickyReadings(std::span<
         const std::uint64_t writes = k.keys[i]->userKey->writes.load(std::memory_order_relaxed);
         if (!all && writes == k.userWrites[i])
             continue;
-        const pf::Value value = stickyObjectForKey(k.names[i]);
+        const pf::Value value = stickyObject(*k.keys[i]);
         k.readings[i] = {value.integerValue(), finiteOrZero(value.doubleValue()), value.boolValue(),
                          storedColor(value.asString())};
         k.userWrites[i] = writes;
@@ -541,21 +602,45 @@ pf::Value ShapeClass::lookUpSticky(const StickyKeys& keys, bool getting)
 
 void ShapeClass::setStickyObjectForKey(const pf::Value& value, const QString& key) const
 {
+    if (isStickySettingEnabled())
+        writeSticky(stickyKeys(key), value, nullptr);
+}
+
+void ShapeClass::setStickyObjectForLiteralKey(const pf::Value& value, const char* key) const
+{
+    if (isStickySettingEnabled())
+        writeSticky(stickyKeysForLiteral(key), value, nullptr);
+}
+
+void ShapeClass::setStickyColorForLiteralKey(const pf::OptionalColor& color, const char* key) const
+{
     if (!isStickySettingEnabled())
         return;
-    const StickyKeys& keys = stickyKeys(key);
+    const StickyKeys& keys = stickyKeysForLiteral(key);
+    // The held value is this colour's text already: writing it again changes nothing.
+    if (heldWrites.depth > 0 && heldWrites.holdsColor(pf::UserDefaultsStore::standard(), *keys.userKey, color))
+        return;
+    writeSticky(keys, storedColorString(color), &color);
+}
+
+void ShapeClass::writeSticky(const StickyKeys& keys, const pf::Value& value, const pf::OptionalColor* fromColor) const
+{
     pf::UserDefaultsStore& store = pf::UserDefaultsStore::standard();
     // Held as the store would take it: an equal value changes nothing, and one the store might refuse
     // goes to the store at once.
     if (heldWrites.depth > 0) {
-        if (const pf::Value* current = heldWrites.userValue(store, *keys.userKey)) {
-            if (*current == value)
-                return;
-            if (value.isNull() || pf::UserDefaultsStore::isPlainScalar(value)) {
-                heldWrites.hold(*keys.userKey, value);
+        HeldWrites::Entry* held = heldWrites.entry(store, *keys.userKey);
+        const bool same = held && held->value == value;
+        if (held && (same || value.isNull() || pf::UserDefaultsStore::isPlainScalar(value))) {
+            if (!same) {
+                held->state = HeldWrites::Entry::Written;
+                held->value = value;
                 keys.userKey->writes.fetch_add(1, std::memory_order_relaxed);
-                return;
             }
+            held->fromColor = fromColor != nullptr;
+            if (fromColor)
+                held->color = *fromColor;
+            return;
         }
     }
     const std::uint64_t before = pf::UserDefaultsStore::generation();

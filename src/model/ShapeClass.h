@@ -153,6 +153,10 @@ public:
     pf::Value stickyObjectForKey(const QString& key) const;
     // Written at the user level while sticky setting is enabled; otherwise nothing.
     void setStickyObjectForKey(const pf::Value& value, const QString& key) const;
+    // The same for a key named by a string literal (the setters'), found by the literal's address.
+    void setStickyObjectForLiteralKey(const pf::Value& value, const char* key) const;
+    // setStickyColorForKey for a literal key.
+    void setStickyColorForLiteralKey(const pf::OptionalColor& color, const char* key) const;
 
     // Typed reads (absent or unreadable: no colour, 0, NO; numbers that are not finite read 0) and writes.
     pf::OptionalColor stickyColorForKey(const QString& key) const;
@@ -217,6 +221,12 @@ private:
         std::size_t index = 0;
     };
     const StickyKeys& stickyKeys(const QString& key) const;
+    const StickyKeys& stickyKeysForLiteral(const char* key) const;
+    // stickyObjectForKey of the keys.
+    pf::Value stickyObject(const StickyKeys& keys) const;
+    // setStickyObjectForKey of the keys once sticky setting is known to be on; fromColor: the colour
+    // whose stored text value is.
+    void writeSticky(const StickyKeys& keys, const pf::Value& value, const pf::OptionalColor* fromColor) const;
     // The stored value of the keys, uncached: the user's, the kind's, then the built-in one.
     static pf::Value lookUpSticky(const StickyKeys& keys, bool getting);
     // UserDefaults::stickyPropertiesEnabled, read again only when the settings changed.

@@ -234,7 +234,12 @@ QString Shape::actionName(const PropertyChange& change, bool on)
 
 void Shape::writeSticky(const char* key, const pf::Value& value)
 {
-    shapeClass().setStickyObjectForKey(value, literalKey(key));
+    shapeClass().setStickyObjectForLiteralKey(value, key);
+}
+
+void Shape::writeStickyColor(const char* key, const pf::OptionalColor& color)
+{
+    shapeClass().setStickyColorForLiteralKey(color, key);
 }
 
 void Shape::finishChange(unsigned effects)

@@ -13,10 +13,19 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
 namespace storedForms {
+
+// Every setter of every shape drops its form, most of them of shapes that have none (a page being read
+// makes thousands): the shape's mark, set while it may have a form, answers those without the lock and
+// the table. Main thread only: marks are set (by keep) and cleared there; a drop on another thread goes
+// to the table and leaves the mark as it is, which costs the main thread one needless lookup at most.
+struct Mark {
+    static bool& of(const Shape& shape) { return shape.mayHaveKeptForm_; }
+};
 
 namespace {
 
@@ -76,47 +85,6 @@ bool onMainThread()
         main = app && QThread::currentThread() == app->thread();
     }
     return main;
-}
-
-// Every setter of every shape drops its form, most of them of shapes that have none (a page being read
-// makes thousands): a bit per address slot, set while some shape there may have a form, answers those
-// without the lock and the table. Main thread only: bits are set and cleared only there, under the lock.
-constexpr int filterShift = 17;
-std::array<std::uint64_t, (std::size_t(1) << filterShift) / 64> mayHaveForm{};
-std::size_t bitsSet = 0;
-
-std::size_t slotOf(const Shape* shape)
-{
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(shape) * 0x9E3779B97F4A7C15ull) >> (64 - filterShift));
-}
-
-bool mayHave(const Shape* shape)
-{
-    const std::size_t slot = slotOf(shape);
-    return (mayHaveForm[slot / 64] >> (slot % 64)) & 1u;
-}
-
-// Under the lock.
-void noteMayHave(const Shape* shape)
-{
-    const std::size_t slot = slotOf(shape);
-    std::uint64_t& word = mayHaveForm[slot / 64];
-    const std::uint64_t bit = std::uint64_t(1) << (slot % 64);
-    if (!(word & bit)) {
-        word |= bit;
-        ++bitsSet;
-    }
-}
-
-// Under the lock: bits of shapes long gone are cleared once they outnumber the forms kept.
-void refreshFilterIfStale()
-{
-    if (bitsSet < 2 * table().size() + 1024)
-        return;
-    mayHaveForm.fill(0);
-    bitsSet = 0;
-    for (const auto& entry : table())
-        noteMayHave(entry.first);
 }
 
 bool verifying()
@@ -291,7 +259,7 @@ std::shared_ptr<const PackedForm> keep(const Shape& shape, const pf::Value& made
     auto form = std::make_shared<const PackedForm>(made);
     std::lock_guard lock(tableLock);
     table().insert_or_assign(&shape, Kept{form, shape.identifier()});
-    noteMayHave(&shape);
+    Mark::of(shape) = true;
     return form;
 }
 
@@ -344,7 +312,7 @@ void drop(const Shape* shape)
 {
     const bool main = onMainThread();
     for (const Shape* s = shape; s; s = s->parent()) {
-        if (main && !mayHave(s))
+        if (main && !std::exchange(Mark::of(*s), false))
             continue;
         std::lock_guard lock(tableLock);
         table().erase(s);
@@ -353,11 +321,10 @@ void drop(const Shape* shape)
 
 void forget(const Shape* shape)
 {
-    if (onMainThread() && !mayHave(shape))
+    if (onMainThread() && !std::exchange(Mark::of(*shape), false))
         return;
     std::lock_guard lock(tableLock);
-    if (table().erase(shape) && onMainThread())
-        refreshFilterIfStale();
+    table().erase(shape);
 }
 
 void makeInIdleTime(const std::weak_ptr<Composition>& page)

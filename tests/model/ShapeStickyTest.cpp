@@ -121,7 +121,16 @@ TEST_F(ShapeTest, StickyWritesGoToTheFamilyOfTheEditedKind)
     auto box = Shape::make<TestBox>({0, 0, 10, 10});
     box->setFillColor(pf::Color(1, 0, 0, 1));
     EXPECT_EQ(Shape::make<Shape>({0, 0, 10, 10})->fillColor(), pf::Color(1, 0, 0, 1)); // same family
-    EXPECT_EQ(Shape::make<TestConnector>({0, 0, 10, 10})->fillColor(), std::nullopt);    // another family
+    auto connector = Shape::make<TestConnector>({0, 0, 10, 10});
+    EXPECT_EQ(connector->fillColor(), std::nullopt); // another family
+    // Kinds of both families writing the same key in turn each keep to their own.
+    connector->setFillColor(pf::Color(0, 0, 1, 1));
+    box->setStrokeLineWidth(2);
+    connector->setStrokeLineWidth(5);
+    EXPECT_EQ(Shape::make<Shape>({0, 0, 10, 10})->fillColor(), pf::Color(1, 0, 0, 1));
+    EXPECT_EQ(Shape::make<Shape>({0, 0, 10, 10})->strokeLineWidth(), 2.0);
+    EXPECT_EQ(Shape::make<TestConnector>({0, 0, 10, 10})->fillColor(), pf::Color(0, 0, 1, 1));
+    EXPECT_EQ(Shape::make<TestConnector>({0, 0, 10, 10})->strokeLineWidth(), 5.0);
     // Flags not in the sticky set write nothing.
     box->setOpacity(0.5);
     box->setHidden(true);
@@ -307,4 +316,25 @@ TEST_F(ShapeTest, HeldStickyWritesAreSeenAsIfMadeAtOnce)
         },
         std::runtime_error);
     EXPECT_EQ(userValues().at(width), pf::Value(8.0));
+}
+
+// A held colour is compared by the colour it was written from: a write of the key in another way comes
+// between, and the same colour written again must still be the last word.
+TEST_F(ShapeTest, HeldColourWritesFollowEveryOtherWriteOfTheKey)
+{
+    const QString fill = QStringLiteral("User-Shape-fillColor");
+    const pf::Color red(1, 0, 0, 1);
+    auto box = Shape::make<TestBox>({0, 0, 10, 10});
+    auto other = Shape::make<TestBox>({0, 0, 10, 10});
+    {
+        const ShapeClass::HeldStickyWrites held;
+        box->setFillColor(red);
+        TestBox::staticClass().setStickyColorForKey(pf::Color(0, 1, 0, 1), QStringLiteral("fillColor"));
+        other->setFillColor(red);
+        EXPECT_EQ(Shape::make<Shape>({0, 0, 10, 10})->fillColor(), red);
+        TestBox::staticClass().setStickyObjectForKey(pf::Value(), QStringLiteral("fillColor"));
+        box->setFillColor(std::nullopt);
+        box->setFillColor(red);
+    }
+    EXPECT_EQ(userValues().at(fill), pf::Value(storedColorString(red)));
 }
