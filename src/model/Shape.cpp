@@ -7,8 +7,10 @@
 
 #include <QLoggingCategory>
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -27,6 +29,23 @@ QString formatted(const char* format, const QString& argument)
     if (at >= 0)
         text.replace(at, 2, argument);
     return text;
+}
+
+// A kind's short title, made once per kind and thread: every shape made or read takes it, and it never
+// changes (class objects live as long as the program, and their titles come from a table loaded once).
+const QString& shortTitleOf(const ShapeClass& kind)
+{
+    struct Known {
+        const ShapeClass* kind = nullptr;
+        QString title;
+    };
+    thread_local std::array<Known, 16> known;
+    Known& slot = known[(reinterpret_cast<std::uintptr_t>(&kind) >> 4) % known.size()];
+    if (slot.kind != &kind) {
+        slot.title = kind.shortTitle();
+        slot.kind = &kind;
+    }
+    return slot.title;
 }
 
 template <class T>
@@ -137,15 +156,21 @@ thread_local bool Shape::identifierFollows_ = false;
 void Shape::initWithFrame(const pf::Rect& frame)
 {
     const ShapeClass& k = shapeClass();
-    identifier_ = std::exchange(identifierFollows_, false) ? QString() : pf::newIdentifier();
-    title_ = k.shortTitle();
+    const bool readFollows = std::exchange(identifierFollows_, false);
+    identifier_ = readFollows ? QString() : pf::newIdentifier();
+    title_ = shortTitleOf(k);
     dirtyRectDirty_ = true;
     frame_ = frame;
     displayFrameX_ = frame.x();
     displayFrameY_ = frame.y();
     displayFrameWidth_ = frame.width();
     displayFrameHeight_ = frame.height();
-    regeneratePathWithOldFrame(pf::Rect::zero());
+    // A fresh shape has no path caches to drop; its kind's own regeneration adds nothing for a kind that
+    // may wait (none of those extends it beyond dropping caches as empty as these).
+    if (readFollows && outlineMayWaitForUse())
+        pathPending_ = true;
+    else
+        regeneratePathWithOldFrame(pf::Rect::zero());
     setOpacity(1.0);
     setRotationHandleRadius(100.0);
 

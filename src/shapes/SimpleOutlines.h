@@ -12,6 +12,8 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    // The outline reads the frame and adjustmentRatioX, whose setters rebuild it.
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     pf::Point adjustPoint() const override;
     pf::Rect textRect() const override;
     // The rotated frame's bounds, not the outline's.
@@ -23,6 +25,8 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    // The outline reads the frame only.
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
 };
 
 class Triangle : public Shape {
