@@ -191,6 +191,8 @@ public:
     // the adjustment ratios, connections): the outline made later is then the one the initialiser would
     // have made. Kinds answer for themselves only, not for kinds made from them.
     virtual bool outlineMayWaitForUse() const { return false; }
+    // hook: the outline left for first use; appendPath unless the kind's reading replaced what it read.
+    virtual void appendPathLeftForUse(pf::Path& path) const { appendPath(path); }
     // hook: turns the path by the rotation angle (nothing at 0); kinds that keep the rotation in their
     // own geometry leave the path as built.
     virtual void applyRotationToPath();
@@ -849,6 +851,8 @@ protected:
     pf::Rect paintedRectFor(bool byJoins) const;
     // The same about base in place of the render rect.
     pf::Rect paintedRectAbout(const pf::Rect& base, bool byJoins) const;
+    // Whether the outline was left for first use and is still to be made.
+    bool outlinePending() const { return pathPending_; }
 private:
     // What the content filter chain was built from: specs are edited in place by the inspector, so a
     // chain whose specs no longer read the same is built again.

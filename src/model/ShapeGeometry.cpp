@@ -138,7 +138,7 @@ void Shape::makePendingPath() const
 {
     // Cleared first: a kind's appendPath may ask for the path, which is as empty as during a rebuild.
     pathPending_ = false;
-    appendPath(path_);
+    appendPathLeftForUse(path_);
 }
 
 void Shape::appendPath(pf::Path& path) const

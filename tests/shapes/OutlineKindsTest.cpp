@@ -70,7 +70,7 @@ TEST_F(OutlineTest, ShapesReadBackOutlineAsMadeWhateverAsksFirst)
     // the bounds, a turn), and whether the read itself asks (a hidden pointer's dirty rect) or changes the
     // outline's ratio, it gets the outline of the shape as made.
     std::vector<const char*> kinds(std::begin(allOutlineKinds), std::end(allOutlineKinds));
-    for (const char* more : {"Rectangle", "Text", "Pointer", "Line"})
+    for (const char* more : {"Rectangle", "Text", "Pointer", "Line", "Bezier"})
         kinds.push_back(more);
     struct Question {
         const char* name;
