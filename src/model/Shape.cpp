@@ -7,11 +7,10 @@
 
 #include <QLoggingCategory>
 
-#include <array>
 #include <atomic>
 #include <cmath>
-#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,19 +32,19 @@ QString formatted(const char* format, const QString& argument)
 
 // A kind's short title, made once per kind and thread: every shape made or read takes it, and it never
 // changes (class objects live as long as the program, and their titles come from a table loaded once).
-const QString& shortTitleOf(const ShapeClass& kind)
+QString shortTitleOf(const ShapeClass& kind)
 {
     struct Known {
-        const ShapeClass* kind = nullptr;
+        const ShapeClass* kind;
         QString title;
     };
-    thread_local std::array<Known, 16> known;
-    Known& slot = known[(reinterpret_cast<std::uintptr_t>(&kind) >> 4) % known.size()];
-    if (slot.kind != &kind) {
-        slot.title = kind.shortTitle();
-        slot.kind = &kind;
-    }
-    return slot.title;
+    // A page names a few kinds: a scan finds one sooner than a hash would.
+    thread_local std::vector<Known> known;
+    for (const Known& k : known)
+        if (k.kind == &kind)
+            return k.title;
+    known.push_back({&kind, kind.shortTitle()});
+    return known.back().title;
 }
 
 template <class T>

@@ -1,5 +1,6 @@
 // Fixed figures drawn into the frame, six of them shaped further by adjustmentRatioX: RoundRectangle,
-// Ellipse, Triangle, RightTriangle, Diamond, Home, Parallelogram, Input, DoubleInput.
+// Ellipse, Triangle, RightTriangle, Diamond, Home, Parallelogram, Input, DoubleInput. Their outlines read
+// the frame and that ratio only, so a read one may wait for use (outlineMayWaitForUse).
 #pragma once
 
 #include "model/Rectangle.h"
@@ -34,6 +35,7 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
 };
 
 // The right angle at the bottom left; text in the lower-left quarter.
@@ -42,6 +44,7 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     pf::Rect textRect() const override;
 };
 
@@ -51,6 +54,7 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     pf::Point adjustPoint() const override;
 };
 
@@ -60,6 +64,7 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     pf::Point adjustPoint() const override;
 };
 
@@ -69,6 +74,7 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     pf::Point adjustPoint() const override;
 };
 
@@ -78,6 +84,7 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     pf::Point adjustPoint() const override;
     // From the notch point to the right edge.
     pf::Rect textRect() const override;
@@ -89,6 +96,7 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     // The right notch point, the mirror of adjustPoint.
     pf::Point rightAdjustPoint() const;
 };
