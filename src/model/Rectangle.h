@@ -20,4 +20,5 @@ public:
 
     // The frame's rectangle.
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
 };

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,23 @@ QString formatted(const char* format, const QString& argument)
     if (at >= 0)
         text.replace(at, 2, argument);
     return text;
+}
+
+// A kind's short title, made once per kind and thread: every shape made or read takes it, and it never
+// changes (class objects live as long as the program, and their titles come from a table loaded once).
+QString shortTitleOf(const ShapeClass& kind)
+{
+    struct Known {
+        const ShapeClass* kind;
+        QString title;
+    };
+    // A page names a few kinds: a scan finds one sooner than a hash would.
+    thread_local std::vector<Known> known;
+    for (const Known& k : known)
+        if (k.kind == &kind)
+            return k.title;
+    known.push_back({&kind, kind.shortTitle()});
+    return known.back().title;
 }
 
 template <class T>
@@ -137,15 +155,21 @@ thread_local bool Shape::identifierFollows_ = false;
 void Shape::initWithFrame(const pf::Rect& frame)
 {
     const ShapeClass& k = shapeClass();
-    identifier_ = std::exchange(identifierFollows_, false) ? QString() : pf::newIdentifier();
-    title_ = k.shortTitle();
+    const bool readFollows = std::exchange(identifierFollows_, false);
+    identifier_ = readFollows ? QString() : pf::newIdentifier();
+    title_ = shortTitleOf(k);
     dirtyRectDirty_ = true;
     frame_ = frame;
     displayFrameX_ = frame.x();
     displayFrameY_ = frame.y();
     displayFrameWidth_ = frame.width();
     displayFrameHeight_ = frame.height();
-    regeneratePathWithOldFrame(pf::Rect::zero());
+    // A fresh shape has no path caches to drop; its kind's own regeneration adds nothing for a kind that
+    // may wait (none of those extends it beyond dropping caches as empty as these).
+    if (readFollows && outlineMayWaitForUse())
+        pathPending_ = true;
+    else
+        regeneratePathWithOldFrame(pf::Rect::zero());
     setOpacity(1.0);
     setRotationHandleRadius(100.0);
 

@@ -190,10 +190,22 @@ public:
     virtual void regeneratePathWithOldFrame(const pf::Rect& oldFrame);
     // hook: the kind's outline for the current frame, unrotated.
     virtual void appendPath(pf::Path& path) const;
+    // hook: whether a shape being read may leave its outline to be made on first use. Only for a kind
+    // whose appendPath reads nothing but state that rebuilds the outline whenever it changes (the frame,
+    // the adjustment ratios, connections): the outline made later is then the one the initialiser would
+    // have made. Kinds answer for themselves only, not for kinds made from them.
+    virtual bool outlineMayWaitForUse() const { return false; }
+    // hook: the outline left for first use; appendPath unless the kind's reading replaced what it read.
+    virtual void appendPathLeftForUse(pf::Path& path) const { appendPath(path); }
     // hook: turns the path by the rotation angle (nothing at 0); kinds that keep the rotation in their
     // own geometry leave the path as built.
     virtual void applyRotationToPath();
-    const pf::Path& path() const { return path_; }
+    const pf::Path& path() const
+    {
+        if (pathPending_)
+            makePendingPath();
+        return path_;
+    }
     // The path with its last open subpath closed, made once per path; none for an empty path.
     const std::optional<pf::Path>& quartzPath() const;
     // The rotation by whole degrees about the centre; about the centre of rect.
@@ -471,7 +483,7 @@ public:
     // hook: the frame inset by the pads and half the stroke width; kinds place their text elsewhere.
     virtual pf::Rect textRect() const;
     // hook: what text of appearance 1 is clipped to: the outline.
-    virtual const pf::Path& textClipPath() const { return path_; }
+    virtual const pf::Path& textClipPath() const { return path(); }
     // hook: the column the text occupies: the text rect's height, the measured width placed by textAlign,
     // rounded; the whole text rect while editing; the zero rect for hidden text.
     virtual pf::Rect verticalTextRect() const;
@@ -619,7 +631,7 @@ public:
     virtual std::vector<std::shared_ptr<Shape>> split() { return {}; }
     virtual std::vector<std::shared_ptr<Shape>> sliceAtLocation(const pf::Point& location) { (void)location; return {}; }
     // Images are clipped to the outline.
-    virtual const pf::Path& imageClipPath() const { return path_; }
+    virtual const pf::Path& imageClipPath() const { return path(); }
     // None in Shape.
     virtual std::optional<pf::Path> interiorStrokePath() const { return std::nullopt; }
 
@@ -699,8 +711,8 @@ public:
     // ---- fill ----
     virtual void drawFillInContext(pf::GraphicsContext& context);
     // The outline to fill, and the one to paint a gradient into; none draws no fill.
-    virtual std::optional<pf::Path> fillPath() const { return path_; }
-    virtual std::optional<pf::Path> gradientFillPath() const { return path_; }
+    virtual std::optional<pf::Path> fillPath() const { return path(); }
+    virtual std::optional<pf::Path> gradientFillPath() const { return path(); }
     // The rect whose validity decides whether a fill is drawn.
     virtual pf::Rect fillFrame() const { return frame_; }
     // Forces the fill's half-point shift.
@@ -820,8 +832,12 @@ private:
 
     // Reading helpers for readPlist and the style groups.
     static int documentVersion();
-    // Set while fromPlist makes a shape: the stored identifier is read next, so the initialiser makes none.
+    // Set while fromPlist makes a shape: the stored identifier is read next, so the initialiser makes none
+    // (and a kind that allows it leaves its outline for first use: a large document's shapes are mostly
+    // not drawn or hit for a while).
     static thread_local bool identifierFollows_;
+    // The outline left by the initialiser, made now.
+    void makePendingPath() const;
 
     static std::uint64_t newDisplayStamp();
     // Up the parent chain: a group's picture holds its children. moved: the shape itself only moved (its
@@ -840,6 +856,8 @@ protected:
     pf::Rect paintedRectFor(bool byJoins) const;
     // The same about base in place of the render rect.
     pf::Rect paintedRectAbout(const pf::Rect& base, bool byJoins) const;
+    // Whether the outline was left for first use and is still to be made.
+    bool outlinePending() const { return pathPending_; }
 private:
     // What the content filter chain was built from: specs are edited in place by the inspector, so a
     // chain whose specs no longer read the same is built again.
@@ -870,6 +888,8 @@ private:
     friend struct storedForms::Mark;
     mutable double dirtyRectScale_ = 0;
     bool finalFillPathsAtSmallScale_ = true;
+    // The outline is still to be made (see outlineMayWaitForUse); read path_ through path().
+    mutable bool pathPending_ = false;
     bool fillShadowHidden_ = false;
     bool strokeShadowHidden_ = false;
     std::uint64_t displayStamp_ = newDisplayStamp();
@@ -900,7 +920,7 @@ private:
     // Drawing caches. The fill outline first: where it is the outline itself it shares its painting forms,
     // whose pointer then lies in the same line as the outline's.
     std::optional<pf::Path> finalFillPath_;
-    pf::Path path_;
+    mutable pf::Path path_;
     std::optional<pf::Path> finalGradientFillPath_;
     mutable std::optional<pf::Gradient> gradient_;
     mutable std::optional<ContentFilters> contentFilters_;

@@ -205,7 +205,7 @@ pf::Rect Shape::paintedRectAbout(const pf::Rect& base, bool byJoins) const
     if (!byJoins)
         stroke += 2.0;
     else if (strokeType_ != 3)
-        stroke = std::min(stroke, std::fabs(strokeLineWidth_) / 2 * strokeReachFactor(path_, strokeLineCap_, strokeLineJoin_));
+        stroke = std::min(stroke, std::fabs(strokeLineWidth_) / 2 * strokeReachFactor(path(), strokeLineCap_, strokeLineJoin_));
     const pf::Rect outline = boundingRect();
     const pf::Rect stroked = QVRectIsZero(outline) ? outline : QVRectOutset(outline, stroke, stroke);
     const pf::Rect r = paintBoundsAbout(QVCombineRects(base, stroked), 0.0);
@@ -322,7 +322,7 @@ const std::optional<pf::Path>& Shape::preparedFinalFillPath()
             // Usually the outline the stroke draws: fill and stroke then read one Qt path (a page's worth
             // of them outgrows the cache).
             finalFillPath_ = adjustedFillPath(*p);
-            shareWhenSame(*finalFillPath_, path_);
+            shareWhenSame(*finalFillPath_, path());
         }
     return finalFillPath_;
 }
@@ -426,7 +426,7 @@ void Shape::drawAllStrokeInContext(pf::GraphicsContext& context)
     drawArrowsInContext(context);
 }
 
-void Shape::drawStrokeInContext(pf::GraphicsContext& context) { drawStrokeAlongPathInContext(context, path_); }
+void Shape::drawStrokeInContext(pf::GraphicsContext& context) { drawStrokeAlongPathInContext(context, path()); }
 
 void Shape::drawStrokeAlongPathInContext(pf::GraphicsContext& context, const pf::Path& path)
 {
@@ -484,13 +484,13 @@ double Shape::stroke2LineWidth() const
 void Shape::drawStroke1InContext(pf::GraphicsContext& context) const
 {
     if (stroke1Color_)
-        drawStrokeInContextColorPathLineWidth(context, *stroke1Color_, path_, stroke1LineWidth());
+        drawStrokeInContextColorPathLineWidth(context, *stroke1Color_, path(), stroke1LineWidth());
 }
 
 void Shape::drawStroke2InContext(pf::GraphicsContext& context) const
 {
     if (stroke2Color_)
-        drawStrokeInContextColorPathLineWidth(context, *stroke2Color_, path_, stroke2LineWidth());
+        drawStrokeInContextColorPathLineWidth(context, *stroke2Color_, path(), stroke2LineWidth());
 }
 
 // ---- highlights ----
@@ -520,7 +520,7 @@ void Shape::drawSelectionStrokeInContext(pf::GraphicsContext& context) const
     setStrokeStyle(context, *this, color, width);
     const pf::Rect fill = fillFrame();
     if (QVRectIsValidNotZeroSize(fill)) {
-        context.strokePath(path_);
+        context.strokePath(path());
         return;
     }
     // Shapes without an area still show where they are.

@@ -21,7 +21,7 @@ void Shape::drawConnectionHandlesInContextDirtyRect(pf::GraphicsContext& context
     context.saveGState();
     context.setAlpha(1.0);
     const double s = currentScale();
-    drawStrokeInContextColorPathLineWidth(context, cyan, path_, 3 / s);
+    drawStrokeInContextColorPathLineWidth(context, cyan, path(), 3 / s);
     const auto handleRect = [s](pf::Point p) { return QVRectOutset(QVSquareAroundPoint(p, 10 / s), 2 / s, 2 / s); };
 
     const pf::Point active = connection->locationInComposition();

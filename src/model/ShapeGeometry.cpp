@@ -84,7 +84,9 @@ void Shape::setFrame(const pf::Rect& requested)
     // change sets off asks for redisplay itself and renews it.
     const bool moved = r.size == frame_.size && drawingMovesWithFrame();
     setNeedsDisplayMoved(moved);
-    pf::registerUndo(undoManager(), this, [old = frame_](Shape& s) { s.setFrame(old); }, pf::localized("Reposition"));
+    // Named only when there is a manager to name it: a shape being read has none.
+    if (pf::UndoManager* undo = undoManager())
+        pf::registerUndo(undo, this, [old = frame_](Shape& s) { s.setFrame(old); }, pf::localized("Reposition"));
     dirtyRectDirty_ = true;
     const pf::Rect old = frame_;
     frame_ = r;
@@ -126,9 +128,17 @@ void Shape::regeneratePathWithOldFrame(const pf::Rect& oldFrame)
     quartzPath_.reset();
     finalFillPath_.reset();
     finalGradientFillPath_.reset();
+    pathPending_ = false;
     path_ = pf::Path();
     appendPath(path_);
     pathBounds_.reset();
+}
+
+void Shape::makePendingPath() const
+{
+    // Cleared first: a kind's appendPath may ask for the path, which is as empty as during a rebuild.
+    pathPending_ = false;
+    appendPathLeftForUse(path_);
 }
 
 void Shape::appendPath(pf::Path& path) const
@@ -140,6 +150,7 @@ void Shape::applyRotationToPath()
 {
     if (rotationAngle_ == 0)
         return;
+    path(); // made first if still to be made
     path_.transform(rotationTransform(rotationAngle_));
     quartzPath_.reset();
     pathBounds_.reset();
@@ -148,7 +159,7 @@ void Shape::applyRotationToPath()
 const std::optional<pf::Path>& Shape::quartzPath() const
 {
     if (!quartzPath_)
-        quartzPath_ = geom::newQuartzPath(path_);
+        quartzPath_ = geom::newQuartzPath(path());
     return quartzPath_;
 }
 
@@ -262,7 +273,7 @@ pf::Rect Shape::boundingRect() const
 {
     if (rotationAngle_ == 0) {
         if (!pathBounds_)
-            pathBounds_ = path_.isEmpty() ? pf::Rect::zero() : path_.bounds();
+            pathBounds_ = path().isEmpty() ? pf::Rect::zero() : path_.bounds();
         return *pathBounds_;
     }
     return boundingRectForFrame(frame_);
@@ -373,7 +384,7 @@ bool Shape::containsPoint(const pf::Point& point) const
 {
     if (hidden_ || !QVRectIsValidNotZeroSize(frame_))
         return false;
-    return path_.containsPoint(point);
+    return path().containsPoint(point);
 }
 
 bool Shape::intersectsRect(const pf::Rect& rect) const

@@ -39,10 +39,10 @@ void Shape::setAttributedText(const pf::AttributedString* text)
     if (value == attributedText_)
         return;
     pf::ChangeNotice notice(*this, QStringLiteral("attributedText"));
-    std::optional<pf::MutableAttributedString> old = attributedText_;
-    pf::registerUndo(undoManager(), this,
-                     [old = std::move(old)](Shape& s) { s.setAttributedText(old ? &*old : nullptr); },
-                     pf::localized("Edit Text"));
+    // Kept and named only when there is a manager to take them: a shape being read has none.
+    if (pf::UndoManager* undo = undoManager())
+        pf::registerUndo(undo, this, [old = attributedText_](Shape& s) { s.setAttributedText(old ? &*old : nullptr); },
+                         pf::localized("Edit Text"));
     // The band may shrink: redraw where the old text was too.
     if (composition_)
         setNeedsDisplay();

@@ -104,15 +104,24 @@ const AbstractPointerClass& Bezier::staticClass()
 
 // ---- creation ----
 
+Bezier::Points Bezier::generatedPoints(const pf::Rect& f)
+{
+    const double x = f.x(), y = f.y(), w = f.width(), h = f.height();
+    return {pf::Point(x, y), pf::Point(x + w / 4, y + h / 2), pf::Point(x + 3 * w / 4, y + h / 2), pf::Point(x + w, y + h)};
+}
+
 void Bezier::initWithFrameGeneratePath(const pf::Rect& frame, bool generate)
 {
     AbstractPointer::initWithFrame(frame);
+    // A curve being read left its outline for first use, and skipped the rebuild that sets the
+    // drag-start frame (and dropped caches that a new shape has not made).
+    const bool waiting = outlinePending();
+    if (waiting && !isDragging())
+        dragStart().frame = this->frame();
     frameTranslationEnabled_ = true;
     const pf::Rect f = this->frame();
-    const double x = f.x(), y = f.y(), w = f.width(), h = f.height();
     if (generate) {
-        points_ = {pf::Point(x, y), pf::Point(x + w / 4, y + h / 2), pf::Point(x + 3 * w / 4, y + h / 2),
-                   pf::Point(x + w, y + h)};
+        points_ = generatedPoints(f);
         independent_ = {false, false, false, false};
         invisible_ = {true, false, false, true};
     } else {
@@ -120,12 +129,13 @@ void Bezier::initWithFrameGeneratePath(const pf::Rect& frame, bool generate)
         setBackupFillColor(fillColor());
         if (fillColor())
             setFillColor(pf::Color(fillColor()->red, fillColor()->green, fillColor()->blue, 0.5));
-        points_ = {pf::Point(x, y)};
+        points_ = {pf::Point(f.x(), f.y())};
         independent_ = {false};
         invisible_ = {true};
     }
     pairs_.clear();
-    AbstractPointer::regeneratePathWithOldFrame(this->frame());
+    if (!waiting)
+        AbstractPointer::regeneratePathWithOldFrame(this->frame());
 }
 
 // ---- model access ----
@@ -277,18 +287,23 @@ bool Bezier::isModelPointAdjusting() const
 
 Bezier::Pairs Bezier::generatedPairs() const
 {
+    return generatedPairsOf(points_, runs());
+}
+
+Bezier::Pairs Bezier::generatedPairsOf(const Points& points, const std::vector<Run>& runs)
+{
     Pairs pairs;
-    pairs.reserve(points_.size());
-    for (const Run& run : runs()) {
+    pairs.reserve(points.size());
+    for (const Run& run : runs) {
     const std::size_t first = std::size_t(run.start), n = std::size_t(run.end);
     pf::Point carried;
     for (std::size_t i = first; i < n; ++i) {
-        const pf::Point pt = points_[i];
+        const pf::Point pt = points[i];
         if (i == first) {
             pairs.push_back({pt, pt});
             carried = pt;
         } else if (i + 1 < n) {
-            const pf::Point prev = points_[i - 1], next = points_[i + 1];
+            const pf::Point prev = points[i - 1], next = points[i + 1];
             // Never longer than 25, nor than half of either neighbouring chord.
             const double r = std::min({QVGetDiagonalBetween(prev, pt) / 2, QVGetDiagonalBetween(pt, next) / 2, 25.0});
             const double a = std::atan2(next.y - prev.y, next.x - prev.x) / degree;
@@ -307,26 +322,44 @@ Bezier::Pairs Bezier::generatedPairs() const
 
 void Bezier::appendPath(pf::Path& path) const
 {
-    const std::size_t n = points_.size();
+    // Missing control points are generated once and kept as the model's own.
+    appendModelPath(path, points_, pairs_, runs());
+}
+
+void Bezier::appendPathLeftForUse(pf::Path& path) const
+{
+    if (!outlineOfGeneratedModel_) {
+        appendPath(path);
+        return;
+    }
+    // The model the initialiser made, for the frame it still has (a new frame would have rebuilt the
+    // outline), on one open run.
+    Pairs pairs;
+    const Points points = generatedPoints(frame());
+    appendModelPath(path, points, pairs, {Run{0, static_cast<int>(points.size()), closed_}});
+}
+
+void Bezier::appendModelPath(pf::Path& path, const Points& points, Pairs& pairs, const std::vector<Run>& runs)
+{
+    const std::size_t n = points.size();
     if (n == 0)
         return;
-    // Missing control points are generated once and kept as the model's own.
-    if (pairs_.empty())
-        pairs_ = generatedPairs();
-    if (pairs_.size() != n)
+    if (pairs.empty())
+        pairs = generatedPairsOf(points, runs);
+    if (pairs.size() != n)
         return;
     // Each subpath moves to its start: nothing joins it to the one before.
-    for (const Run& run : runs()) {
+    for (const Run& run : runs) {
         const std::size_t first = std::size_t(run.start), end = std::size_t(run.end);
         if (!run.closed) {
-            path.moveTo(points_[first]);
+            path.moveTo(points[first]);
             for (std::size_t i = first + 1; i < end; ++i)
-                path.curveTo(pairs_[i][0], pairs_[i][1], points_[i]);
+                path.curveTo(pairs[i][0], pairs[i][1], points[i]);
             continue;
         }
-        path.moveTo(points_[end - 1]);
+        path.moveTo(points[end - 1]);
         for (std::size_t i = first; i < end; ++i)
-            path.curveTo(pairs_[i][0], pairs_[i][1], points_[i]);
+            path.curveTo(pairs[i][0], pairs[i][1], points[i]);
         path.close();
     }
 }
@@ -741,6 +774,7 @@ void Bezier::readPlist(const pf::Value& plist)
     // The frame read by the base must not move the model read below, and the stored angle must not turn
     // (and refit the frame to) the points made for the frame: the stored model replaces them.
     frameTranslationEnabled_ = false;
+    outlineOfGeneratedModel_ = outlinePending();
     points_.clear();
     pairs_.clear();
     independent_.clear();
@@ -790,6 +824,7 @@ void Bezier::readPlist(const pf::Value& plist)
         if (subpaths_.empty())
             qCWarning(lcBezier, "Bezier: stored subpaths do not fit %d points; read as one chain", int(points_.size()));
     }
+    outlineOfGeneratedModel_ = false;
     // The frame follows the outline (made with generated pairs where none were stored), so what is
     // written back reads back the same.
     if (!points_.empty())

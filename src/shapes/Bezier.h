@@ -127,6 +127,11 @@ public:
 
     // ---- frame and model ----
     void appendPath(pf::Path& path) const override;
+    // A read curve's outline is rebuilt from the stored model at the end of readPlist; until then it is
+    // the generated model's, made for whatever asks first (see appendPathLeftForUse).
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
+    // While readPlist replaces the model, the outline of the model made for the frame.
+    void appendPathLeftForUse(pf::Path& path) const override;
     // Maps the model from the frame before the change (during a drag, from the drag's start) onto the
     // frame, by translation or scaling; resizes of a rotated curve map in its unrotated frame.
     void regeneratePathWithOldFrame(const pf::Rect& oldFrame) override;
@@ -259,6 +264,11 @@ private:
     void transformModel(const pf::AffineTransform& t);
     // The generated pairs of the current points (the outline's smooth default).
     Pairs generatedPairs() const;
+    static Pairs generatedPairsOf(const Points& points, const std::vector<Run>& runs);
+    // The outline of points on their runs, generating the pairs when there are none.
+    static void appendModelPath(pf::Path& path, const Points& points, Pairs& pairs, const std::vector<Run>& runs);
+    // The four points a new curve takes across the frame.
+    static Points generatedPoints(const pf::Rect& frame);
 
     Points points_;
     mutable Pairs pairs_;
@@ -268,6 +278,8 @@ private:
     Subpaths subpaths_;
 
     bool generating_ = false;
+    // Set while readPlist replaces the generated model of an outline left for first use.
+    bool outlineOfGeneratedModel_ = false;
     bool frameTranslationEnabled_ = false;
     bool frameScalingEnabled_ = false;
     bool wantsIndependentPhantomPoint_ = false;

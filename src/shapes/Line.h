@@ -116,6 +116,9 @@ public:
 
     // The block arrow from end B to its tip at end A (from the visible part when attached).
     void appendPath(pf::Path& path) const override;
+    // The outline reads the frame, the icon proportions and the connections, all of which rebuild it
+    // when they change (the ends' corners are fixed).
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     // The closed segment A → B.
     pf::Path newQuartzPath() const override;
     // A hexagon about the full-size block arrow, grown by half the stroke widths.

@@ -1,5 +1,6 @@
 // Fixed figures drawn into the frame, six of them shaped further by adjustmentRatioX: RoundRectangle,
-// Ellipse, Triangle, RightTriangle, Diamond, Home, Parallelogram, Input, DoubleInput.
+// Ellipse, Triangle, RightTriangle, Diamond, Home, Parallelogram, Input, DoubleInput. Their outlines read
+// the frame and that ratio only, so a read one may wait for use (outlineMayWaitForUse).
 #pragma once
 
 #include "model/Rectangle.h"
@@ -12,6 +13,8 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    // The outline reads the frame and adjustmentRatioX, whose setters rebuild it.
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     pf::Point adjustPoint() const override;
     pf::Rect textRect() const override;
     // The rotated frame's bounds, not the outline's.
@@ -23,6 +26,8 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    // The outline reads the frame only.
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
 };
 
 class Triangle : public Shape {
@@ -30,6 +35,7 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
 };
 
 // The right angle at the bottom left; text in the lower-left quarter.
@@ -38,6 +44,7 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     pf::Rect textRect() const override;
 };
 
@@ -47,6 +54,7 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     pf::Point adjustPoint() const override;
 };
 
@@ -56,6 +64,7 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     pf::Point adjustPoint() const override;
 };
 
@@ -65,6 +74,7 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     pf::Point adjustPoint() const override;
 };
 
@@ -74,6 +84,7 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     pf::Point adjustPoint() const override;
     // From the notch point to the right edge.
     pf::Rect textRect() const override;
@@ -85,6 +96,7 @@ public:
     static const ShapeClass& staticClass();
     const pf::ClassObject& classObject() const override { return staticClass(); }
     void appendPath(pf::Path& path) const override;
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     // The right notch point, the mirror of adjustPoint.
     pf::Point rightAdjustPoint() const;
 };

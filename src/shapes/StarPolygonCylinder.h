@@ -21,6 +21,8 @@ public:
 
     // Always fills the frame's width and height; nothing for a frame without width or height.
     void appendPath(pf::Path& path) const override;
+    // The outline reads the frame and adjustmentRatioX, whose setters rebuild it.
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     pf::Point adjustPoint() const override;
 };
 

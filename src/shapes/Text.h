@@ -32,6 +32,8 @@ public:
     void initWithFrame(const pf::Rect& frame) override;
 
     void appendPath(pf::Path& path) const override;
+    // The outline reads the frame only.
+    bool outlineMayWaitForUse() const override { return &classObject() == &staticClass(); }
     // Left- and right-aligned boxes are no snap targets: their text edge, not their frame, is what the
     // user lines up.
     bool isSnapable() const override;

@@ -3,6 +3,10 @@
 
 #include "model/StickyDefaults.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct RatioKind {
@@ -58,6 +62,63 @@ TEST_F(OutlineTest, TurnedShapesAtFractionalFramesReadBackEqual)
         EXPECT_TRUE(back->path().sameElements(shape->path())) << kind;
         EXPECT_EQ(back->asPlist(), shape->asPlist()) << kind;
     }
+}
+
+TEST_F(OutlineTest, ShapesReadBackOutlineAsMadeWhateverAsksFirst)
+{
+    // A shape being read may leave its outline for first use: whatever asks first (drawing, a hit test,
+    // the bounds, a turn), and whether the read itself asks (a hidden pointer's dirty rect) or changes the
+    // outline's ratio, it gets the outline of the shape as made.
+    std::vector<const char*> kinds(std::begin(allOutlineKinds), std::end(allOutlineKinds));
+    for (const char* more : {"Rectangle", "Text", "Pointer", "Line", "Bezier"})
+        kinds.push_back(more);
+    struct Question {
+        const char* name;
+        std::function<std::string(Shape&)> ask;
+    };
+    const auto text = [](const pf::Path& path) {
+        std::string all;
+        for (const std::string& element : elementTexts(path))
+            all += element + " ";
+        return all;
+    };
+    const auto rect = [](const pf::Rect& r) {
+        return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " "
+             + std::to_string(r.height());
+    };
+    // The answer first, then the outline (operands of + are not evaluated in order).
+    const auto then = [&](std::string first, Shape& s) { return first + " / " + text(s.path()); };
+    const Question questions[] = {
+        {"path", [&](Shape& s) { return text(s.path()); }},
+        {"bounds", [&](Shape& s) { return then(rect(s.boundingRect()), s); }},
+        {"hit", [&](Shape& s) { return then(std::to_string(s.containsPoint(s.center())), s); }},
+        {"quartz", [&](Shape& s) { return then(text(s.quartzPath().value_or(pf::Path())), s); }},
+        {"fill", [&](Shape& s) { return then(text(s.fillPath().value_or(pf::Path())), s); }},
+        {"dirty", [&](Shape& s) { return then(rect(s.dirtyRect()), s); }},
+        {"turn",
+         [&](Shape& s) {
+             s.setRotationAngle(30);
+             return then(rect(s.boundingRect()), s);
+         }},
+    };
+    enum Variant { Plain, Hidden, RatioChanged };
+    for (const char* kind : kinds)
+        for (const Variant variant : {Plain, Hidden, RatioChanged})
+            for (const Question& question : questions) {
+                const auto made = make(kind, pf::Rect(10, 20, 120, 80));
+                ASSERT_TRUE(made) << kind;
+                made->setAttributedText(nullptr);
+                // New shapes start from the kind's ratios, which the read then replaces.
+                if (variant == RatioChanged) {
+                    made->setAdjustmentRatioX(0.35);
+                    made->setAdjustmentRatioY(0.3);
+                }
+                made->setHidden(variant == Hidden);
+                const auto back = Shape::fromPlist(made->asPlist());
+                ASSERT_TRUE(back) << kind;
+                EXPECT_EQ(question.ask(*back), question.ask(*made))
+                    << kind << ", variant " << int(variant) << ", asked first: " << question.name;
+            }
 }
 
 TEST_F(OutlineTest, NewShapesTakeTheClassRatiosNeverTheUsersLast)
