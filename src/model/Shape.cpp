@@ -164,8 +164,8 @@ void Shape::initWithFrame(const pf::Rect& frame)
     displayFrameY_ = frame.y();
     displayFrameWidth_ = frame.width();
     displayFrameHeight_ = frame.height();
-    // A fresh shape has no path caches to drop; its kind's own regeneration adds nothing for a kind that
-    // may wait (none of those extends it beyond dropping caches as empty as these).
+    // A fresh shape has no path caches to drop, and the rebuilds of the kinds that may wait only drop
+    // caches as empty as these (but a Bezier's, whose drag-start frame its initialiser sets itself).
     if (readFollows && outlineMayWaitForUse())
         pathPending_ = true;
     else

@@ -272,8 +272,10 @@ pf::Rect Shape::selectionRect() const
 pf::Rect Shape::boundingRect() const
 {
     if (rotationAngle_ == 0) {
-        if (!pathBounds_)
-            pathBounds_ = path().isEmpty() ? pf::Rect::zero() : path_.bounds();
+        if (!pathBounds_) {
+            const pf::Path& outline = path();
+            pathBounds_ = outline.isEmpty() ? pf::Rect::zero() : outline.bounds();
+        }
         return *pathBounds_;
     }
     return boundingRectForFrame(frame_);
