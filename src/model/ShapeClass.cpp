@@ -527,7 +527,6 @@ std::span<const ShapeClass::StickyReading> ShapeClass::stickyReadings(std::span<
         const char* const* list = nullptr;
         std::uint64_t generation = 0; // the oldest read kept
         bool getting = false;
-        std::vector<QString> names;
         std::vector<const StickyKeys*> keys;
         std::vector<std::uint64_t> userWrites;
         std::vector<StickyReading> readings;
@@ -548,12 +547,9 @@ std::span<const ShapeClass::StickyReading> ShapeClass::stickyReadings(std::span<
         k.list = keys.data();
         k.generation = generation;
         k.getting = getting;
-        k.names.clear();
         k.keys.clear();
-        for (const char* key : keys) {
-            k.names.push_back(QString::fromLatin1(key));
-            k.keys.push_back(&stickyKeys(k.names.back()));
-        }
+        for (const char* key : keys)
+            k.keys.push_back(&stickyKeys(QString::fromLatin1(key)));
         k.userWrites.assign(keys.size(), 0);
         k.readings.assign(keys.size(), {});
     }
