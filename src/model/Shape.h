@@ -883,7 +883,7 @@ private:
     bool marksOff_ = false;
     mutable bool dirtyRectDirty_ = true;
     // Set on the main thread while storedForms may keep a form of the shape (storedForms::Mark); every
-    // setter reads it, beside the flag it sets.
+    // setter reads it, so it lies beside dirtyRectDirty_, which setters set too.
     mutable bool mayHaveKeptForm_ = false;
     friend struct storedForms::Mark;
     mutable double dirtyRectScale_ = 0;

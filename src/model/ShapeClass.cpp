@@ -76,8 +76,8 @@ public:
     struct Entry {
         enum State { None, Kept, Written } state = None;
         pf::Value value;
-        // The colour value is the stored text of, when fromColor: a new shape writes back the colours
-        // it read, and the next write of the same colour is known to change nothing without its text.
+        // When fromColor, value is the stored text of color: a new shape writes back the colours it
+        // read, and a write of the same colour is then known to change nothing without making its text.
         bool fromColor = false;
         pf::OptionalColor color;
     };
