@@ -65,20 +65,25 @@ public:
     {
         static_assert(std::has_single_bit(Sets));
         const std::size_t at = hash >> (64 - std::countr_zero(Sets));
-        std::array<Slot, 4>& set = sets_[at];
-        for (Slot& slot : set)
-            if (slot.used && slot.hash == hash && same(slot))
-                return slot;
-        Slot& slot = set[next_[at]++ % set.size()];
-        slot.used = false; // until filled
-        fill(slot);
-        slot.hash = hash;
-        slot.used = true;
-        return slot;
+        std::array<Entry, 4>& set = sets_[at];
+        for (Entry& entry : set)
+            if (entry.used && entry.hash == hash && same(entry.slot))
+                return entry.slot;
+        Entry& entry = set[next_[at]++ % set.size()];
+        entry.used = false; // until filled
+        fill(entry.slot);
+        entry.hash = hash;
+        entry.used = true;
+        return entry.slot;
     }
 
 private:
-    std::array<std::array<Slot, 4>, Sets> sets_;
+    struct Entry {
+        std::uint64_t hash = 0;
+        bool used = false;
+        Slot slot;
+    };
+    std::array<std::array<Entry, 4>, Sets> sets_;
     std::array<std::uint8_t, Sets> next_{};
 };
 
@@ -100,24 +105,16 @@ std::uint64_t textHash(const QString& text)
     return h * 0x9E3779B97F4A7C15ull;
 }
 
-bool sameText(const QString& a, const QString& b)
-{
-    const auto bytes = static_cast<std::size_t>(a.size()) * sizeof(QChar);
-    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), bytes) == 0;
-}
-
 const ShapeClass* shapeKindNamed(const QString& name)
 {
     // Classes are never removed and a name never changes class: a kind found once stays that name's kind,
     // and a page names a few kinds thousands of times. A name that names none is asked about each time.
     struct Known {
-        std::uint64_t hash = 0;
-        bool used = false;
         QString name;
         const ShapeClass* kind = nullptr;
     };
     thread_local SetMemo<Known, 4> known;
-    const auto same = [&name](const Known& slot) { return slot.kind && sameText(slot.name, name); };
+    const auto same = [&name](const Known& slot) { return slot.kind && slot.name == name; };
     const auto ask = [&name](Known& slot) {
         pf::detail::copyText(slot.name, name);
         slot.kind = pf::ClassRegistry::shared().lookup<ShapeClass>(name);
@@ -155,15 +152,13 @@ pf::OptionalColor storedColor(const QString& text)
     // The slot keeps a copy of its own: the read strings belong to a value tree that another thread frees,
     // and sharing them would make every hit count references on memory that thread is writing.
     struct Slot {
-        std::uint64_t hash = 0;
-        bool used = false;
         QString text;
         pf::OptionalColor color;
     };
     thread_local SetMemo<Slot, 128> memo;
     return memo
         .find(
-            textHash(text), [&](const Slot& slot) { return sameText(slot.text, text); },
+            textHash(text), [&](const Slot& slot) { return slot.text == text; },
             [&](Slot& slot) {
                 pf::detail::copyText(slot.text, text);
                 slot.color = QVColorFromString(text);
@@ -178,8 +173,6 @@ QString storedColorString(const pf::OptionalColor& color)
         return none;
     }
     struct Slot {
-        std::uint64_t hash = 0;
-        bool used = false;
         double channels[4] = {};
         QString text;
     };
