@@ -6,6 +6,7 @@
 #include "model/Connection.h"
 #include "model/Group.h"
 #include "model/Guide.h"
+#include "model/ShapesBuiltAhead.h"
 #include "model/StoredNumbers.h"
 #include "model/UserDefaults.h"
 #include "platform/foundation/Identifier.h"
@@ -598,8 +599,9 @@ void Composition::readPlist(const pf::Value& d)
         kids.reserve(entries.size());
         // Room for them at once: grown one by one, a large page's registry is rehashed again and again.
         registry_.reserve(registry_.size() + static_cast<qsizetype>(entries.size()));
-        for (const auto& entry : entries) {
-            auto child = Shape::fromPlist(entry);
+        ShapesBuiltAhead made(entries);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            auto child = made.take(i);
             if (!child)
                 continue;
             if (dynamic_cast<Composition*>(child.get())) {

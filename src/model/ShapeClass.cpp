@@ -150,6 +150,9 @@ private:
 };
 thread_local HeldWrites heldWrites;
 
+// The log of this thread's sticky reads and writes, when it builds shapes ahead of their turn.
+thread_local ShapeClass::StickyLog* openLog = nullptr;
+
 // The user's value of the key, else the registered one, as the store holds them.
 const pf::Value& storedValue(const pf::UserDefaultsStore& store, const QString& key)
 {
@@ -495,6 +498,12 @@ pf::Value ShapeClass::stickyObjectForKey(const QString& key) const
 pf::Value ShapeClass::stickyObject(const StickyKeys& keys) const
 {
     const bool getting = StickyDefaults::isStickyGettingEnabled();
+    if (StickyLog* log = openLog) {
+        // Built ahead: every read goes to the log, and the memo below counts writes this thread never made.
+        pf::Value value = lookUpSticky(keys, getting);
+        log->read(*this, keys, value);
+        return value;
+    }
     // Each new shape reads some thirty of these, each up to three lookups in the settings: the answer
     // is kept, per thread, until the settings change in a way that may touch it. A sticky write of this
     // thread changes only its own user-level key; any other change drops every answer kept.
@@ -553,14 +562,17 @@ std::span<const ShapeClass::StickyReading> ShapeClass::stickyReadings(std::span<
         k.userWrites.assign(keys.size(), 0);
         k.readings.assign(keys.size(), {});
     }
+    // Built ahead, every value is read (and logged) each time.
+    const bool logging = openLog != nullptr;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const std::uint64_t writes = k.keys[i]->userKey->writes.load(std::memory_order_relaxed);
-        if (!all && writes == k.userWrites[i])
+        if (!all && !logging && writes == k.userWrites[i])
             continue;
         const pf::Value value = stickyObject(*k.keys[i]);
         k.readings[i] = {value.integerValue(), finiteOrZero(value.doubleValue()), value.boolValue(),
                          storedColor(value.asString())};
-        k.userWrites[i] = writes;
+        // A value read from a log's own writes is kept for no later read (no key's writes reach that count).
+        k.userWrites[i] = logging ? ~std::uint64_t{0} : writes;
     }
     return k.readings;
 }
@@ -583,8 +595,9 @@ pf::Value ShapeClass::lookUpSticky(const StickyKeys& keys, bool getting)
 {
     const pf::UserDefaultsStore& store = pf::UserDefaultsStore::standard();
     if (getting && keys.inPhylum && stickyPropertiesEnabled()) {
-        // A held write stands for the user's value (null: removed, as the store would have it).
-        const pf::Value* held = heldWrites.find(store, *keys.userKey);
+        // A held write stands for the user's value (null: removed, as the store would have it); built
+        // ahead, this thread's own writes do.
+        const pf::Value* held = openLog ? openLog->written(keys.userKey->index) : heldWrites.find(store, *keys.userKey);
         const pf::Value& user = held ? *held : store.persistentObjectForKey(keys.user);
         const pf::Value& v = user.isNull() ? store.registrationDomain().objectForKey(keys.user) : user;
         if (!v.isNull())
@@ -612,15 +625,24 @@ void ShapeClass::setStickyColorForLiteralKey(const pf::OptionalColor& color, con
 {
     if (!isStickySettingEnabled())
         return;
-    const StickyKeys& keys = stickyKeysForLiteral(key);
+    writeStickyColor(stickyKeysForLiteral(key), color, nullptr);
+}
+
+void ShapeClass::writeStickyColor(const StickyKeys& keys, const pf::OptionalColor& color, const pf::Value* text) const
+{
     // The held value is this colour's text already: writing it again changes nothing.
-    if (heldWrites.depth > 0 && heldWrites.holdsColor(pf::UserDefaultsStore::standard(), *keys.userKey, color))
+    if (!openLog && heldWrites.depth > 0
+        && heldWrites.holdsColor(pf::UserDefaultsStore::standard(), *keys.userKey, color))
         return;
-    writeSticky(keys, storedColorString(color), &color);
+    writeSticky(keys, text ? *text : pf::Value(storedColorString(color)), &color);
 }
 
 void ShapeClass::writeSticky(const StickyKeys& keys, const pf::Value& value, const pf::OptionalColor* fromColor) const
 {
+    if (StickyLog* log = openLog) {
+        log->write(*this, keys, value, fromColor);
+        return;
+    }
     pf::UserDefaultsStore& store = pf::UserDefaultsStore::standard();
     // Held as the store would take it: an equal value changes nothing, and one the store might refuse
     // goes to the store at once.
@@ -649,6 +671,101 @@ void ShapeClass::writeSticky(const StickyKeys& keys, const pf::Value& value, con
         knownChanges.to = after;
 }
 
+void ShapeClass::StickyLog::open()
+{
+    Q_ASSERT(!openLog);
+    openLog = this;
+    open_ = true;
+}
+
+ShapeClass::StickyLog::~StickyLog()
+{
+    close();
+}
+
+void ShapeClass::StickyLog::close()
+{
+    if (open_ && openLog == this)
+        openLog = nullptr;
+    open_ = false;
+}
+
+const pf::Value* ShapeClass::StickyLog::written(std::size_t userKey) const
+{
+    return userKey < written_.size() && written_[userKey] ? &*written_[userKey] : nullptr;
+}
+
+ShapeClass::StickyLog::Event& ShapeClass::StickyLog::add()
+{
+    if (size_ == blocks_.size() * eventsPerBlock)
+        blocks_.push_back(std::make_unique<Event[]>(eventsPerBlock));
+    const std::size_t i = size_++;
+    return blocks_[i / eventsPerBlock][i % eventsPerBlock];
+}
+
+void ShapeClass::StickyLog::read(const ShapeClass& kind, const StickyKeys& keys, const pf::Value& value)
+{
+    Event& e = add();
+    e.kind = &kind;
+    e.keys = &keys;
+    e.value = value;
+}
+
+void ShapeClass::StickyLog::write(const ShapeClass& kind, const StickyKeys& keys, const pf::Value& value,
+                                  const pf::OptionalColor* color)
+{
+    Event& e = add();
+    e.kind = &kind;
+    e.keys = &keys;
+    e.value = value;
+    e.write = true;
+    e.fromColor = color != nullptr;
+    if (color)
+        e.color = *color;
+    const std::size_t index = keys.userKey->index;
+    if (written_.size() <= index)
+        written_.resize(index + 1);
+    written_[index] = value;
+}
+
+bool ShapeClass::StickyLog::replay(std::size_t from, std::size_t to)
+{
+    // A read needs no check when the key's value here was made by the log's own last write of it: by
+    // this shape before (as held here, or as the store takes a plain value), or by a shape replayed
+    // before with only replayed shapes since.
+    thread_local std::vector<std::uint64_t> writtenBy;
+    thread_local std::uint64_t shape = 0;
+    ++shape;
+    for (std::size_t i = from; i < to; ++i) {
+        const Event& e = event(i);
+        const std::size_t index = e.keys->userKey->index;
+        if (writtenBy.size() <= index)
+            writtenBy.resize(index + 1, 0);
+        if (trusted_.size() <= index)
+            trusted_.resize(index + 1, 0);
+        if (e.write) {
+            // Held, as every plain value is: a value the store might refuse goes to it at once, unlogged.
+            if (!e.value.isNull() && !pf::UserDefaultsStore::isPlainScalar(e.value))
+                return false;
+            writtenBy[index] = shape;
+        } else if (writtenBy[index] != shape && trusted_[index] != epoch_
+                   && !(e.kind->stickyObject(*e.keys) == e.value)) {
+            return false;
+        }
+    }
+    for (std::size_t i = from; i < to; ++i) {
+        const Event& e = event(i);
+        if (!e.write)
+            continue;
+        if (e.fromColor)
+            e.kind->writeStickyColor(*e.keys, e.color, &e.value);
+        else
+            e.kind->writeSticky(*e.keys, e.value, nullptr);
+        trusted_[e.keys->userKey->index] = epoch_;
+    }
+    return true;
+}
+
 ShapeClass::HeldStickyWrites::HeldStickyWrites()
     : holds_(stickyWritesHeld.load(std::memory_order_relaxed)), exceptions_(std::uncaught_exceptions())
 {
@@ -675,6 +792,11 @@ ShapeClass::HeldStickyWrites::~HeldStickyWrites() noexcept(false)
 void ShapeClass::setStickyWritesHeld(bool held)
 {
     stickyWritesHeld.store(held, std::memory_order_relaxed);
+}
+
+bool ShapeClass::holdsStickyWrites()
+{
+    return heldWrites.depth > 0;
 }
 
 pf::OptionalColor ShapeClass::stickyColorForKey(const QString& key) const

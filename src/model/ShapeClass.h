@@ -37,10 +37,13 @@
 #include <span>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class Shape;
 
 class ShapeClass : public pf::ClassObject {
+    struct StickyKeys;
+
 public:
     // Makes an instance on which no initialiser has run (Shape::allocate<Kind>).
     using Allocator = std::shared_ptr<Shape> (*)();
@@ -186,6 +189,8 @@ public:
     };
     // Whether HeldStickyWrites holds anything (on unless switched off); tests compare both ways.
     static void setStickyWritesHeld(bool held);
+    // Whether this thread holds its sticky writes now (inside a HeldStickyWrites that holds).
+    static bool holdsStickyWrites();
 
     // One sticky value in each of the typed reads' forms.
     struct StickyReading {
@@ -199,6 +204,64 @@ public:
     // have changed since, as stickyObjectForKey decides, so a page of new shapes costs one check a key.
     // The list must outlive the program (a static array).
     std::span<const StickyReading> stickyReadings(std::span<const char* const> keys) const;
+
+    // The sticky values read and written on a thread that builds shapes ahead of their turn, while
+    // another thread builds the shapes before them (a large page read on several threads). While a log
+    // is open on a thread, its sticky reads see the values it wrote since, else those of the store as
+    // standard() answers there, and its writes only go to the log. The thread that builds in turn then
+    // checks each shape's part of the log when the shape's turn comes and makes its writes (replay):
+    // the shape is taken only when everything it read is what it would have read in its turn.
+    class StickyLog {
+    public:
+        StickyLog() = default;
+        ~StickyLog();
+        StickyLog(const StickyLog&) = delete;
+        StickyLog& operator=(const StickyLog&) = delete;
+        // Logging starts on this thread, which has no other log open, and stops (before the log goes to
+        // the thread that replays it).
+        void open();
+        void close();
+
+        // Events logged so far: the events of one shape are those between its start and end.
+        std::size_t size() const { return size_; }
+        // Whether each read of the events [from, to) reads the same now, on this thread, with the writes
+        // among them made before it; when so, makes those writes. Nothing is written otherwise.
+        bool replay(std::size_t from, std::size_t to);
+        // A shape made in its turn on the replaying thread came since the last replay: the writes replayed
+        // before it no longer tell what a read gives now.
+        void distrust() { ++epoch_; }
+
+    private:
+        friend class ShapeClass;
+        struct Event {
+            const ShapeClass* kind = nullptr;
+            const StickyKeys* keys = nullptr;
+            pf::Value value;
+            bool write = false;
+            // A write of a colour: value is its stored text.
+            bool fromColor = false;
+            pf::OptionalColor color;
+        };
+        // Events are kept in blocks well below the size the allocator maps on its own: freeing a mapped
+        // block would have it keep much more freed memory from then on, in every thread's heap.
+        static constexpr std::size_t eventsPerBlock = 512;
+        const Event& event(std::size_t i) const { return blocks_[i / eventsPerBlock][i % eventsPerBlock]; }
+        Event& add();
+        const pf::Value* written(std::size_t userKey) const;
+        void read(const ShapeClass& kind, const StickyKeys& keys, const pf::Value& value);
+        void write(const ShapeClass& kind, const StickyKeys& keys, const pf::Value& value, const pf::OptionalColor* color);
+
+        std::vector<std::unique_ptr<Event[]>> blocks_;
+        std::size_t size_ = 0;
+        // The values this thread wrote, by user-level key (null: none written; a written null is kept as
+        // a removal).
+        std::vector<std::optional<pf::Value>> written_;
+        // On the replaying thread, by user-level key: the epoch in which a replayed write of the log made
+        // its value, so that a later read of the log reads what it reads there now.
+        std::vector<std::uint64_t> trusted_;
+        std::uint64_t epoch_ = 1;
+        bool open_ = false;
+    };
 
     // One user-level key, shared by every kind of the family.
     struct UserKey {
@@ -229,6 +292,8 @@ private:
     void writeSticky(const StickyKeys& keys, const pf::Value& value, const pf::OptionalColor* fromColor) const;
     // The stored value of the keys, uncached: the user's, the kind's, then the built-in one.
     static pf::Value lookUpSticky(const StickyKeys& keys, bool getting);
+    // writeSticky, or the write skipped for a colour the held value is the text of already.
+    void writeStickyColor(const StickyKeys& keys, const pf::OptionalColor& color, const pf::Value* text) const;
     // UserDefaults::stickyPropertiesEnabled, read again only when the settings changed.
     static bool stickyPropertiesEnabled();
 

@@ -23,6 +23,7 @@ namespace storedForms {
 // makes thousands): the shape's mark, set while it may have a form, answers those without the lock and
 // the table. Main thread only: marks are set (by keep) and cleared there; a drop on another thread goes
 // to the table and leaves the mark as it is, which costs the main thread one needless lookup at most.
+// A thread may also read the marks of shapes it made that no other has seen yet (OwnShapes).
 struct Mark {
     static bool& of(const Shape& shape) { return shape.mayHaveKeptForm_; }
 };
@@ -85,6 +86,14 @@ bool onMainThread()
         main = app && QThread::currentThread() == app->thread();
     }
     return main;
+}
+
+thread_local int ownShapes = 0;
+
+// Whether the marks of the shapes this thread changes may be read here (see Mark).
+bool readsMarks()
+{
+    return ownShapes > 0 || onMainThread();
 }
 
 bool verifying()
@@ -310,7 +319,7 @@ std::shared_ptr<const Taken> take(const std::vector<std::shared_ptr<Shape>>& sha
 
 void drop(const Shape* shape)
 {
-    const bool main = onMainThread();
+    const bool main = readsMarks();
     for (const Shape* s = shape; s; s = s->parent()) {
         if (main && !std::exchange(Mark::of(*s), false))
             continue;
@@ -321,10 +330,20 @@ void drop(const Shape* shape)
 
 void forget(const Shape* shape)
 {
-    if (onMainThread() && !std::exchange(Mark::of(*shape), false))
+    if (readsMarks() && !std::exchange(Mark::of(*shape), false))
         return;
     std::lock_guard lock(tableLock);
     table().erase(shape);
+}
+
+OwnShapes::OwnShapes()
+{
+    ++ownShapes;
+}
+
+OwnShapes::~OwnShapes()
+{
+    --ownShapes;
 }
 
 void makeInIdleTime(const std::weak_ptr<Composition>& page)

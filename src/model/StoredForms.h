@@ -46,6 +46,16 @@ pf::Value of(const Shape& shape);
 void drop(const Shape* shape);
 // The shape is going.
 void forget(const Shape* shape);
+// While one is open on a thread, the shapes that thread changes or frees are ones it made and no other
+// thread has seen (a page's shapes made ahead): no form is kept for them, which their marks tell there
+// as on the main thread, with no lock.
+class [[nodiscard]] OwnShapes {
+public:
+    OwnShapes();
+    ~OwnShapes();
+    OwnShapes(const OwnShapes&) = delete;
+    OwnShapes& operator=(const OwnShapes&) = delete;
+};
 // Makes the forms of the page's shapes a few at a time on later turns of the main queue, so that the
 // first save after opening finds them made. Stops when the page goes.
 void makeInIdleTime(const std::weak_ptr<Composition>& page);

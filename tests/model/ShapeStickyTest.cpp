@@ -338,3 +338,57 @@ TEST_F(ShapeTest, HeldColourWritesFollowEveryOtherWriteOfTheKey)
     }
     EXPECT_EQ(userValues().at(fill), pf::Value(storedColorString(red)));
 }
+
+// A shape made ahead on another thread logs the sticky values it read and wrote; in its turn it is taken
+// only when what it read is what it would read now, and only then are its writes made (held, in order).
+TEST_F(ShapeTest, ShapesMadeAheadAreTakenOnlyWhenTheyReadWhatTheirTurnReads)
+{
+    const QString width = QStringLiteral("User-Shape-strokeLineWidth");
+    const pf::Color red(1, 0, 0, 1);
+    struct Case {
+        const char* name;
+        double writtenInTurn; // the sticky width written before the turn of the first shape made ahead (0: none)
+        bool firstTaken;
+    };
+    const Case cases[] = {{"the same values: both taken", 0, true},
+                          {"the width changed before their turn: neither taken, nothing written", 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetStore();
+        store().setObjectForKey(2.0, width);
+        // Made ahead: the first reads the width 2 and writes 5 and red; the second reads the 5.
+        std::unique_ptr<ShapeClass::StickyLog> log;
+        std::size_t firstEnd = 0;
+        std::shared_ptr<TestBox> first, second;
+        std::thread([&] {
+            const auto snapshot = store().snapshot();
+            const pf::UserDefaultsStore::ThreadStandard standard(*snapshot);
+            log = std::make_unique<ShapeClass::StickyLog>();
+            log->open();
+            first = Shape::make<TestBox>({0, 0, 10, 10});
+            first->setStrokeLineWidth(5);
+            first->setFillColor(red);
+            firstEnd = log->size();
+            second = Shape::make<TestBox>({0, 0, 10, 10});
+            log->close();
+            EXPECT_FALSE(snapshot->hasChanged());
+        }).join();
+        EXPECT_EQ(first->strokeLineWidth(), 5.0);
+        EXPECT_EQ(second->strokeLineWidth(), 5.0);
+        EXPECT_EQ(store().objectForKey(width), pf::Value(2.0)); // nothing written yet
+
+        const ShapeClass::HeldStickyWrites held;
+        if (c.writtenInTurn != 0)
+            Shape::make<TestBox>({0, 0, 10, 10})->setStrokeLineWidth(c.writtenInTurn);
+        EXPECT_EQ(log->replay(0, firstEnd), c.firstTaken);
+        EXPECT_EQ(log->replay(firstEnd, log->size()), c.firstTaken);
+        const pf::OptionalColor color = Shape::make<TestBox>({0, 0, 10, 10})->fillColor();
+        if (c.firstTaken) {
+            EXPECT_EQ(Shape::make<TestBox>({0, 0, 10, 10})->strokeLineWidth(), 5.0);
+            EXPECT_EQ(color, pf::OptionalColor(red));
+        } else {
+            EXPECT_EQ(Shape::make<TestBox>({0, 0, 10, 10})->strokeLineWidth(), c.writtenInTurn);
+            EXPECT_NE(color, pf::OptionalColor(red));
+        }
+    }
+}

@@ -504,3 +504,26 @@ TEST(TextLayout, AContainerTheWholeTextFitsSharesTheUnboundedLayout)
     EXPECT_EQ(shorter->lineFragments().size(), 2u);
     EXPECT_NE(TextLayout::make(text, Size(90, height)).get(), open.get()) << "another width";
 }
+
+// A thread that hands what it made to another keeps its layouts to itself: they neither come from nor go
+// to the shared cache, and are counted; other threads' layouts are shared as before.
+TEST(TextLayout, LayoutsKeptToAThreadAreNotShared)
+{
+    const QString text = QStringLiteral("Kept to one thread");
+    const auto shared = layOut(text, 200);
+    EXPECT_EQ(layOut(text, 200), shared);
+    std::shared_ptr<const TextLayout> kept, again;
+    std::uint64_t counted = 0;
+    std::thread([&] {
+        const TextLayout::KeptToThisThread keep;
+        const std::uint64_t before = TextLayout::madeOnThisThread();
+        kept = layOut(text, 200);
+        again = layOut(text, 200);
+        counted = TextLayout::madeOnThisThread() - before;
+    }).join();
+    EXPECT_NE(kept, shared);
+    EXPECT_NE(again, kept);
+    EXPECT_EQ(counted, 2u);
+    EXPECT_EQ(kept->lineFragments().size(), shared->lineFragments().size());
+    EXPECT_EQ(layOut(text, 200), shared); // nothing of the kept ones reached the cache
+}

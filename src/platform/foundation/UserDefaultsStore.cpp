@@ -35,6 +35,9 @@ void (*&standardSetUp())(UserDefaultsStore&)
 
 std::atomic<std::uint64_t> changes{1};
 
+// The store standard() answers on this thread instead of the shared one (see ThreadStandard).
+thread_local UserDefaultsStore* threadStandard = nullptr;
+
 void changed()
 {
     changes.fetch_add(1, std::memory_order_relaxed);
@@ -80,6 +83,8 @@ std::atomic<UserDefaultsStore*> publishedStandard{nullptr};
 
 UserDefaultsStore& UserDefaultsStore::standard()
 {
+    if (threadStandard)
+        return *threadStandard;
     if (UserDefaultsStore* published = publishedStandard.load(std::memory_order_acquire))
         return *published;
     const std::lock_guard lock(standardMutex);
@@ -91,6 +96,26 @@ UserDefaultsStore& UserDefaultsStore::standard()
     }
     publishedStandard.store(store.get(), std::memory_order_release);
     return *store;
+}
+
+std::unique_ptr<UserDefaultsStore> UserDefaultsStore::snapshot() const
+{
+    std::unique_ptr<UserDefaultsStore> copy(new UserDefaultsStore(SnapshotTag{}));
+    // The values are shared until either side changes them.
+    copy->user_ = user_;
+    copy->registered_ = registered_;
+    copy->posts_ = false;
+    return copy;
+}
+
+UserDefaultsStore::ThreadStandard::ThreadStandard(UserDefaultsStore& store)
+{
+    threadStandard = &store;
+}
+
+UserDefaultsStore::ThreadStandard::~ThreadStandard()
+{
+    threadStandard = nullptr;
 }
 
 void UserDefaultsStore::setStandardSetUp(void (*setUp)(UserDefaultsStore&))
@@ -183,7 +208,8 @@ bool UserDefaultsStore::storeObject(const Value& value, const QString& key)
 void UserDefaultsStore::changedAndPosted()
 {
     changed();
-    NotificationCenter::defaultCenter().post(didChangeNotification, this);
+    if (posts_)
+        NotificationCenter::defaultCenter().post(didChangeNotification, this);
 }
 
 void UserDefaultsStore::setObjectForKey(const Value& value, const QString& key)

@@ -49,6 +49,21 @@ public:
     // reader may keep what it read from the shared store for as long as this stays the same.
     static std::uint64_t generation();
 
+    // A store with this one's values as they stand (writes held back not made), no file, and nothing
+    // posted when it changes: for another thread that reads the settings while this one goes on
+    // changing them. Making it moves no generation.
+    std::unique_ptr<UserDefaultsStore> snapshot() const;
+    // Whether the store's values changed since it was made (snapshots are asked).
+    bool hasChanged() const { return dirty_; }
+    // While one is open, standard() on its thread answers the given store (one at a time a thread).
+    class [[nodiscard]] ThreadStandard {
+    public:
+        explicit ThreadStandard(UserDefaultsStore& store);
+        ~ThreadStandard();
+        ThreadStandard(const ThreadStandard&) = delete;
+        ThreadStandard& operator=(const ThreadStandard&) = delete;
+    };
+
     // Adds the entries to the registration domain (replacing registered values of the same keys).
     void registerDefaults(const Value::Dictionary& defaults);
 
@@ -108,6 +123,8 @@ public:
     bool setPendingWrites(PendingWrites* pending);
 
 private:
+    struct SnapshotTag {};
+    explicit UserDefaultsStore(SnapshotTag) {}
     void load();
     // Stores the value, refusing one with no property-list form; true when the user's values changed.
     bool storeObject(const Value& value, const QString& key);
@@ -122,6 +139,7 @@ private:
     Value user_ = Value::dictionary();
     Value registered_ = Value::dictionary();
     bool dirty_ = false;
+    bool posts_ = true;
     PendingWrites* pending_ = nullptr;
     std::thread::id pendingThread_;
 };

@@ -182,7 +182,6 @@ struct Font::Resolved {
     QString substitute;
     bool fixedPitch = false;
     QFont layoutFont;
-    QRawFont raw;
     double ascender = 0;
     double descender = 0;
     double leading = 0;
@@ -211,6 +210,19 @@ Font Font::userFixedPitchFont(double pointSize)
     return Font(QStringLiteral("Menlo-Regular"), pointSize > 0 ? pointSize : 11.0);
 }
 
+double Font::layoutSize(double size)
+{
+    return std::clamp(size, 1.0 / layoutScale, 2000.0);
+}
+
+QRawFont Font::rawFontOf(const QFont& font, double pixelSize)
+{
+    QRawFont raw = QRawFont::fromFont(font);
+    if (raw.isValid())
+        raw.setPixelSize(pixelSize);
+    return raw;
+}
+
 const Font::Resolved& Font::resolved() const
 {
     if (resolved_)
@@ -237,7 +249,7 @@ const Font::Resolved& Font::resolved() const
     QFont f(r->substitute);
     // Whole pixels at layoutScale per point: 1/64 point steps. Sizes beyond reason are clamped so that
     // Qt's 26.6 fixed-point positions cannot overflow.
-    const double layoutSize = std::clamp(size_, 1.0 / layoutScale, 2000.0);
+    const double layoutSize = Font::layoutSize(size_);
     f.setPixelSize(std::max(1, int(std::lround(layoutSize * layoutScale))));
     f.setBold(r->info.style & BoldStyle);
     f.setItalic(r->info.style & ItalicStyle);
@@ -246,10 +258,9 @@ const Font::Resolved& Font::resolved() const
     r->layoutFont = f;
     if (r->info.tableIndex < 0)
         r->fixedPitch = QFontInfo(f).fixedPitch();
-    r->raw = QRawFont::fromFont(f);
-    if (r->raw.isValid())
-        r->raw.setPixelSize(layoutSize);
-    if (const std::optional<LineMetrics> typographic = typographicLineMetrics(r->substitute, r->raw)) {
+    // Made here and not kept: a raw font belongs to the thread that made it, and the resolved font is
+    // shared by every thread.
+    if (const std::optional<LineMetrics> typographic = typographicLineMetrics(r->substitute, rawFontOf(f, layoutSize))) {
         r->ascender = typographic->ascender * layoutSize;
         r->descender = typographic->descender * layoutSize;
         r->leading = typographic->leading * layoutSize;
@@ -312,6 +323,9 @@ double Font::widthOfString(const QString& text) const
 }
 
 const QFont& Font::layoutFont() const { return resolved().layoutFont; }
-QRawFont Font::rawFont() const { return resolved().raw; }
+QRawFont Font::rawFont() const
+{
+    return rawFontOf(resolved().layoutFont, layoutSize(size_));
+}
 
 } // namespace pf

@@ -72,6 +72,10 @@ public:
 private:
     struct Resolved;
     const Resolved& resolved() const;
+    // The size in points text is laid out at (sizes beyond reason clamped).
+    static double layoutSize(double size);
+    // The font as a raw font of that pixel size (its thread's own).
+    static QRawFont rawFontOf(const QFont& font, double pixelSize);
 
     QString name_;
     double size_ = defaultFontSize();

@@ -199,7 +199,25 @@ struct CacheEntry {
     std::shared_ptr<const TextLayout> layout;
 };
 
+thread_local int keptToThread = 0;
+thread_local std::uint64_t madeHere = 0;
+
 } // namespace
+
+TextLayout::KeptToThisThread::KeptToThisThread()
+{
+    ++keptToThread;
+}
+
+TextLayout::KeptToThisThread::~KeptToThisThread()
+{
+    --keptToThread;
+}
+
+std::uint64_t TextLayout::madeOnThisThread()
+{
+    return madeHere;
+}
 
 std::shared_ptr<const TextLayout> TextLayout::make(const AttributedString& text, Size containerSize, TextLayoutOptions options)
 {
@@ -213,7 +231,8 @@ std::shared_ptr<const TextLayout> TextLayout::make(const AttributedString& text,
     const Size open(containerSize.width, unboundedTextExtent);
     const CacheKey openKey =
         heightBounded ? CacheKey{text, open, options, hashOf(text, open, options)} : CacheKey{};
-    {
+    const bool shared = keptToThread == 0;
+    if (shared) {
         std::lock_guard lock(mutex);
         if (CacheEntry* hit = cache.object(key))
             return hit->layout;
@@ -229,6 +248,9 @@ std::shared_ptr<const TextLayout> TextLayout::make(const AttributedString& text,
     layout->text_ = text;
     layout->containerSize_ = containerSize;
     layout->build(options);
+    ++madeHere;
+    if (!shared)
+        return layout;
     std::lock_guard lock(mutex);
     cache.insert(std::move(key), new CacheEntry{layout});
     return layout;

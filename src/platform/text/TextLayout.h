@@ -44,6 +44,18 @@ struct LineFragment {
 
 class TextLayout {
 public:
+    // While one is open on a thread, the layouts made there neither come from nor go to the cache that
+    // all threads share, and are counted (madeOnThisThread): a layout holds its thread's fonts, and a
+    // thread that hands what it made to another keeps its layouts to itself.
+    class [[nodiscard]] KeptToThisThread {
+    public:
+        KeptToThisThread();
+        ~KeptToThisThread();
+        KeptToThisThread(const KeptToThisThread&) = delete;
+        KeptToThisThread& operator=(const KeptToThisThread&) = delete;
+    };
+    static std::uint64_t madeOnThisThread();
+
     static std::shared_ptr<const TextLayout> make(const AttributedString& text, Size containerSize,
                                                   TextLayoutOptions options = {});
     ~TextLayout();

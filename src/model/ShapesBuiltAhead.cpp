@@ -1,0 +1,186 @@
+#include "model/ShapesBuiltAhead.h"
+
+#include "model/Parent.h"
+#include "model/Shape.h"
+#include "model/ShapeClass.h"
+#include "model/StickyDefaults.h"
+#include "model/StoredForms.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/ThreadDictionary.h"
+#include "platform/foundation/UserDefaultsStore.h"
+#include "platform/text/TextLayout.h"
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
+
+namespace {
+
+std::atomic<std::size_t> minimumCount{1000};
+std::atomic<std::size_t> lastTaken{0};
+
+// At most this many threads make shapes ahead, beside the reading thread.
+constexpr unsigned maxHelpers = 3;
+// The reading thread's own part, against each other thread's: it also checks and takes theirs.
+constexpr double readerWeight = 1.9;
+
+// Whether the entry's shape may be made ahead: a stored kind that does not work with the page while it
+// is made (a group registers its members with it). Anything else, and any entry with no kind, is left
+// to its turn, which also reports it.
+bool madeAhead(const pf::Value& entry)
+{
+    if (!entry.isDictionary())
+        return false;
+    // A page names a few kinds thousands of times: each thread asks the shared registry once a name
+    // (for the first few dozen names a page gives, whatever it gives).
+    struct Known {
+        QString name;
+        bool ahead;
+    };
+    thread_local std::vector<Known> known;
+    const QString& name = entry.stringForKey("className");
+    for (const Known& k : known)
+        if (k.name == name)
+            return k.ahead;
+    const auto* kind = pf::ClassRegistry::shared().lookup<ShapeClass>(name);
+    const bool ahead = kind && kind->isSavableKind() && !kind->isSubclassOf(Parent::staticClass());
+    if (known.size() < 64)
+        known.push_back({QString(name.constData(), name.size()), ahead}); // not the page's own text
+    return ahead;
+}
+
+} // namespace
+
+struct ShapesBuiltAhead::Part {
+    struct Made {
+        std::shared_ptr<Shape> shape; // null: made in its turn
+        std::size_t eventsEnd = 0;    // where its events in the log end
+    };
+
+    std::size_t begin = 0;
+    std::vector<Made> made;
+    // Written by the part's thread and read once that thread has ended.
+    std::unique_ptr<ShapeClass::StickyLog> log;
+    std::size_t eventsFrom = 0; // where the next shape's events begin
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    void make(const pf::Value::Array& entries, const std::shared_ptr<pf::UserDefaultsStore>& store,
+              const pf::Variant& version, bool setting, bool getting)
+    {
+        // The thread reads the settings as the reading thread had them, in the same format version, with
+        // sticky setting and getting as they are there.
+        const pf::UserDefaultsStore::ThreadStandard standard(*store);
+        std::optional<pf::ThreadValueScope> versionScope;
+        if (!version.isNull())
+            versionScope.emplace(QString::fromLatin1(pf::TlsVersionKey), version);
+        std::optional<StickyDefaults::WithoutSettingOrGetting> withoutGetting;
+        std::optional<StickyDefaults::WithoutSetting> withoutSetting;
+        if (!getting)
+            withoutGetting.emplace();
+        else if (!setting)
+            withoutSetting.emplace();
+
+        const storedForms::OwnShapes own;
+        const pf::TextLayout::KeptToThisThread layouts;
+        ShapeClass::StickyLog& logged = *log;
+        logged.open();
+        for (std::size_t i = 0; i < made.size() && !stop.load(std::memory_order_relaxed); ++i) {
+            const pf::Value& entry = entries[begin + i];
+            if (!madeAhead(entry))
+                continue;
+            const std::uint64_t laidOut = pf::TextLayout::madeOnThisThread();
+            try {
+                made[i].shape = Shape::fromPlist(entry);
+            } catch (...) {
+                // It fails again in its turn, as it would have there alone.
+                made[i].eventsEnd = logged.size();
+                break;
+            }
+            made[i].eventsEnd = logged.size();
+            // Text laid out here holds this thread's fonts, which no other thread may use: the shape is
+            // made in its turn (and its layouts go here).
+            if (pf::TextLayout::madeOnThisThread() != laidOut)
+                made[i].shape.reset();
+            // A setting written other than as a sticky default is in no log: nothing from here on is taken.
+            if (store->hasChanged()) {
+                made[i].shape.reset();
+                break;
+            }
+        }
+        logged.close();
+    }
+};
+
+ShapesBuiltAhead::ShapesBuiltAhead(const pf::Value::Array& entries) : entries_(entries), aheadFrom_(entries.size())
+{
+    lastTaken.store(0, std::memory_order_relaxed);
+    const std::size_t count = entries.size();
+    const unsigned helpers = std::min(maxHelpers, std::max(std::thread::hardware_concurrency(), 1u) - 1);
+    // Writes made at once (not held) change the settings between one shape and the next: nothing made
+    // ahead could be taken.
+    if (count < minimumCount.load(std::memory_order_relaxed) || helpers == 0 || !ShapeClass::holdsStickyWrites())
+        return;
+
+    const std::shared_ptr<pf::UserDefaultsStore> store = pf::UserDefaultsStore::standard().snapshot();
+    generation_ = pf::UserDefaultsStore::generation();
+    const QString versionKey = QString::fromLatin1(pf::TlsVersionKey);
+    const pf::Variant version = pf::threadDictionary::value(versionKey);
+    const bool setting = StickyDefaults::isStickySettingEnabled();
+    const bool getting = StickyDefaults::isStickyGettingEnabled();
+
+    aheadFrom_ = static_cast<std::size_t>(count * readerWeight / (readerWeight + helpers));
+    const std::size_t each = (count - aheadFrom_ + helpers - 1) / helpers;
+    for (std::size_t begin = aheadFrom_; begin < count; begin += each) {
+        auto part = std::make_unique<Part>();
+        part->begin = begin;
+        part->made.resize(std::min(each, count - begin));
+        part->log = std::make_unique<ShapeClass::StickyLog>();
+        Part* p = part.get();
+        part->thread = std::thread([p, &entries, store, version, setting, getting] {
+            p->make(entries, store, version, setting, getting);
+        });
+        parts_.push_back(std::move(part));
+    }
+}
+
+ShapesBuiltAhead::~ShapesBuiltAhead()
+{
+    for (const auto& part : parts_)
+        part->stop.store(true, std::memory_order_relaxed);
+    for (const auto& part : parts_)
+        if (part->thread.joinable())
+            part->thread.join();
+    lastTaken.store(taken_, std::memory_order_relaxed);
+}
+
+std::shared_ptr<Shape> ShapesBuiltAhead::take(std::size_t i)
+{
+    if (i < aheadFrom_)
+        return Shape::fromPlist(entries_[i]);
+    Part& part = **std::prev(std::upper_bound(parts_.begin(), parts_.end(), i,
+                                              [](std::size_t at, const auto& p) { return at < p->begin; }));
+    if (part.thread.joinable())
+        part.thread.join();
+    Part::Made& made = part.made[i - part.begin];
+    const std::size_t from = part.eventsFrom;
+    part.eventsFrom = std::max(from, made.eventsEnd);
+    std::shared_ptr<Shape> shape = std::move(made.shape);
+    if (shape && pf::UserDefaultsStore::generation() == generation_ && part.log->replay(from, made.eventsEnd)) {
+        ++taken_;
+        return shape;
+    }
+    part.log->distrust();
+    return Shape::fromPlist(entries_[i]);
+}
+
+void ShapesBuiltAhead::setMinimumCount(std::size_t count)
+{
+    minimumCount.store(count, std::memory_order_relaxed);
+}
+
+std::size_t ShapesBuiltAhead::takenOfLastPage()
+{
+    return lastTaken.load(std::memory_order_relaxed);
+}
