@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -84,20 +85,13 @@ struct ShapesBuiltAhead::Part {
 
         const storedForms::OwnShapes own;
         const pf::TextLayout::KeptToThisThread layouts;
-        ShapeClass::StickyLog& logged = *log;
-        logged.open();
+        const ShapeClass::StickyLog& logged = *log;
         for (std::size_t i = 0; i < made.size() && !stop.load(std::memory_order_relaxed); ++i) {
             const pf::Value& entry = entries[begin + i];
             if (!madeAhead(entry))
                 continue;
             const std::uint64_t laidOut = pf::TextLayout::madeOnThisThread();
-            try {
-                made[i].shape = Shape::fromPlist(entry);
-            } catch (...) {
-                // It fails again in its turn, as it would have there alone.
-                made[i].eventsEnd = logged.size();
-                break;
-            }
+            made[i].shape = Shape::fromPlist(entry);
             made[i].eventsEnd = logged.size();
             // Text laid out here holds this thread's fonts, which no other thread may use: the shape is
             // made in its turn (and its layouts go here).
@@ -109,7 +103,6 @@ struct ShapesBuiltAhead::Part {
                 break;
             }
         }
-        logged.close();
     }
 };
 
@@ -132,15 +125,27 @@ ShapesBuiltAhead::ShapesBuiltAhead(const pf::Value::Array& entries) : entries_(e
 
     aheadFrom_ = static_cast<std::size_t>(count * readerWeight / (readerWeight + helpers));
     const std::size_t each = (count - aheadFrom_ + helpers - 1) / helpers;
+    parts_.reserve(helpers); // a part whose thread runs is never lost to a failed push
     for (std::size_t begin = aheadFrom_; begin < count; begin += each) {
         auto part = std::make_unique<Part>();
         part->begin = begin;
         part->made.resize(std::min(each, count - begin));
         part->log = std::make_unique<ShapeClass::StickyLog>();
         Part* p = part.get();
-        part->thread = std::thread([p, &entries, store, version, setting, getting] {
-            p->make(entries, store, version, setting, getting);
-        });
+        try {
+            part->thread = std::thread([p, &entries, store, version, setting, getting] {
+                p->log->open();
+                try {
+                    p->make(entries, store, version, setting, getting);
+                } catch (...) {
+                    // What failed here fails again in its turn, as it would have there alone; the shapes
+                    // after it are made in their turn.
+                }
+                p->log->close();
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the part's shapes are all made in their turn.
+        }
         parts_.push_back(std::move(part));
     }
 }
