@@ -596,6 +596,8 @@ public:
     // A new shape of the registered shape kind named by "className", read from the dictionary; null (and
     // logged) for any other name or a value that is not a dictionary.
     static std::shared_ptr<Shape> fromPlist(const pf::Value& plist);
+    // The stored kind of that name (null for none, or one that is never stored; logged when report).
+    static const ShapeClass* storedKindNamed(const QString& name, bool report = true);
     // A new shape of that kind at the stored "frame" with the sticky style (the built-in style when
     // useBuiltInStyle, as with the Option key), made with sticky setting off.
     static std::shared_ptr<Shape> shapeFromPlist(const pf::Value& plist, bool useBuiltInStyle = false);

@@ -57,6 +57,20 @@ std::size_t literalNumber(const char* literal)
 
 std::atomic<bool> stickyWritesHeld{true};
 
+// The same value in every way a read of it may tell: equal, and numbers of the same type and bits (2 and
+// 2.0, or 0.0 and -0.0, are equal values but not the same reading).
+bool sameValue(const pf::Value& a, const pf::Value& b)
+{
+    if (a.type() != b.type())
+        return false;
+    if (a.isReal()) {
+        const double x = a.doubleValue();
+        const double y = b.doubleValue();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    return a == b;
+}
+
 // The colours have the same bits: the same stored text.
 bool sameColorBits(const pf::OptionalColor& a, const pf::OptionalColor& b)
 {
@@ -492,16 +506,15 @@ const ShapeClass::StickyKeys& ShapeClass::stickyKeysForLiteral(const char* key) 
 
 pf::Value ShapeClass::stickyObjectForKey(const QString& key) const
 {
-    return stickyObject(stickyKeys(key));
+    return stickyObject(stickyKeys(key), StickyDefaults::isStickyGettingEnabled());
 }
 
-pf::Value ShapeClass::stickyObject(const StickyKeys& keys) const
+pf::Value ShapeClass::stickyObject(const StickyKeys& keys, bool getting) const
 {
-    const bool getting = StickyDefaults::isStickyGettingEnabled();
     if (StickyLog* log = openLog) {
         // Built ahead: every read goes to the log, and the memo below counts writes this thread never made.
         pf::Value value = lookUpSticky(keys, getting);
-        log->read(*this, keys, value);
+        log->read(*this, keys, getting, value);
         return value;
     }
     // Each new shape reads some thirty of these, each up to three lookups in the settings: the answer
@@ -568,7 +581,7 @@ std::span<const ShapeClass::StickyReading> ShapeClass::stickyReadings(std::span<
         const std::uint64_t writes = k.keys[i]->userKey->writes.load(std::memory_order_relaxed);
         if (!all && !logging && writes == k.userWrites[i])
             continue;
-        const pf::Value value = stickyObject(*k.keys[i]);
+        const pf::Value value = stickyObject(*k.keys[i], getting);
         k.readings[i] = {value.integerValue(), finiteOrZero(value.doubleValue()), value.boolValue(),
                          storedColor(value.asString())};
         // A value read from a log's own writes is kept for no later read (no key's writes reach that count).
@@ -703,11 +716,12 @@ ShapeClass::StickyLog::Event& ShapeClass::StickyLog::add()
     return blocks_[i / eventsPerBlock][i % eventsPerBlock];
 }
 
-void ShapeClass::StickyLog::read(const ShapeClass& kind, const StickyKeys& keys, const pf::Value& value)
+void ShapeClass::StickyLog::read(const ShapeClass& kind, const StickyKeys& keys, bool getting, const pf::Value& value)
 {
     Event& e = add();
     e.kind = &kind;
     e.keys = &keys;
+    e.getting = getting;
     e.value = value;
 }
 
@@ -733,23 +747,21 @@ bool ShapeClass::StickyLog::replay(std::size_t from, std::size_t to)
     // A read needs no check when the key's value here was made by the log's own last write of it: by
     // this shape before (as held here, or as the store takes a plain value), or by a shape replayed
     // before with only replayed shapes since.
-    thread_local std::vector<std::uint64_t> writtenBy;
-    thread_local std::uint64_t shape = 0;
-    ++shape;
+    const std::uint64_t shape = ++shapes_;
     for (std::size_t i = from; i < to; ++i) {
         const Event& e = event(i);
         const std::size_t index = e.keys->userKey->index;
-        if (writtenBy.size() <= index)
-            writtenBy.resize(index + 1, 0);
-        if (trusted_.size() <= index)
+        if (writtenBy_.size() <= index) {
+            writtenBy_.resize(index + 1, 0);
             trusted_.resize(index + 1, 0);
+        }
         if (e.write) {
             // Held, as every plain value is: a value the store might refuse goes to it at once, unlogged.
             if (!e.value.isNull() && !pf::UserDefaultsStore::isPlainScalar(e.value))
                 return false;
-            writtenBy[index] = shape;
-        } else if (writtenBy[index] != shape && trusted_[index] != epoch_
-                   && !(e.kind->stickyObject(*e.keys) == e.value)) {
+            writtenBy_[index] = shape;
+        } else if (writtenBy_[index] != shape && trusted_[index] != epoch_
+                   && !sameValue(e.kind->stickyObject(*e.keys, e.getting), e.value)) {
             return false;
         }
     }

@@ -238,6 +238,8 @@ public:
             const StickyKeys* keys = nullptr;
             pf::Value value;
             bool write = false;
+            // A read made with sticky getting on.
+            bool getting = false;
             // A write of a colour: value is its stored text.
             bool fromColor = false;
             pf::OptionalColor color;
@@ -248,7 +250,7 @@ public:
         const Event& event(std::size_t i) const { return blocks_[i / eventsPerBlock][i % eventsPerBlock]; }
         Event& add();
         const pf::Value* written(std::size_t userKey) const;
-        void read(const ShapeClass& kind, const StickyKeys& keys, const pf::Value& value);
+        void read(const ShapeClass& kind, const StickyKeys& keys, bool getting, const pf::Value& value);
         void write(const ShapeClass& kind, const StickyKeys& keys, const pf::Value& value, const pf::OptionalColor* color);
 
         std::vector<std::unique_ptr<Event[]>> blocks_;
@@ -260,6 +262,10 @@ public:
         // its value, so that a later read of the log reads what it reads there now.
         std::vector<std::uint64_t> trusted_;
         std::uint64_t epoch_ = 1;
+        // On the replaying thread, by user-level key: the number of the shape being replayed when it wrote
+        // the key.
+        std::vector<std::uint64_t> writtenBy_;
+        std::uint64_t shapes_ = 0;
         bool open_ = false;
     };
 
@@ -285,8 +291,8 @@ private:
     };
     const StickyKeys& stickyKeys(const QString& key) const;
     const StickyKeys& stickyKeysForLiteral(const char* key) const;
-    // stickyObjectForKey of the keys.
-    pf::Value stickyObject(const StickyKeys& keys) const;
+    // stickyObjectForKey of the keys, read with sticky getting on or off.
+    pf::Value stickyObject(const StickyKeys& keys, bool getting) const;
     // setStickyObjectForKey of the keys once sticky setting is known to be on; fromColor: the colour
     // whose stored text value is.
     void writeSticky(const StickyKeys& keys, const pf::Value& value, const pf::OptionalColor* fromColor) const;

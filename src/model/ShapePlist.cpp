@@ -105,7 +105,9 @@ std::uint64_t textHash(const QString& text)
     return h * 0x9E3779B97F4A7C15ull;
 }
 
-const ShapeClass* shapeKindNamed(const QString& name)
+} // namespace
+
+const ShapeClass* Shape::storedKindNamed(const QString& name, bool report)
 {
     // Classes are never removed and a name never changes class: a kind found once stays that name's kind,
     // and a page names a few kinds thousands of times. A name that names none is asked about each time.
@@ -120,17 +122,17 @@ const ShapeClass* shapeKindNamed(const QString& name)
         slot.kind = pf::ClassRegistry::shared().lookup<ShapeClass>(name);
     };
     const ShapeClass* k = known.find(textHash(name), same, ask).kind;
-    if (!k)
-        qCWarning(lcShapePlist, "Shape: \"%s\" names no shape kind; entry skipped", qUtf8Printable(name.left(200)));
-    else if (!k->isSavableKind()) {
+    if (!k) {
+        if (report)
+            qCWarning(lcShapePlist, "Shape: \"%s\" names no shape kind; entry skipped", qUtf8Printable(name.left(200)));
+    } else if (!k->isSavableKind()) {
         // A selection object is found by name too; stored data must never put one into a document.
-        qCWarning(lcShapePlist, "Shape: \"%s\" is not a stored kind; entry skipped", qUtf8Printable(name.left(200)));
+        if (report)
+            qCWarning(lcShapePlist, "Shape: \"%s\" is not a stored kind; entry skipped", qUtf8Printable(name.left(200)));
         return nullptr;
     }
     return k;
 }
-
-} // namespace
 
 const QString& Shape::literalKey(const char* literal)
 {
@@ -296,7 +298,7 @@ std::shared_ptr<Shape> Shape::fromPlist(const pf::Value& plist)
     // fetched at once rather than one miss per key.
     for (const auto& entry : plist.asDictionary())
         __builtin_prefetch(&entry);
-    const ShapeClass* k = shapeKindNamed(plist.stringForKey("className"));
+    const ShapeClass* k = storedKindNamed(plist.stringForKey("className"));
     if (!k)
         return nullptr;
     const pf::Rect frame = storedRect(plist, "frame");
@@ -379,7 +381,7 @@ std::shared_ptr<Shape> Shape::shapeFromPlist(const pf::Value& plist, bool useBui
     // fetched at once rather than one miss per key.
     for (const auto& entry : plist.asDictionary())
         __builtin_prefetch(&entry);
-    const ShapeClass* k = shapeKindNamed(plist.stringForKey("className"));
+    const ShapeClass* k = storedKindNamed(plist.stringForKey("className"));
     if (!k)
         return nullptr;
     const pf::Rect frame = storedRect(plist, "frame");

@@ -5,7 +5,6 @@
 #include "model/ShapeClass.h"
 #include "model/StickyDefaults.h"
 #include "model/StoredForms.h"
-#include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/ThreadDictionary.h"
 #include "platform/foundation/UserDefaultsStore.h"
 #include "platform/text/TextLayout.h"
@@ -33,22 +32,8 @@ bool madeAhead(const pf::Value& entry)
 {
     if (!entry.isDictionary())
         return false;
-    // A page names a few kinds thousands of times: each thread asks the shared registry once a name
-    // (for the first few dozen names a page gives, whatever it gives).
-    struct Known {
-        QString name;
-        bool ahead;
-    };
-    thread_local std::vector<Known> known;
-    const QString& name = entry.stringForKey("className");
-    for (const Known& k : known)
-        if (k.name == name)
-            return k.ahead;
-    const auto* kind = pf::ClassRegistry::shared().lookup<ShapeClass>(name);
-    const bool ahead = kind && kind->isSavableKind() && !kind->isSubclassOf(Parent::staticClass());
-    if (known.size() < 64)
-        known.push_back({QString(name.constData(), name.size()), ahead}); // not the page's own text
-    return ahead;
+    const ShapeClass* kind = Shape::storedKindNamed(entry.stringForKey("className"), false);
+    return kind && !kind->isSubclassOf(Parent::staticClass());
 }
 
 } // namespace
@@ -64,11 +49,19 @@ struct ShapesBuiltAhead::Part {
     // Written by the part's thread and read once that thread has ended.
     std::unique_ptr<ShapeClass::StickyLog> log;
     std::size_t eventsFrom = 0; // where the next shape's events begin
+    // The settings as the reading thread had them when the parts began, for this part's thread alone.
+    std::unique_ptr<pf::UserDefaultsStore> store;
     std::atomic<bool> stop{false};
     std::thread thread;
 
-    void make(const pf::Value::Array& entries, const std::shared_ptr<pf::UserDefaultsStore>& store,
-              const pf::Variant& version, bool setting, bool getting)
+    ~Part()
+    {
+        stop.store(true, std::memory_order_relaxed);
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void make(const pf::Value::Array& entries, const pf::Variant& version, bool setting, bool getting)
     {
         // The thread reads the settings as the reading thread had them, in the same format version, with
         // sticky setting and getting as they are there.
@@ -98,7 +91,7 @@ struct ShapesBuiltAhead::Part {
             if (pf::TextLayout::madeOnThisThread() != laidOut)
                 made[i].shape.reset();
             // A setting written other than as a sticky default is in no log: nothing from here on is taken.
-            if (store->hasChanged()) {
+            if (store->snapshotChanged()) {
                 made[i].shape.reset();
                 break;
             }
@@ -116,7 +109,7 @@ ShapesBuiltAhead::ShapesBuiltAhead(const pf::Value::Array& entries) : entries_(e
     if (count < minimumCount.load(std::memory_order_relaxed) || helpers == 0 || !ShapeClass::holdsStickyWrites())
         return;
 
-    const std::shared_ptr<pf::UserDefaultsStore> store = pf::UserDefaultsStore::standard().snapshot();
+    // Taken before the snapshots: a change after it, even while they are made, takes no shape made ahead.
     generation_ = pf::UserDefaultsStore::generation();
     const QString versionKey = QString::fromLatin1(pf::TlsVersionKey);
     const pf::Variant version = pf::threadDictionary::value(versionKey);
@@ -125,18 +118,18 @@ ShapesBuiltAhead::ShapesBuiltAhead(const pf::Value::Array& entries) : entries_(e
 
     aheadFrom_ = static_cast<std::size_t>(count * readerWeight / (readerWeight + helpers));
     const std::size_t each = (count - aheadFrom_ + helpers - 1) / helpers;
-    parts_.reserve(helpers); // a part whose thread runs is never lost to a failed push
     for (std::size_t begin = aheadFrom_; begin < count; begin += each) {
         auto part = std::make_unique<Part>();
         part->begin = begin;
         part->made.resize(std::min(each, count - begin));
         part->log = std::make_unique<ShapeClass::StickyLog>();
+        part->store = pf::UserDefaultsStore::standard().snapshot();
         Part* p = part.get();
         try {
-            part->thread = std::thread([p, &entries, store, version, setting, getting] {
+            part->thread = std::thread([p, &entries, version, setting, getting] {
                 p->log->open();
                 try {
-                    p->make(entries, store, version, setting, getting);
+                    p->make(entries, version, setting, getting);
                 } catch (...) {
                     // What failed here fails again in its turn, as it would have there alone; the shapes
                     // after it are made in their turn.
@@ -152,11 +145,10 @@ ShapesBuiltAhead::ShapesBuiltAhead(const pf::Value::Array& entries) : entries_(e
 
 ShapesBuiltAhead::~ShapesBuiltAhead()
 {
+    // Every thread told at once, then each part waits for its own.
     for (const auto& part : parts_)
         part->stop.store(true, std::memory_order_relaxed);
-    for (const auto& part : parts_)
-        if (part->thread.joinable())
-            part->thread.join();
+    parts_.clear();
     lastTaken.store(taken_, std::memory_order_relaxed);
 }
 

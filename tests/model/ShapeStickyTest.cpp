@@ -371,7 +371,7 @@ TEST_F(ShapeTest, ShapesMadeAheadAreTakenOnlyWhenTheyReadWhatTheirTurnReads)
             firstEnd = log->size();
             second = Shape::make<TestBox>({0, 0, 10, 10});
             log->close();
-            EXPECT_FALSE(snapshot->hasChanged());
+            EXPECT_FALSE(snapshot->snapshotChanged());
         }).join();
         EXPECT_EQ(first->strokeLineWidth(), 5.0);
         EXPECT_EQ(second->strokeLineWidth(), 5.0);
@@ -391,4 +391,35 @@ TEST_F(ShapeTest, ShapesMadeAheadAreTakenOnlyWhenTheyReadWhatTheirTurnReads)
             EXPECT_NE(color, pf::OptionalColor(red));
         }
     }
+}
+
+// A read of a key whose value a replayed write of the same log made needs no check, until a shape comes
+// that was made in its turn instead: its writes may differ from the log's, and the reads after it are
+// checked again.
+TEST_F(ShapeTest, ReadsAfterAShapeMadeInItsTurnAreCheckedAgain)
+{
+    const QString width = QStringLiteral("User-Shape-strokeLineWidth");
+    store().setObjectForKey(2.0, width);
+    // Made ahead: the first writes 5, the second reads it and writes 6, the third reads the 6.
+    ShapeClass::StickyLog log;
+    std::size_t firstEnd = 0, secondEnd = 0;
+    std::thread([&] {
+        const auto snapshot = store().snapshot();
+        const pf::UserDefaultsStore::ThreadStandard standard(*snapshot);
+        log.open();
+        Shape::make<TestBox>({0, 0, 10, 10})->setStrokeLineWidth(5);
+        firstEnd = log.size();
+        Shape::make<TestBox>({0, 0, 10, 10})->setStrokeLineWidth(6);
+        secondEnd = log.size();
+        EXPECT_EQ(Shape::make<TestBox>({0, 0, 10, 10})->strokeLineWidth(), 6.0);
+        log.close();
+    }).join();
+
+    const ShapeClass::HeldStickyWrites held;
+    EXPECT_TRUE(log.replay(0, firstEnd));
+    // The second is made in its turn here instead, and writes 7.
+    log.distrust();
+    Shape::make<TestBox>({0, 0, 10, 10})->setStrokeLineWidth(7);
+    EXPECT_FALSE(log.replay(secondEnd, log.size()));
+    EXPECT_EQ(Shape::make<TestBox>({0, 0, 10, 10})->strokeLineWidth(), 7.0);
 }

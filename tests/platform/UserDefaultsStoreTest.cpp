@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using pf::UserDefaultsStore;
@@ -173,6 +175,51 @@ TEST(UserDefaultsStore, StandardStoreLivesInTheConfigFolderAndCanBeReplaced)
     EXPECT_TRUE(replacement.synchronize()) << "an in-memory store has nothing to write";
     auto mine = UserDefaultsStore::replaceStandard(std::move(previous));
     EXPECT_EQ(mine.get(), &replacement);
+}
+
+// A snapshot serves another thread: it keeps the values as they were, changes on neither side reach the
+// other, and its own changes post nothing and move no generation (readers of the shared store keep
+// what they read), but mark it changed.
+TEST(UserDefaultsStore, ASnapshotKeepsTheValuesAsTheyWereAndItsChangesToItself)
+{
+    UserDefaultsStore store;
+    store.registerDefaults({{"Size", 12.0}});
+    store.setObjectForKey(Value("Times"), "Name");
+    const auto snapshot = store.snapshot();
+    store.setObjectForKey(Value("Courier"), "Name");
+    EXPECT_EQ(snapshot->stringForKey(u"Name"), "Times");
+    EXPECT_EQ(snapshot->doubleForKey(u"Size"), 12.0);
+    EXPECT_FALSE(snapshot->snapshotChanged());
+
+    int notices = 0;
+    const pf::NotificationToken observer = pf::NotificationCenter::defaultCenter().addObserver(
+        UserDefaultsStore::didChangeNotification, nullptr, [&notices](const pf::Notification&) { ++notices; });
+    const std::uint64_t generation = UserDefaultsStore::generation();
+    snapshot->setObjectForKey(Value("Menlo"), "Name");
+    EXPECT_TRUE(snapshot->snapshotChanged());
+    const auto registering = store.snapshot();
+    registering->registerDefaults({{"Size", 10.0}});
+    EXPECT_TRUE(registering->snapshotChanged());
+    EXPECT_EQ(UserDefaultsStore::generation(), generation);
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(store.stringForKey(u"Name"), "Courier");
+    EXPECT_EQ(store.doubleForKey(u"Size"), 12.0);
+
+    // Answered by standard() on one thread only, while it is open, and nested scopes give back the
+    // store before them.
+    UserDefaultsStore* const shared = &UserDefaultsStore::standard();
+    {
+        const UserDefaultsStore::ThreadStandard outer(*snapshot);
+        {
+            const UserDefaultsStore::ThreadStandard inner(*registering);
+            EXPECT_EQ(&UserDefaultsStore::standard(), registering.get());
+        }
+        EXPECT_EQ(&UserDefaultsStore::standard(), snapshot.get());
+        UserDefaultsStore* other = nullptr;
+        std::thread([&other] { other = &UserDefaultsStore::standard(); }).join();
+        EXPECT_EQ(other, shared);
+    }
+    EXPECT_EQ(&UserDefaultsStore::standard(), shared);
 }
 
 } // namespace

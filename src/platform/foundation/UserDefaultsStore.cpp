@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace pf {
 
@@ -104,18 +105,18 @@ std::unique_ptr<UserDefaultsStore> UserDefaultsStore::snapshot() const
     // The values are shared until either side changes them.
     copy->user_ = user_;
     copy->registered_ = registered_;
-    copy->posts_ = false;
+    copy->snapshot_ = true;
     return copy;
 }
 
 UserDefaultsStore::ThreadStandard::ThreadStandard(UserDefaultsStore& store)
+    : previous_(std::exchange(threadStandard, &store))
 {
-    threadStandard = &store;
 }
 
 UserDefaultsStore::ThreadStandard::~ThreadStandard()
 {
-    threadStandard = nullptr;
+    threadStandard = previous_;
 }
 
 void UserDefaultsStore::setStandardSetUp(void (*setUp)(UserDefaultsStore&))
@@ -167,7 +168,16 @@ void UserDefaultsStore::registerDefaults(const Value::Dictionary& defaults)
     writePending();
     for (const auto& [key, value] : defaults)
         registered_.set(key, value);
-    changed();
+    noteChange();
+}
+
+void UserDefaultsStore::noteChange()
+{
+    // A snapshot's readers are its own thread's: what others keep from the shared store still holds.
+    if (snapshot_)
+        snapshotChanged_ = true;
+    else
+        changed();
 }
 
 const Value& UserDefaultsStore::objectForKey(QAnyStringView key) const
@@ -207,8 +217,8 @@ bool UserDefaultsStore::storeObject(const Value& value, const QString& key)
 
 void UserDefaultsStore::changedAndPosted()
 {
-    changed();
-    if (posts_)
+    noteChange();
+    if (!snapshot_)
         NotificationCenter::defaultCenter().post(didChangeNotification, this);
 }
 

@@ -49,19 +49,22 @@ public:
     // reader may keep what it read from the shared store for as long as this stays the same.
     static std::uint64_t generation();
 
-    // A store with this one's values as they stand (writes held back not made), no file, and nothing
-    // posted when it changes: for another thread that reads the settings while this one goes on
-    // changing them. Making it moves no generation.
+    // A store with this one's values as they stand (writes held back not made) and no file, for one
+    // other thread that reads the settings while this one goes on changing them. Nothing is posted when
+    // it changes, and neither making it nor changing it moves the generation.
     std::unique_ptr<UserDefaultsStore> snapshot() const;
-    // Whether the store's values changed since it was made (snapshots are asked).
-    bool hasChanged() const { return dirty_; }
-    // While one is open, standard() on its thread answers the given store (one at a time a thread).
+    // Whether a snapshot's values changed since it was made.
+    bool snapshotChanged() const { return snapshotChanged_; }
+    // While one is open, standard() on its thread answers the given store.
     class [[nodiscard]] ThreadStandard {
     public:
         explicit ThreadStandard(UserDefaultsStore& store);
         ~ThreadStandard();
         ThreadStandard(const ThreadStandard&) = delete;
         ThreadStandard& operator=(const ThreadStandard&) = delete;
+
+    private:
+        UserDefaultsStore* previous_;
     };
 
     // Adds the entries to the registration domain (replacing registered values of the same keys).
@@ -129,6 +132,8 @@ private:
     // Stores the value, refusing one with no property-list form; true when the user's values changed.
     bool storeObject(const Value& value, const QString& key);
     void changedAndPosted();
+    // The generation moves (a snapshot only marks itself changed).
+    void noteChange();
     void writePending() const
     {
         if (pending_ && pendingThread_ == std::this_thread::get_id())
@@ -139,7 +144,8 @@ private:
     Value user_ = Value::dictionary();
     Value registered_ = Value::dictionary();
     bool dirty_ = false;
-    bool posts_ = true;
+    bool snapshot_ = false;
+    bool snapshotChanged_ = false;
     PendingWrites* pending_ = nullptr;
     std::thread::id pendingThread_;
 };
