@@ -20,7 +20,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <bit>
 #include <exception>
 #include <map>
 #include <utility>
@@ -57,18 +57,19 @@ std::size_t literalNumber(const char* literal)
 
 std::atomic<bool> stickyWritesHeld{true};
 
+// The same number to the bit (0.0 and -0.0 compare equal but are stored and read apart).
+bool sameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 // The same value in every way a read of it may tell: equal, and numbers of the same type and bits (2 and
-// 2.0, or 0.0 and -0.0, are equal values but not the same reading).
+// 2.0 are equal values but not the same reading).
 bool sameValue(const pf::Value& a, const pf::Value& b)
 {
     if (a.type() != b.type())
         return false;
-    if (a.isReal()) {
-        const double x = a.doubleValue();
-        const double y = b.doubleValue();
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    return a == b;
+    return a.isReal() ? sameBits(a.doubleValue(), b.doubleValue()) : a == b;
 }
 
 // The colours have the same bits: the same stored text.
@@ -76,9 +77,8 @@ bool sameColorBits(const pf::OptionalColor& a, const pf::OptionalColor& b)
 {
     if (!a || !b)
         return !a && !b;
-    const double ca[4] = {a->red, a->green, a->blue, a->alpha};
-    const double cb[4] = {b->red, b->green, b->blue, b->alpha};
-    return std::memcmp(ca, cb, sizeof ca) == 0;
+    return sameBits(a->red, b->red) && sameBits(a->green, b->green) && sameBits(a->blue, b->blue)
+        && sameBits(a->alpha, b->alpha);
 }
 
 // The sticky writes held by this thread's open HeldStickyWrites, one entry per user-level key, for the
@@ -688,7 +688,6 @@ void ShapeClass::StickyLog::open()
 {
     Q_ASSERT(!openLog);
     openLog = this;
-    open_ = true;
 }
 
 ShapeClass::StickyLog::~StickyLog()
@@ -698,9 +697,9 @@ ShapeClass::StickyLog::~StickyLog()
 
 void ShapeClass::StickyLog::close()
 {
-    if (open_ && openLog == this)
+    // Only the thread it is open on has it as its log.
+    if (openLog == this)
         openLog = nullptr;
-    open_ = false;
 }
 
 const pf::Value* ShapeClass::StickyLog::written(std::size_t userKey) const
@@ -712,8 +711,7 @@ ShapeClass::StickyLog::Event& ShapeClass::StickyLog::add()
 {
     if (size_ == blocks_.size() * eventsPerBlock)
         blocks_.push_back(std::make_unique<Event[]>(eventsPerBlock));
-    const std::size_t i = size_++;
-    return blocks_[i / eventsPerBlock][i % eventsPerBlock];
+    return blocks_.back()[size_++ % eventsPerBlock];
 }
 
 void ShapeClass::StickyLog::read(const ShapeClass& kind, const StickyKeys& keys, bool getting, const pf::Value& value)

@@ -266,7 +266,6 @@ public:
         // the key.
         std::vector<std::uint64_t> writtenBy_;
         std::uint64_t shapes_ = 0;
-        bool open_ = false;
     };
 
     // One user-level key, shared by every kind of the family.

@@ -47,7 +47,7 @@ struct ShapesBuiltAhead::Part {
     std::size_t begin = 0;
     std::vector<Made> made;
     // Written by the part's thread and read once that thread has ended.
-    std::unique_ptr<ShapeClass::StickyLog> log;
+    ShapeClass::StickyLog log;
     std::size_t eventsFrom = 0; // where the next shape's events begin
     // The settings as the reading thread had them when the parts began, for this part's thread alone.
     std::unique_ptr<pf::UserDefaultsStore> store;
@@ -78,14 +78,13 @@ struct ShapesBuiltAhead::Part {
 
         const storedForms::OwnShapes own;
         const pf::TextLayout::KeptToThisThread layouts;
-        const ShapeClass::StickyLog& logged = *log;
         for (std::size_t i = 0; i < made.size() && !stop.load(std::memory_order_relaxed); ++i) {
             const pf::Value& entry = entries[begin + i];
             if (!madeAhead(entry))
                 continue;
             const std::uint64_t laidOut = pf::TextLayout::madeOnThisThread();
             made[i].shape = Shape::fromPlist(entry);
-            made[i].eventsEnd = logged.size();
+            made[i].eventsEnd = log.size();
             // Text laid out here holds this thread's fonts, which no other thread may use: the shape is
             // made in its turn (and its layouts go here).
             if (pf::TextLayout::madeOnThisThread() != laidOut)
@@ -122,19 +121,18 @@ ShapesBuiltAhead::ShapesBuiltAhead(const pf::Value::Array& entries) : entries_(e
         auto part = std::make_unique<Part>();
         part->begin = begin;
         part->made.resize(std::min(each, count - begin));
-        part->log = std::make_unique<ShapeClass::StickyLog>();
         part->store = pf::UserDefaultsStore::standard().snapshot();
         Part* p = part.get();
         try {
             part->thread = std::thread([p, &entries, version, setting, getting] {
-                p->log->open();
+                p->log.open();
                 try {
                     p->make(entries, version, setting, getting);
                 } catch (...) {
                     // What failed here fails again in its turn, as it would have there alone; the shapes
                     // after it are made in their turn.
                 }
-                p->log->close();
+                p->log.close();
             });
         } catch (const std::system_error&) {
             // No thread to be had: the part's shapes are all made in their turn.
@@ -164,11 +162,11 @@ std::shared_ptr<Shape> ShapesBuiltAhead::take(std::size_t i)
     const std::size_t from = part.eventsFrom;
     part.eventsFrom = std::max(from, made.eventsEnd);
     std::shared_ptr<Shape> shape = std::move(made.shape);
-    if (shape && pf::UserDefaultsStore::generation() == generation_ && part.log->replay(from, made.eventsEnd)) {
+    if (shape && pf::UserDefaultsStore::generation() == generation_ && part.log.replay(from, made.eventsEnd)) {
         ++taken_;
         return shape;
     }
-    part.log->distrust();
+    part.log.distrust();
     return Shape::fromPlist(entries_[i]);
 }
 

@@ -184,7 +184,8 @@ TEST_F(DocumentStickyReadTest, ShapesMadeAheadLeaveTheSameShapesAndSettingsAsSha
         EXPECT_EQ(QString::fromUtf8(ahead.settings), QString::fromUtf8(inTurn.settings));
         EXPECT_EQ(ahead.notices, inTurn.notices);
         EXPECT_EQ(inTurn.takenAhead, 0u);
-        if (std::thread::hardware_concurrency() > 1)
+        if (std::thread::hardware_concurrency() > 1) {
             EXPECT_GT(ahead.takenAhead, 0u);
+        }
     });
 }
