@@ -62,8 +62,11 @@ void Document::runPageLayout()
     if (!pf::sinkOf<PrintPanelSinks>().pageSetup(printer, window ? window->windowWidget() : nullptr))
         return;
     const PrintSettings chosen = PrintSettings::of(printer);
-    if (shouldChangePrintInfo(chosen))
+    if (shouldChangePrintInfo(chosen)) {
         documentPrintInfo_ = chosen.archived();
+        // The latest choice holds: the next print starts from it, not from the settings of the print before.
+        printInfoData.clear();
+    }
 }
 
 void Document::printOperationDidRun(bool success, const PrintSettings& settings)

@@ -245,6 +245,33 @@ TEST_F(PrintTest, AcceptedSettingsAreKeptForTheNextPrintAndACancelKeepsNothing)
     EXPECT_FALSE(document->isDocumentEdited());
 }
 
+TEST_F(PrintTest, PageSetupAfterAPrintHoldsForTheNextPrint)
+{
+    makeThreePages();
+    UserDefaults::instance().setPageLayoutPageOrientation(0);
+    {
+        auto panel = printingTo(dir.filePath(QStringLiteral("landscape.pdf")), true, QPageLayout::Landscape);
+        window->menuAction(QStringLiteral("print"))->trigger();
+    }
+    PrintPanelSinks sinks = pf::sinkOf<PrintPanelSinks>();
+    sinks.pageSetup = [](QPrinter& printer, QWidget*) {
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        return true;
+    };
+    {
+        const ScopedPrintPanelSinks scoped(sinks);
+        window->menuAction(QStringLiteral("pageSetup"))->trigger();
+    }
+    {
+        auto panel = printingTo(dir.filePath(QStringLiteral("after.pdf")), true);
+        window->menuAction(QStringLiteral("print"))->trigger();
+    }
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[1].orientation, QPageLayout::Portrait);
+    EXPECT_EQ(offered[1].pageSize.id(), QPageSize::A5);
+}
+
 TEST_F(PrintTest, PageSetupStoresTheOrientationNewSettingsStartFrom)
 {
     UserDefaults::instance().setPageLayoutPageOrientation(0);
