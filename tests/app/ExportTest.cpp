@@ -507,14 +507,15 @@ TEST_F(ExportTest, TheQuestionIsAboutTheFileWrittenAndAFolderIsNeverReplaced)
         QStringList answers;        // names the panel answers in turn; then it is cancelled
         std::vector<int> replies;   // to the alerts, in turn
         QStringList expectedAlerts;
+        std::size_t panels;         // times the panel was shown
         const char* written;        // the PNG written, if any
     };
     const Case cases[] = {
-        {"another type's extension in capitals, the PNG there, Cancel", {"page1.JPG"}, {1}, {replace1}, nullptr},
-        {"the same, Replace", {"page1.JPG"}, {0}, {replace1}, "page1.png"},
-        {"Cancel, then another name", {"page1.JPG", "other"}, {1}, {replace1}, "other.png"},
-        {"a folder with the name written", {"page2.JPG"}, {0}, {"“page2.png” is a folder and cannot be replaced."}, nullptr},
-        {"the typed name exists, the written one does not", {"page3.JPG"}, {}, {}, "page3.png"},
+        {"another type's extension in capitals, the PNG there, Cancel", {"page1.JPG"}, {1}, {replace1}, 2, nullptr},
+        {"the same, Replace", {"page1.JPG"}, {0}, {replace1}, 1, "page1.png"},
+        {"Cancel, then another name", {"page1.JPG", "other"}, {1}, {replace1}, 2, "other.png"},
+        {"a folder with the name written", {"page2.JPG"}, {0}, {"“page2.png” is a folder and cannot be replaced."}, 2, nullptr},
+        {"the typed name exists, the written one does not", {"page3.JPG"}, {}, {}, 1, "page3.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -533,9 +534,8 @@ TEST_F(ExportTest, TheQuestionIsAboutTheFileWrittenAndAFolderIsNeverReplaced)
         });
         document->exportDocument();
         EXPECT_EQ(asked, c.expectedAlerts);
-        if (!c.expectedAlerts.isEmpty()) {
-            // Shown again where the user was.
-            ASSERT_GE(offered.size(), 2u);
+        ASSERT_EQ(offered.size(), c.panels);
+        if (c.panels > 1) { // shown again where the user was
             EXPECT_EQ(offered[1], out.filePath(c.answers[0]));
         }
         auto after = treeOf(out.path());
