@@ -20,6 +20,7 @@
 #include "shell/CanvasWindowController.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -267,6 +268,19 @@ void DocumentController::support() { openInDesktop(QUrl(QStringLiteral(QUORVEL_S
 
 std::shared_ptr<pf::Document> DocumentController::newDocumentWithImageFile(const QString& path, QString* error)
 {
+    // Decoded before any document is made (as the canvas will, PDF included): a file that is no picture
+    // leaves no empty document behind, and the user hears why.
+    QString why;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        why = QStringLiteral("It could not be read: %1").arg(file.errorString());
+    else
+        Document::isKnownImage(file.readAll(), &why);
+    if (!why.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The document “%1” could not be opened. %2").arg(QFileInfo(path).fileName(), why);
+        return nullptr;
+    }
     auto document = newDocument(error);
     auto* ours = dynamic_cast<Document*>(document.get());
     auto* window = ours ? dynamic_cast<CanvasWindowController*>(ours->canvasWindowController().get()) : nullptr;

@@ -87,6 +87,8 @@ public:
     // The file an export writes for the chosen one: absolute; an extension naming the format is kept (any
     // case), one naming another format is replaced, any other extension is kept and the format's appended.
     static QString exportPathForChosenPath(const QString& chosen, std::int64_t type);
+    // The format an export with the current choices writes.
+    std::int64_t writtenExportType() const;
     // Setters the open panel and its accessory follow.
     void setExportType(std::int64_t type);
     void setExportZoomScaleIndex(std::int64_t index);
@@ -103,7 +105,8 @@ public:
     static std::optional<QByteArray> bitmapExportData(Shape& object, double scale, std::int64_t type, bool alpha,
                                                       std::int64_t compressionMethod, float compressionFactor,
                                                       QString* failure);
-    // Shows the export panel (through the export panel presenter) and exports what it answers.
+    // Shows the export panel (through the export panel presenter) and exports what it answers. A file
+    // the export would replace is asked about first (No shows the panel again); a folder never is.
     void doExport();
     // The panel's answer: the chosen file, nothing when cancelled.
     void exportPanelDidEnd(const std::optional<QString>& chosenPath);
@@ -179,6 +182,8 @@ public:
     std::shared_ptr<pf::FileWrapper> resourceDirWrapper();
 
     // ---- the image store ----
+    // Whether the bytes decode as a picture the store takes (PDF included); the error says why not.
+    static bool isKnownImage(const QByteArray& data, QString* error);
     // Stores data under the identifier, or under a free variant of it; answers the name used (empty when
     // the identifier is not a safe name).
     QString setImageDataForIdentifier(const QByteArray& data, const QString& identifier);
@@ -212,7 +217,6 @@ public:
     void documentWillClose() override { imageGC(); }
 
 private:
-    static bool isKnownImage(const QByteArray& data, QString* error);
     QString storeNewImage(const QByteArray& data, const QString& identifier);
     // The regular file of the identifier in the package's "Resources"; null when there is none (nothing is
     // made on the way).

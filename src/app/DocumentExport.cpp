@@ -221,6 +221,12 @@ QString Document::exportPathForChosenPath(const QString& chosen, std::int64_t ty
     return path + u'.' + wanted;
 }
 
+std::int64_t Document::writtenExportType() const
+{
+    // A code without an encoder (SVG, or one from elsewhere) writes PNG.
+    return isBitmapType(exportType) || exportType == ExportPDF ? exportType : ExportPNG;
+}
+
 // ---- the choices ----
 
 void Document::setExportType(std::int64_t type)
@@ -349,7 +355,15 @@ void Document::doExport()
     savePanel_ = panel;
 
     CanvasWindowController* window = exportWindow();
-    const std::optional<QString> chosen = pf::sinkOf<ExportPanelSink>()(*panel, window ? window->windowWidget() : nullptr);
+    std::optional<QString> chosen;
+    for (;;) {
+        chosen = pf::sinkOf<ExportPanelSink>()(*panel, window ? window->windowWidget() : nullptr);
+        // The question is about the file written, whose extension may not be the one typed; a folder is
+        // never replaced. Not there: the panel again, where the user was.
+        if (!chosen || pf::confirmReplacing(exportPathForChosenPath(*chosen, writtenExportType()), false))
+            break;
+        panel->nameFieldStringValue = *chosen;
+    }
     exportPanelDidEnd(chosen);
     if (CanvasWindowController* still = exportWindow())
         if (Canvas* canvas = still->canvasView())
@@ -377,8 +391,7 @@ void Document::exportPanelDidEnd(const std::optional<QString>& chosenPath)
     defaults.setExportZoomScaleIndex(exportZoomScaleIndex);
     defaults.setExportAllPages(exportAllPages);
 
-    // A code without an encoder (SVG, or one from elsewhere) writes PNG.
-    const std::int64_t type = isBitmapType(exportType) || exportType == ExportPDF ? exportType : ExportPNG;
+    const std::int64_t type = writtenExportType();
     const QString path = exportPathForChosenPath(*chosenPath, type);
 
     CanvasWindowController* window = exportWindow();

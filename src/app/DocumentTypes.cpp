@@ -7,7 +7,8 @@ namespace documentTypes {
 void addTo(pf::DocumentController& controller, ImageOpener openImage)
 {
     controller.addDocumentType({QString::fromLatin1(Document::TypeName), {QString::fromLatin1(PackageExtension)}, true,
-                                QString::fromLatin1(PackageMimeType), [] { return std::make_shared<Document>(); }, {}});
+                                QString::fromLatin1(PackageMimeType), [] { return std::make_shared<Document>(); }, {},
+                                QString::fromLatin1(Document::PlistName)});
     const struct {
         const char* name;
         QStringList extensions;
@@ -21,7 +22,7 @@ void addTo(pf::DocumentController& controller, ImageOpener openImage)
     };
     for (const auto& image : images)
         controller.addDocumentType({QString::fromLatin1(image.name), image.extensions, false,
-                                    QString::fromLatin1(image.mime), {}, openImage});
+                                    QString::fromLatin1(image.mime), {}, openImage, {}});
 }
 
 } // namespace documentTypes

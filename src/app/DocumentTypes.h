@@ -1,5 +1,6 @@
-// The document types of the application: the package ("*.quorveldoc", "application/x-quorveldoc") and the
-// five picture types, which open as a new untitled document holding the picture.
+// The document types of the application: the package ("*.quorveldoc", "application/x-quorveldoc", a folder
+// holding "composition_data.plist") and the five picture types, which open as a new untitled document
+// holding the picture.
 #pragma once
 
 #include "platform/docs/DocumentController.h"

@@ -2,11 +2,12 @@
 
 #include "app/Document.h"
 #include "model/Composition.h"
+#include "platform/docs/DocumentController.h"
+#include "platform/docs/PackageFileDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,9 +20,10 @@ QString uiText(const char* text) { return QCoreApplication::translate("ExportPan
 
 std::optional<QString> runExportPanel(ExportPanel& panel, QWidget* parent)
 {
-    QFileDialog dialog(parent);
-    // Our own dialog, so that it can hold the accessory.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Qt's own dialog (it can hold the accessory), which asks nothing before replacing: the export asks
+    // about the file it will write, whose extension may differ from the chosen one.
+    const pf::DocumentController* controller = pf::DocumentController::shared();
+    pf::PackageFileDialog dialog(controller ? controller->packageExtensions() : QStringList(), parent);
     dialog.setOption(QFileDialog::ShowDirsOnly, false);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -52,7 +54,7 @@ std::optional<QString> runExportPanel(ExportPanel& panel, QWidget* parent)
         accessory->hide();
         accessory->setParent(home);
     }
-    const QStringList files = dialog.selectedFiles();
+    const QStringList files = dialog.chosenFiles();
     if (!accepted || files.isEmpty())
         return std::nullopt;
     return files.front();

@@ -1,7 +1,7 @@
 // The export save panel and its accessory. The panel is a request the presenter shows: texts, the one
 // file type allowed, and the window controller's accessory, whose controls edit the document's export
 // choices while the panel is up. The presenter is a sink (pf::ScopedSink) that tests replace to answer
-// for the user; the real one is a window-modal, non-native QFileDialog holding the accessory.
+// for the user; the real one is a window-modal pf::PackageFileDialog holding the accessory.
 #pragma once
 
 #include "platform/kit/Sink.h"

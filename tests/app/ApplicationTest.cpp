@@ -34,6 +34,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QTest>
 
@@ -321,6 +323,56 @@ TEST_F(ApplicationTest, APictureOfAnyCaseOpensAsAnUntitledDocumentNamedAfterIt)
         10000));
     EXPECT_EQ(page->children().back()->frame().size, (pf::Size{40, 30}));
     EXPECT_EQ(page->frame().size, (pf::Size{40, 30}));
+}
+
+TEST_F(ApplicationTest, AFileThatIsNoPictureIsRefusedWithTheReasonAndMakesNoDocument)
+{
+    QDir().mkpath(dir.filePath("folder.jpg"));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"notapicture.png", "just some text\n", "The file is not a picture Quorvel can read."},
+        {"notapicture.pdf", "%PDF-1.4 and nothing a reader can use", "The file is not a picture Quorvel can read."},
+        {"empty.gif", "", "The picture is empty."},
+        {"folder.jpg", {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        if (!QFileInfo(path).isDir()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        alerts.clear();
+        pf::ScopedOpenPanelSink panel([&](const QStringList&) { return QStringList{path}; });
+        controller.openDocument();
+        pf::drainMainQueue();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].messageText, QString("The document “%1” could not be opened.").arg(c.name));
+        if (c.reason) {
+            EXPECT_EQ(alerts[0].informativeText, c.reason);
+        } else {
+            EXPECT_FALSE(alerts[0].informativeText.isEmpty());
+        }
+        EXPECT_TRUE(controller.documents().empty());
+    }
+
+    // A PDF that is a picture opens as one.
+    const QString drawing = dir.filePath("drawing.pdf");
+    {
+        QPdfWriter writer(drawing);
+        QPainter painter(&writer);
+        painter.fillRect(QRect(0, 0, 200, 100), Qt::blue);
+    }
+    alerts.clear();
+    QString error;
+    EXPECT_TRUE(controller.openDocumentAtPath(drawing, &error)) << error.toStdString();
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(controller.documents().size(), 1u);
 }
 
 TEST_F(ApplicationTest, TheWindowHasTheScriptsMenuAndCheckForUpdates)

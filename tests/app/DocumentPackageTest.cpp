@@ -488,3 +488,27 @@ TEST_F(DocumentPackageTest, ImageFilesOpenAsNewDocumentsAndPackagesRegardlessOfC
     EXPECT_EQ(opened->fileType(), "com.thistlewick.quorveldoc");
     EXPECT_EQ(hostOf(opened).titles(), QStringList({"Home", "Settings"}));
 }
+
+TEST_F(DocumentPackageTest, ASaveReplacesOnlyAFolderHoldingTheCompositionData)
+{
+    auto document = open(package);
+    ASSERT_TRUE(document);
+    writeFile(dir.filePath("Notes.quorveldoc/notes.txt"), "not a document");
+    writeFile(dir.filePath("Nested.quorveldoc/composition_data.plist/inside"), "a folder, not the file");
+    for (const char* folder : {"Notes.quorveldoc", "Nested.quorveldoc"}) {
+        SCOPED_TRACE(folder);
+        const auto before = treeOf(dir.filePath(folder));
+        QString error;
+        EXPECT_FALSE(document->saveToPath(dir.filePath(folder), document->fileType(), pf::Document::SaveOperation::SaveTo, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(treeOf(dir.filePath(folder)), before);
+    }
+    // A package of the app's own type is replaced.
+    QString error;
+    const QString copy = dir.filePath("Copy.quorveldoc");
+    ASSERT_TRUE(document->saveToPath(copy, document->fileType(), pf::Document::SaveOperation::SaveTo, &error)) << error.toStdString();
+    // Now there: replaced.
+    ASSERT_TRUE(document->saveToPath(copy, document->fileType(), pf::Document::SaveOperation::SaveTo, &error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(copy + "/composition_data.plist").isFile());
+}
+

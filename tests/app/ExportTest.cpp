@@ -6,6 +6,8 @@
 #include "app/DocumentFixture.h"
 #include "app/ExportPanel.h"
 #include "app/PdfTools.h"
+#include "docs/DocsTestSupport.h"
+#include "docs/FileDialogDriver.h"
 #include "canvas/Canvas.h"
 #include "controls/ControlKinds.h"
 #include "manipulators/Manipulator.h"
@@ -487,6 +489,92 @@ TEST_F(ExportTest, TheFileMenuReachesExportAndExportSelection)
     selectionAction->trigger();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].title, "Export Selection As:");
+}
+
+TEST_F(ExportTest, TheQuestionIsAboutTheFileWrittenAndAFolderIsNeverReplaced)
+{
+    using docs_test::readFile;
+    using docs_test::treeOf;
+    using docs_test::writeFile;
+    UserDefaults::instance().setExportType(Document::ExportPNG);
+    const QDir out(dir.filePath("out"));
+    writeFile(out.filePath("page1.png"), "an earlier export");
+    writeFile(out.filePath("page2.png/keep.txt"), "a folder named like a picture");
+    writeFile(out.filePath("page3.JPG"), "the name typed, not the file written");
+    const QString replace1 = "“page1.png” already exists. Do you want to replace it?";
+    struct Case {
+        const char* what;
+        QStringList answers;        // names the panel answers in turn; then it is cancelled
+        std::vector<int> replies;   // to the alerts, in turn
+        QStringList expectedAlerts;
+        std::size_t panels;         // times the panel was shown
+        const char* written;        // the PNG written, if any
+    };
+    const Case cases[] = {
+        {"another type's extension in capitals, the PNG there, Cancel", {"page1.JPG"}, {1}, {replace1}, 2, nullptr},
+        {"the same, Replace", {"page1.JPG"}, {0}, {replace1}, 1, "page1.png"},
+        {"Cancel, then another name", {"page1.JPG", "other"}, {1}, {replace1}, 2, "other.png"},
+        {"a folder with the name written", {"page2.JPG"}, {0}, {"“page2.png” is a folder and cannot be replaced."}, 2, nullptr},
+        {"the typed name exists, the written one does not", {"page3.JPG"}, {}, {}, 1, "page3.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = treeOf(out.path());
+        std::vector<QString> offered;
+        ScopedExportPanelSink panel([&](ExportPanel& p, QWidget*) -> std::optional<QString> {
+            offered.push_back(p.nameFieldStringValue);
+            if (offered.size() > std::size_t(c.answers.size()))
+                return std::nullopt;
+            return out.filePath(c.answers[int(offered.size()) - 1]);
+        });
+        QStringList asked;
+        pf::ScopedAlertSink alert([&](const pf::Alert& a) {
+            asked << a.messageText;
+            return asked.size() <= int(c.replies.size()) ? c.replies[std::size_t(asked.size() - 1)] : 1;
+        });
+        document->exportDocument();
+        EXPECT_EQ(asked, c.expectedAlerts);
+        ASSERT_EQ(offered.size(), c.panels);
+        if (c.panels > 1) { // shown again where the user was
+            EXPECT_EQ(offered[1], out.filePath(c.answers[0]));
+        }
+        auto after = treeOf(out.path());
+        if (c.written) {
+            EXPECT_EQ(QImageReader(out.filePath(c.written)).format(), "png");
+            after.erase(c.written);
+            QFile::remove(out.filePath(c.written));
+        }
+        // Nothing else on disk changed, byte for byte.
+        auto expected = before;
+        if (c.written)
+            expected.erase(c.written);
+        EXPECT_EQ(after, expected);
+        writeFile(out.filePath("page1.png"), "an earlier export");
+        expectPageAsBefore({});
+    }
+}
+
+TEST_F(ExportTest, TheRealPanelLeavesTheQuestionToTheExport)
+{
+    UserDefaults::instance().setExportType(Document::ExportPNG);
+    docs_test::writeFile(dir.filePath("page1.JPG"), "a picture of another type");
+    docs_test::writeFile(dir.filePath("page1.png"), "an earlier export");
+    QStringList asked;
+    pf::ScopedAlertSink alert([&](const pf::Alert& a) {
+        asked << a.messageText;
+        return 0; // Replace
+    });
+    // The name of an existing file typed: the dialog itself asks nothing about it.
+    docs_test::FileDialogDriver driver({[&](QFileDialog& dialog) {
+        dialog.setDirectory(dir.path());
+        docs_test::typeAndReturn(dialog, "page1.JPG");
+    }});
+    document->exportDocument();
+    EXPECT_EQ(driver.dialogsDriven(), 1);
+    EXPECT_EQ(driver.strayBoxes(), 0);
+    EXPECT_EQ(asked, QStringList{"“page1.png” already exists. Do you want to replace it?"});
+    EXPECT_EQ(QImageReader(dir.filePath("page1.png")).format(), "png");
+    EXPECT_EQ(docs_test::readFile(dir.filePath("page1.JPG")), "a picture of another type");
 }
 
 } // namespace

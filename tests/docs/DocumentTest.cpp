@@ -1,4 +1,5 @@
 #include "docs/DocsTestSupport.h"
+#include "docs/FileDialogDriver.h"
 
 #include "platform/docs/Application.h"
 #include "platform/docs/Document.h"
@@ -6,6 +7,7 @@
 #include "platform/docs/PackageWriter.h"
 #include "platform/kit/Services.h"
 
+#include <QFileIconProvider>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -69,12 +71,13 @@ protected:
         ASSERT_TRUE(dir.isValid());
         pf::Document::setDraftsFolderForTesting(dir.filePath("Drafts"));
         controller.addDocumentType({"com.example.text", {"textdoc"}, true, "application/x-textdoc",
-                                    [] { return std::make_shared<TextDocument>(); }, {}});
+                                    [] { return std::make_shared<TextDocument>(); }, {}, "text"});
         controller.addDocumentType({"PNG image", {"png"}, false, "image/png", {},
                                     [this](const QString& path, QString*) {
                                         openedImages << path;
                                         return controller.newDocument();
-                                    }});
+                                    },
+                                    {}});
         writeFile(dir.filePath("A.textdoc/text"), "opened");
     }
     void TearDown() override { pf::Document::setDraftsFolderForTesting({}); }
@@ -398,4 +401,213 @@ TEST_F(DocumentTest, QuittingAsksEveryDocumentAndWaitsForWorkUnderWay)
     EXPECT_EQ(controller.willTerminate, 1);
     EXPECT_TRUE(controller.documents().empty());
     EXPECT_EQ(readFile(dir.filePath("A.textdoc/text")), "by a shut-down script");
+}
+
+TEST_F(DocumentTest, APackageNamedWithATrailingSlashIsItsFolder)
+{
+    // As a shell completes a folder: "quorvel A.textdoc/".
+    const auto opened = controller.openDocumentAtPath(dir.filePath("A.textdoc/"));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->filePath(), dir.filePath("A.textdoc"));
+    for (const QString& spelling : {dir.filePath("A.textdoc"), dir.filePath("A.textdoc//"), dir.filePath("Drafts/../A.textdoc/")}) {
+        EXPECT_EQ(controller.documentForPath(spelling), opened) << spelling.toStdString();
+        EXPECT_EQ(controller.openDocumentAtPath(spelling), opened) << spelling.toStdString();
+    }
+    EXPECT_EQ(controller.documents().size(), 1u);
+
+    // One that cannot be opened is named in the alert, slash or not.
+    writeFile(dir.filePath("Empty.textdoc/other"), "no text here");
+    QString error;
+    EXPECT_FALSE(controller.openDocumentAtPath(dir.filePath("Empty.textdoc/"), &error));
+    const pf::Alert alert = pf::DocumentController::openFailureAlert(dir.filePath("Empty.textdoc/"), error);
+    EXPECT_EQ(alert.messageText, "The document “Empty.textdoc” could not be opened.");
+    EXPECT_EQ(alert.informativeText, "no text");
+}
+
+TEST_F(DocumentTest, SaveAsAsksAboutThePathItWritesAndNeverReplacesAFolderThatIsNoPackage)
+{
+    writeFile(dir.filePath("B.textdoc/text"), "another document");
+    writeFile(dir.filePath("Plain.textdoc/keep.txt"), "not a document");
+    const auto packageB = treeOf(dir.filePath("B.textdoc"));
+    const auto plain = treeOf(dir.filePath("Plain.textdoc"));
+    const QString replaceB = "“B.textdoc” already exists. Do you want to replace it?";
+    const QString folderPlain = "“Plain.textdoc” is a folder and cannot be replaced.";
+    struct Case {
+        const char* what;
+        bool titled;                // the document was opened from A.textdoc
+        QStringList panelAnswers;   // names the panel answers in turn; then it is cancelled
+        std::vector<int> replies;   // to the alerts, in turn
+        QStringList expectedAlerts;
+        bool saved;
+        const char* savedAt;
+    };
+    const Case cases[] = {
+        {"existing package typed without its extension, Cancel", false, {"B"}, {1}, {replaceB}, false, nullptr},
+        {"existing package typed without its extension, Replace", false, {"B"}, {0}, {replaceB}, true, "B.textdoc"},
+        {"Cancel, then another name", false, {"B", "C"}, {1}, {replaceB}, true, "C.textdoc"},
+        {"a folder that is no package", false, {"Plain"}, {}, {folderPlain}, false, nullptr},
+        {"the document's own file", true, {"A"}, {}, {}, true, "A.textdoc"},
+        {"a new name", true, {"New.textdoc"}, {}, {}, true, "New.textdoc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto document = c.titled ? open("A.textdoc") : newDocument();
+        ASSERT_TRUE(document);
+        document->edit("new work");
+        QStringList offered;
+        pf::ScopedSavePanelSink panel([&](const pf::SavePanelRequest& request) -> std::optional<QString> {
+            offered << request.suggestedName;
+            if (offered.size() > c.panelAnswers.size())
+                return std::nullopt;
+            return dir.filePath(c.panelAnswers[offered.size() - 1]);
+        });
+        QStringList asked;
+        pf::ScopedAlertSink alert([&](const pf::Alert& a) {
+            asked << a.messageText;
+            return asked.size() <= int(c.replies.size()) ? c.replies[std::size_t(asked.size() - 1)] : 1;
+        });
+        EXPECT_EQ(document->saveDocumentAs(), c.saved);
+        EXPECT_EQ(asked, c.expectedAlerts);
+        if (!c.expectedAlerts.isEmpty() && !c.saved) {
+            // After No the panel comes back where the user was.
+            ASSERT_EQ(offered.size(), 2);
+            EXPECT_EQ(offered[1], dir.filePath(QString(c.panelAnswers[0]) + ".textdoc"));
+        }
+        if (c.saved) {
+            EXPECT_EQ(document->filePath(), dir.filePath(c.savedAt));
+            EXPECT_EQ(readFile(dir.filePath(QString(c.savedAt) + "/text")), "new work");
+        }
+        if (!c.saved || QString(c.savedAt) != "B.textdoc") {
+            EXPECT_EQ(treeOf(dir.filePath("B.textdoc")), packageB);
+        }
+        EXPECT_EQ(treeOf(dir.filePath("Plain.textdoc")), plain);
+        document->close();
+        writeFile(dir.filePath("B.textdoc/text"), "another document");
+    }
+}
+
+TEST_F(DocumentTest, SaveAsAndSaveToFailOnAFolderThatIsNoPackageOfTheType)
+{
+    writeFile(dir.filePath("Plain.textdoc/keep.txt"), "not a document");
+    writeFile(dir.filePath("Folder/text/inside"), "a folder named like the contents file");
+    writeFile(dir.filePath("B.textdoc/text"), "another document");
+    auto document = open("A.textdoc");
+    ASSERT_TRUE(document);
+    document->edit("new work");
+    for (const auto operation : {pf::Document::SaveOperation::SaveAs, pf::Document::SaveOperation::SaveTo}) {
+        for (const char* target : {"Plain.textdoc", "Folder"}) {
+            SCOPED_TRACE(target);
+            const auto before = treeOf(dir.filePath(target));
+            QString error;
+            EXPECT_FALSE(document->saveToPath(dir.filePath(target), document->fileType(), operation, &error));
+            EXPECT_EQ(error, QString("“%1” is a folder that is not a document of this kind; it was not replaced.").arg(target));
+            EXPECT_EQ(treeOf(dir.filePath(target)), before);
+            EXPECT_EQ(document->filePath(), dir.filePath("A.textdoc"));
+        }
+    }
+    // In the background too, the way the Save As command writes.
+    bool failed = false;
+    document->saveToPathInBackground(dir.filePath("Plain.textdoc"), document->fileType(), pf::Document::SaveOperation::SaveAs,
+                                     [&](bool ok, const QString&) { failed = !ok; });
+    finishBackgroundWork();
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(readFile(dir.filePath("Plain.textdoc/keep.txt")), "not a document");
+    // A package of the type is a document's to replace.
+    QString error;
+    EXPECT_TRUE(document->saveToPath(dir.filePath("B.textdoc"), document->fileType(), pf::Document::SaveOperation::SaveTo, &error))
+        << error.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("B.textdoc/text")), "new work");
+    EXPECT_TRUE(document->isDocumentEdited()); // a copy saved elsewhere
+}
+
+namespace {
+
+QImage pictureOf(const QVariant& decoration) { return decoration.value<QIcon>().pixmap(16, 16).toImage(); }
+
+} // namespace
+
+TEST_F(DocumentTest, TheOpenPanelOpensAPackageChosenAnyWayAndNeverBrowsesIntoIt)
+{
+    writeFile(dir.filePath("Plain/inside.png"), "a plain folder beside the package");
+    const QString package = dir.filePath("A.textdoc");
+    struct Way {
+        const char* what;
+        std::function<void(QFileDialog&)> choose;
+    };
+    const Way ways[] = {
+        {"selected, then Open",
+         [](QFileDialog& dialog) {
+             clickRow(dialog, rowNamed(dialog, "A.textdoc"));
+             QTest::mouseClick(acceptButtonOf(dialog), Qt::LeftButton);
+         }},
+        {"double-clicked", [](QFileDialog& dialog) { doubleClickRow(dialog, rowNamed(dialog, "A.textdoc")); }},
+        {"its path typed", [&](QFileDialog& dialog) { typeAndReturn(dialog, package); }},
+        {"its path typed with a slash", [&](QFileDialog& dialog) { typeAndReturn(dialog, package + "/"); }},
+        {"its contents file typed", [&](QFileDialog& dialog) { typeAndReturn(dialog, package + "/text"); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        QStringList asked;
+        pf::ScopedAlertSink alert([&](const pf::Alert& a) {
+            asked << a.messageText + " " + a.informativeText;
+            return 0;
+        });
+        QString shownAfter;
+        FileDialogDriver driver({[&](QFileDialog& dialog) {
+            dialog.setDirectory(dir.path());
+            // A package shows as a document, a plain folder as a folder.
+            const QModelIndex packageRow = rowNamed(dialog, "A.textdoc");
+            const QModelIndex folderRow = rowNamed(dialog, "Plain");
+            ASSERT_TRUE(packageRow.isValid() && folderRow.isValid());
+            const QFileIconProvider icons;
+            EXPECT_EQ(pictureOf(packageRow.data(Qt::DecorationRole)), pictureOf(icons.icon(QFileIconProvider::File)));
+            EXPECT_NE(pictureOf(packageRow.data(Qt::DecorationRole)), pictureOf(folderRow.data(Qt::DecorationRole)));
+            way.choose(dialog);
+            shownAfter = dialog.directory().absolutePath();
+        }});
+        controller.openDocument();
+        EXPECT_EQ(driver.dialogsDriven(), 1);
+        EXPECT_EQ(driver.strayBoxes(), 0);
+        EXPECT_TRUE(asked.isEmpty()) << asked.join("; ").toStdString();
+        EXPECT_EQ(shownAfter, dir.path()); // never inside the package
+        ASSERT_EQ(controller.documents().size(), 1u);
+        EXPECT_EQ(controller.frontDocument()->filePath(), package);
+        controller.frontDocument()->close();
+    }
+}
+
+TEST_F(DocumentTest, TheSavePanelPicksAClickedPackagesNameAndSaveAsAsksOnceAboutIt)
+{
+    auto document = newDocument();
+    document->edit("new work");
+    const auto before = treeOf(dir.filePath("A.textdoc"));
+    QStringList asked;
+    pf::ScopedAlertSink alert([&](const pf::Alert& a) {
+        asked << a.messageText;
+        return 1; // Cancel
+    });
+    QString named, button, shownAfter;
+    FileDialogDriver driver({[&](QFileDialog& dialog) {
+                                 dialog.setDirectory(dir.path());
+                                 clickRow(dialog, rowNamed(dialog, "A.textdoc"));
+                                 named = nameFieldOf(dialog)->text();
+                                 button = acceptButtonOf(dialog)->text();
+                                 QTest::mouseClick(acceptButtonOf(dialog), Qt::LeftButton);
+                                 shownAfter = dialog.directory().absolutePath();
+                             },
+                             // Shown again after Cancel: where the user was, the package's name offered.
+                             [&](QFileDialog& dialog) {
+                                 EXPECT_EQ(dialog.directory().absolutePath(), dir.path());
+                                 EXPECT_EQ(nameFieldOf(dialog)->text(), "A.textdoc");
+                                 dialog.reject();
+                             }});
+    EXPECT_FALSE(document->saveDocumentAs());
+    EXPECT_EQ(driver.dialogsDriven(), 2);
+    EXPECT_EQ(driver.strayBoxes(), 0); // the dialog itself asked nothing
+    EXPECT_EQ(named, "A.textdoc");
+    EXPECT_FALSE(button.contains("Open")) << button.toStdString();
+    EXPECT_EQ(shownAfter, dir.path());
+    EXPECT_EQ(asked, QStringList{"“A.textdoc” already exists. Do you want to replace it?"});
+    EXPECT_TRUE(document->isUntitled());
+    EXPECT_EQ(treeOf(dir.filePath("A.textdoc")), before);
 }

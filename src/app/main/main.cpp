@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -28,7 +27,7 @@ QString tr(const char* text)
 void reportOpenError(const QString& path, const QString& error)
 {
     std::fprintf(stderr, "quorvel: %s: %s\n", qPrintable(path), qPrintable(error));
-    pf::runAlert({tr("The document \"%1\" could not be opened.").arg(QFileInfo(path).fileName()), error, {}});
+    pf::runAlert(pf::DocumentController::openFailureAlert(path, error));
 }
 
 } // namespace

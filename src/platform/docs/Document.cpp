@@ -1,13 +1,13 @@
 #include "platform/docs/Document.h"
 
 #include "platform/docs/DocumentController.h"
+#include "platform/docs/PackageFileDialog.h"
 #include "platform/docs/PackageWriter.h"
 #include "platform/foundation/FreedMemory.h"
 #include "platform/foundation/Identifier.h"
 #include "platform/kit/Services.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -40,11 +40,18 @@ std::int64_t bytesOnDisk(const FileWrapper& node)
 
 std::optional<QString> runSavePanel(const SavePanelRequest& request)
 {
-    const QString path = QFileDialog::getSaveFileName(nullptr, request.message, request.suggestedName,
-                                                      QStringLiteral("*.%1").arg(request.extension));
-    if (path.isEmpty())
+    const DocumentController* controller = DocumentController::shared();
+    PackageFileDialog dialog(controller ? controller->packageExtensions() : QStringList());
+    dialog.setWindowTitle(request.message);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.extension.isEmpty())
+        dialog.setNameFilter(QStringLiteral("*.%1").arg(request.extension));
+    dialog.selectFile(request.suggestedName);
+    const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.chosenFiles() : QStringList();
+    if (files.isEmpty())
         return std::nullopt;
-    return path;
+    return files.front();
 }
 
 QStringList runOpenPanel(const QStringList& extensions)
@@ -52,10 +59,11 @@ QStringList runOpenPanel(const QStringList& extensions)
     QStringList patterns;
     for (const QString& extension : extensions)
         patterns << QStringLiteral("*.%1").arg(extension);
-    QFileDialog dialog;
+    const DocumentController* controller = DocumentController::shared();
+    PackageFileDialog dialog(controller ? controller->packageExtensions() : QStringList());
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
-    return dialog.exec() ? dialog.selectedFiles() : QStringList();
+    return dialog.exec() == QDialog::Accepted ? dialog.chosenFiles() : QStringList();
 }
 
 QString withExtension(const QString& path, const QString& extension)
@@ -72,6 +80,25 @@ QString snapshotsFolder()
 }
 
 } // namespace
+
+bool confirmReplacing(const QString& path, bool folderReplaceable)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    const QString name = info.fileName();
+    if (info.isDir() && !info.isSymLink() && !folderReplaceable) {
+        runAlert(Alert{QStringLiteral("“%1” is a folder and cannot be replaced.").arg(name),
+                       QStringLiteral("Replacing it would delete the files in it. Choose another name."),
+                       {}});
+        return false;
+    }
+    Alert question;
+    question.messageText = QStringLiteral("“%1” already exists. Do you want to replace it?").arg(name);
+    question.informativeText = QStringLiteral("Replacing it will overwrite its current contents.");
+    question.buttons = {QStringLiteral("Replace"), QStringLiteral("Cancel")};
+    return runAlert(question) == 0;
+}
 
 template <>
 SavePanelSink& sinkOf<SavePanelSink>()
@@ -191,7 +218,7 @@ Document::~Document()
 
 void Document::setFilePath(const QString& path)
 {
-    filePath_ = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    filePath_ = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     titleDidChange();
 }
 
@@ -281,7 +308,7 @@ std::shared_ptr<Document::SaveJob> Document::makeSaveJob(const QString& path, co
                                                          SaveOperation operation, QString* error)
 {
     auto job = std::make_shared<SaveJob>();
-    job->path = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    job->path = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     job->type = type;
     job->operation = operation;
     job->draft = operation == SaveOperation::Autosave && isUntitled();
@@ -303,13 +330,32 @@ bool Document::prepareToStart(SaveJob& job)
     job.started = true;
     if (job.path.isEmpty())
         job.path = filePath_;
-    if (!job.path.isEmpty())
+    QString refusal;
+    if (job.path.isEmpty()) {
+        // A Save asked during a Save As that failed: there is nowhere to write.
+        refusal = QStringLiteral("The document \"%1\" has not been saved yet.").arg(displayName());
+    } else if ((job.operation == SaveOperation::SaveAs || job.operation == SaveOperation::SaveTo) &&
+               !mayReplaceFolder(job.path, job.type)) {
+        // The writer swaps the new package in and deletes what was there: whoever asked (a panel, a
+        // script), a folder that is no document of the type keeps its files.
+        refusal = QStringLiteral("“%1” is a folder that is not a document of this kind; it was not replaced.")
+                      .arg(QFileInfo(job.path).fileName());
+    }
+    if (refusal.isEmpty())
         return true;
-    // A Save asked during a Save As that failed: there is nowhere to write.
     std::lock_guard lock(job.mutex);
-    job.error = QStringLiteral("The document \"%1\" has not been saved yet.").arg(displayName());
+    job.error = refusal;
     job.finished = true;
     return false;
+}
+
+bool Document::mayReplaceFolder(const QString& path, const QString& type) const
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return true;
+    const DocumentType* known = controller_ ? controller_->typeNamed(type) : nullptr;
+    return known && known->isPackageAt(path);
 }
 
 void Document::startSave(const std::shared_ptr<SaveJob>& job)
@@ -446,11 +492,22 @@ bool Document::saveShowingFailure(const QString& path, SaveOperation operation, 
 bool Document::saveDocumentAs(SaveMode mode)
 {
     const QString extension = fileExtension();
-    const std::optional<QString> chosen =
-        sinkOf<SavePanelSink>()(SavePanelRequest{displayName(), extension, QStringLiteral("Save As")});
-    if (!chosen)
-        return false;
-    return saveShowingFailure(withExtension(*chosen, extension), SaveOperation::SaveAs, mode);
+    QString offered = displayName();
+    for (;;) {
+        const std::optional<QString> chosen =
+            sinkOf<SavePanelSink>()(SavePanelRequest{offered, extension, QStringLiteral("Save As")});
+        if (!chosen)
+            return false;
+        // The question is about what will be written: the name with the type's extension.
+        const QString path = QDir::cleanPath(QFileInfo(withExtension(*chosen, extension)).absoluteFilePath());
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        const bool ownFile = !isUntitled() && (path == filePath_ || (!canonical.isEmpty() &&
+                                                                      canonical == QFileInfo(filePath_).canonicalFilePath()));
+        if (ownFile || confirmReplacing(path, mayReplaceFolder(path, fileType_)))
+            return saveShowingFailure(path, SaveOperation::SaveAs, mode);
+        // Not there: the panel again, where the user was.
+        offered = path;
+    }
 }
 
 QString Document::draftsFolder()

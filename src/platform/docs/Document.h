@@ -46,12 +46,19 @@ struct SavePanelRequest {
 using SavePanelSink = std::function<std::optional<QString>(const SavePanelRequest&)>;
 // The open panel: answers the chosen paths, empty when cancelled.
 using OpenPanelSink = std::function<QStringList(const QStringList& extensions)>;
+// The panels are package-aware dialogs (PackageFileDialog) that ask nothing before replacing: their
+// callers ask about the path they will really write (an extension added after the panel changes it).
 template <>
 SavePanelSink& sinkOf<SavePanelSink>();
 template <>
 OpenPanelSink& sinkOf<OpenPanelSink>();
 using ScopedSavePanelSink = ScopedSink<SavePanelSink>;
 using ScopedOpenPanelSink = ScopedSink<OpenPanelSink>;
+
+// Asks before writing over a path chosen in a panel. Nothing there: true. A folder, unless
+// folderReplaceable: an alert that it cannot be replaced, false. Anything else: "“NAME” already exists.
+// Do you want to replace it?" (Replace, Cancel), true for Replace.
+bool confirmReplacing(const QString& path, bool folderReplaceable);
 
 // The process's count of work that must finish before it may quit (saves, reads, image stores).
 namespace suddenTermination {
@@ -135,7 +142,8 @@ public:
     // ---- saving ----
     // Writes the document to path; Save and SaveAs make it the document's file, SaveTo and Autosave of an
     // untitled document (a draft) do not. On failure nothing changes and the error says why. Waits for the
-    // saves under way, then for this one.
+    // saves under way, then for this one. SaveAs and SaveTo never replace a folder that is not a package
+    // of the type (DocumentType::isPackageAt): they fail.
     bool saveToPath(const QString& path, const QString& type, SaveOperation operation, QString* error);
     // The same without waiting: the document as it is now is written in the background, after the saves
     // under way; done (may be empty) hears the outcome on the main thread. An empty path is the
@@ -148,7 +156,9 @@ public:
     void waitForSaves();
     enum class SaveMode { Wait, Background };
     // Titled: saves in place; untitled: asks where (Save As). Errors are shown. True when saved (Wait) or
-    // when the save was started (Background; a failure is shown when it ends).
+    // when the save was started (Background; a failure is shown when it ends). Save As asks before
+    // replacing anything but the document's own file (confirmReplacing), and shows the panel again when
+    // the answer is no.
     bool saveDocument(SaveMode mode = SaveMode::Wait);
     bool saveDocumentAs(SaveMode mode = SaveMode::Wait);
     // Saves now what the autosave would save later; true when nothing needed saving or it was saved.
@@ -184,8 +194,11 @@ private:
     struct SaveJob;
     std::shared_ptr<SaveJob> makeSaveJob(const QString& path, const QString& type, SaveOperation operation,
                                          QString* error);
-    // Fixes where the save writes; false (the save has ended, failed) when there is nowhere.
+    // Fixes where the save writes; false (the save has ended, failed) when there is nowhere, or the place
+    // holds something the save may not replace.
     bool prepareToStart(SaveJob& job);
+    // Whether a save of the type may replace the folder at path, if one is there.
+    bool mayReplaceFolder(const QString& path, const QString& type) const;
     void startSave(const std::shared_ptr<SaveJob>& job);
     void completeSave(const std::shared_ptr<SaveJob>& job);
     // Saves (waiting or not) and shows a failure in an alert.

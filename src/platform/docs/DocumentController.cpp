@@ -12,6 +12,29 @@ namespace pf {
 
 namespace {
 DocumentController* sharedController = nullptr;
+
+// One spelling of a file's path: absolute and clean, so that "Doc.quorveldoc/" (as shells complete a
+// folder) is the package "Doc.quorveldoc".
+QString cleanAbsolutePath(const QString& path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString openFailureTitle(const QString& path)
+{
+    return QStringLiteral("The document “%1” could not be opened.").arg(QFileInfo(cleanAbsolutePath(path)).fileName());
+}
+} // namespace
+
+bool DocumentType::isPackageAt(const QString& path) const
+{
+    const QFileInfo info(path);
+    if (!isPackage || !info.isDir() || info.isSymLink())
+        return false;
+    if (packageContentsFile.isEmpty())
+        return extensions.contains(info.suffix().toLower());
+    const QFileInfo contents(QDir(path).filePath(packageContentsFile));
+    return contents.isFile() && !contents.isSymLink();
 }
 
 DocumentController::DocumentController()
@@ -74,17 +97,18 @@ std::shared_ptr<Document> DocumentController::newDocument(QString* error)
 
 std::shared_ptr<Document> DocumentController::documentForPath(const QString& path) const
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = cleanAbsolutePath(path);
     for (const auto& document : documents_)
         if (!document->filePath().isEmpty() && document->filePath() == absolute)
             return document;
     return nullptr;
 }
 
-std::shared_ptr<Document> DocumentController::openDocumentAtPath(const QString& path, QString* error)
+std::shared_ptr<Document> DocumentController::openDocumentAtPath(const QString& named, QString* error)
 {
     QString localError;
     QString* err = error ? error : &localError;
+    const QString path = cleanAbsolutePath(named);
     if (auto open = documentForPath(path)) {
         documentBecameFront(open.get());
         open->showWindows();
@@ -92,8 +116,7 @@ std::shared_ptr<Document> DocumentController::openDocumentAtPath(const QString& 
     }
     const DocumentType* type = typeForPath(path);
     if (!type) {
-        *err = QStringLiteral("The document \"%1\" could not be opened. Quorvel cannot open files of this kind.")
-                   .arg(QFileInfo(path).fileName());
+        *err = openFailureTitle(path) + QStringLiteral(" Quorvel cannot open files of this kind.");
         return nullptr;
     }
     // Files a type opens itself never become documents of their own.
@@ -107,7 +130,7 @@ std::shared_ptr<Document> DocumentController::openPackageOrFile(const DocumentTy
 {
     const QFileInfo info(path);
     if (!type.make || (type.isPackage ? !info.isDir() : !info.isFile())) {
-        *error = QStringLiteral("The document \"%1\" could not be opened.").arg(info.fileName());
+        *error = openFailureTitle(path);
         return nullptr;
     }
     QString readError;
@@ -117,7 +140,7 @@ std::shared_ptr<Document> DocumentController::openPackageOrFile(const DocumentTy
     document->setFileType(type.name);
     if (!wrapper || !document->readFromFileWrapper(wrapper, type.name, &readError)) {
         document->controller_ = nullptr;
-        *error = QStringLiteral("The document \"%1\" could not be opened.").arg(info.fileName());
+        *error = openFailureTitle(path);
         if (!readError.isEmpty())
             *error += QLatin1Char(' ') + readError;
         return nullptr;
@@ -138,8 +161,25 @@ void DocumentController::openDocument()
     for (const QString& path : sinkOf<OpenPanelSink>()(extensions)) {
         QString error;
         if (!openDocumentAtPath(path, &error))
-            runAlert(Alert{error, {}, {}});
+            runAlert(openFailureAlert(path, error));
     }
+}
+
+Alert DocumentController::openFailureAlert(const QString& path, const QString& error)
+{
+    const QString title = openFailureTitle(path);
+    // The error says the title itself, then why.
+    const QString reason = error.startsWith(title) ? error.mid(title.size()).trimmed() : error;
+    return Alert{title, reason, {}};
+}
+
+QStringList DocumentController::packageExtensions() const
+{
+    QStringList extensions;
+    for (const DocumentType& type : types_)
+        if (type.isPackage)
+            extensions << type.extensions;
+    return extensions;
 }
 
 void DocumentController::addDocument(const std::shared_ptr<Document>& document)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/docs/Document.h"
+#include "platform/kit/Services.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,12 @@ struct DocumentType {
     std::function<std::shared_ptr<Document>()> make;
     // Opens a file of the type without a document of its own; answers the document that shows it.
     std::function<std::shared_ptr<Document>(const QString& path, QString* error)> openFile;
+    // The regular file every package of the type holds ("composition_data.plist"): a folder without it is
+    // not a document of the type, and no save of the type replaces it. Empty: the extension tells.
+    QString packageContentsFile;
+
+    // Whether path is a package of the type (a folder, not a link to one), which a save of it may replace.
+    bool isPackageAt(const QString& path) const;
 };
 
 class DocumentController {
@@ -55,9 +62,15 @@ public:
     std::shared_ptr<Document> newDocument(QString* error = nullptr);
     // Opens the file (or brings its document to the front when it is open already); null with an error
     // when it cannot be opened, also for a file the type opens without a document of its own that fails.
+    // A package is its folder, named with a trailing slash or not.
     std::shared_ptr<Document> openDocumentAtPath(const QString& path, QString* error = nullptr);
+    // The alert for a file openDocumentAtPath refused: "The document “NAME” could not be opened." and the
+    // reason the error gives.
+    static Alert openFailureAlert(const QString& path, const QString& error);
     // Asks for files with the open panel and opens them; errors are shown.
     void openDocument();
+    // The extensions of the package types, which the panels show and choose as one document.
+    QStringList packageExtensions() const;
     // Adds a document made elsewhere (a new document from an image).
     void addDocument(const std::shared_ptr<Document>& document);
     void removeDocument(Document* document);
