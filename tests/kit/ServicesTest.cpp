@@ -1,6 +1,11 @@
 // The beep, alert and log sinks that tests replace, and their restoring scopes.
 #include "platform/kit/Services.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +40,37 @@ TEST(ServicesTest, SinksReplaceTheServicesForTheirLifetimeAndNest)
     EXPECT_EQ(alerts[0].messageText, QStringLiteral("Could not load image"));
     EXPECT_EQ(alerts[0].buttons.size(), 2);
     EXPECT_EQ(lines, QStringList{QStringLiteral("unreadable file")});
+}
+
+// The real alert: Escape answers the last button, a question's cancel, never the first, which may replace
+// or discard; Return answers the first.
+TEST(ServicesTest, TheRealAlertAnswersEscapeWithItsLastButtonAndReturnWithItsFirst)
+{
+    const struct {
+        QStringList buttons;
+        Qt::Key key;
+        int answer;
+    } cases[] = {
+        {{QStringLiteral("Replace"), QStringLiteral("Cancel")}, Qt::Key_Escape, 1},
+        {{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}, Qt::Key_Escape, 2},
+        {{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}, Qt::Key_Return, 0},
+        {{}, Qt::Key_Escape, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons.join(QLatin1Char('/')).toStdString() + " " + std::to_string(c.key));
+        bool pressed = false;
+        QTimer press;
+        press.setInterval(10);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && !pressed) {
+                pressed = true;
+                QTest::keyClick(box, c.key);
+            }
+        });
+        press.start();
+        EXPECT_EQ(pf::runAlert({QStringLiteral("Question"), {}, c.buttons}), c.answer);
+        EXPECT_TRUE(pressed);
+    }
 }
 
 } // namespace
