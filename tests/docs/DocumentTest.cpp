@@ -466,8 +466,12 @@ TEST_F(DocumentTest, SaveAsAsksAboutThePathItWritesAndNeverReplacesAFolderThatIs
             asked << a.messageText;
             return asked.size() <= int(c.replies.size()) ? c.replies[std::size_t(asked.size() - 1)] : 1;
         });
+        const QString name = document->displayName();
         EXPECT_EQ(document->saveDocumentAs(), c.saved);
         EXPECT_EQ(asked, c.expectedAlerts);
+        // A titled document's panel opens beside its file, an untitled one's with the name alone.
+        ASSERT_FALSE(offered.isEmpty());
+        EXPECT_EQ(offered[0], c.titled ? dir.filePath("A") : name);
         if (!c.expectedAlerts.isEmpty() && !c.saved) {
             // After No the panel comes back where the user was.
             ASSERT_EQ(offered.size(), 2);

@@ -492,7 +492,8 @@ bool Document::saveShowingFailure(const QString& path, SaveOperation operation, 
 bool Document::saveDocumentAs(SaveMode mode)
 {
     const QString extension = fileExtension();
-    QString offered = displayName();
+    // A titled document's panel opens beside its file.
+    QString offered = isUntitled() ? displayName() : QFileInfo(filePath_).dir().filePath(displayName());
     for (;;) {
         const std::optional<QString> chosen =
             sinkOf<SavePanelSink>()(SavePanelRequest{offered, extension, QStringLiteral("Save As")});

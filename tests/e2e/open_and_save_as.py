@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""File > Open and File > Save As in the real editor, through its own panels, under a private X server.
+
+Usage: open_and_save_as.py QUORVEL SAMPLE_PACKAGE [SCREENSHOT.png]
+
+Beside the sample's copy lie a second package "Other", a package "Third" and a plain folder "Folder.quorveldoc"
+holding a file. Ctrl+O, Other's path typed and Return: Other's window shows (a package is one document, not a
+folder to browse). In Other a rectangle is drawn, then Save As with "Third" typed without its extension asks
+whether to replace "Third.quorveldoc": Escape keeps Third byte for byte and shows the panel again; Save As onto
+"Folder" says the folder cannot be replaced and leaves its file; Save As onto "Third" again, confirmed with
+Return, writes Other (one rectangle more) into Third. Passes when all that holds and the editor quits with 0.
+The screenshot shows the replace question.
+"""
+import hashlib
+import os
+import re
+import shutil
+import time
+
+from quorvel_session import Session, arguments, convert_xwd, count_shapes, fail, wait_for
+
+
+def tree_digest(path):
+    """One digest of every file's relative path and bytes below path."""
+    digest = hashlib.sha256()
+    for folder, dirs, files in sorted(os.walk(path)):
+        dirs.sort()
+        for name in sorted(files):
+            full = os.path.join(folder, name)
+            digest.update(os.path.relpath(full, path).encode() + b"\0")
+            with open(full, "rb") as f:
+                digest.update(f.read())
+    return digest.hexdigest()
+
+
+def rectangles(package):
+    return count_shapes(package, lambda name: "Rectangle" in name)
+
+
+class Panels:
+    """Windows found by their titles: X reuses the number of a window that went for the next one."""
+
+    def __init__(self, session):
+        self.session = session
+
+    def named(self, name):
+        for window in sorted(self.session.visible_windows()):
+            if re.search(name, self.session.xdotool("getwindowname", window, check=False)):
+                return window
+        return None
+
+    def wait_named(self, name, what):
+        return wait_for(what, lambda: self.named(name))
+
+    def press_until_gone(self, name, key, what):
+        """Presses key in the window titled name now and then until no such window shows (a key pressed while
+        a dialog still takes the keys over is lost)."""
+        pressed = [0.0]
+
+        def gone():
+            window = self.named(name)
+            if not window:
+                return True
+            if time.monotonic() - pressed[0] > 1.0:
+                # There is no window manager: the keys go where the focus is put.
+                self.session.xdotool("windowfocus", "--sync", window, check=False)
+                self.session.xdotool("key", key, check=False)
+                pressed[0] = time.monotonic()
+            return False
+
+        wait_for(what, gone)
+
+    def type_path(self, panel, path):
+        """Types path into the panel's name field (which has the keys when it opens) and presses Return."""
+        self.session.xdotool("windowfocus", "--sync", panel, check=False)
+        time.sleep(0.3)
+        self.session.xdotool("key", "ctrl+a")
+        self.session.xdotool("type", "--delay", "5", path)
+        self.session.xdotool("key", "Return")
+
+    def open_panel(self, window, keys, name, what):
+        self.session.xdotool("windowfocus", "--sync", window, check=False)
+        self.session.xdotool("key", keys)
+        return self.wait_named(name, what)
+
+
+def main():
+    program, sample, screenshot = arguments()
+    with Session(program, sample) as session:
+        other = os.path.join(session.work, "Other.quorveldoc")
+        third = os.path.join(session.work, "Third.quorveldoc")
+        folder = os.path.join(session.work, "Folder.quorveldoc")
+        shutil.copytree(session.copy, other, symlinks=True)
+        shutil.copytree(session.copy, third, symlinks=True)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "keep.txt"), "w") as f:
+            f.write("a folder of the user's, not a document\n")
+        third_before = tree_digest(third)
+        expected = rectangles(other) + 1
+
+        cx, cy = session.start()
+        panels = Panels(session)
+
+        # File > Open with the package's path typed opens it.
+        panel = panels.open_panel(session.win, "ctrl+o", "^Open$", "the open panel")
+        panels.type_path(panel, other)
+        other_win = wait_for("a window titled \"Other\"", lambda: (lambda ids: ids[0] if ids else None)(
+            session.xdotool("search", "--onlyvisible", "--name", "^Other", check=False).split()))
+        if panels.named("^Open$"):
+            fail("the open panel stayed up: the package was browsed into rather than opened")
+        session.xdotool("windowfocus", "--sync", other_win, check=False)
+        geometry = dict(line.split("=", 1) for line in
+                        session.xdotool("getwindowgeometry", "--shell", other_win).splitlines() if "=" in line)
+        ox = int(geometry["X"]) + int(geometry["WIDTH"]) // 2
+        oy = int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
+        session.win, main_win = other_win, session.win
+        session.draw_rectangle(ox, oy, 90, 50)
+        session.win = main_win
+
+        # Save As "Third" without the extension: the question is about Third.quorveldoc; Escape keeps it.
+        panel = panels.open_panel(other_win, "ctrl+shift+s", "^Save As$", "the Save As panel")
+        panels.type_path(panel, os.path.join(session.work, "Third"))
+        panels.wait_named("^Quorvel$", "the question whether to replace Third.quorveldoc")
+        shot = None
+        if screenshot:
+            time.sleep(2)
+            shot = (session.screen_dump(), [session.window_dump(w) for w in session.visible_windows()
+                                             if session.xdotool("getwindowname", w, check=False) == "Quorvel"])
+        panels.press_until_gone("^Quorvel$", "Escape", "the question answered with Escape")
+        panel = panels.wait_named("^Save As$", "the Save As panel again")
+        if tree_digest(third) != third_before:
+            fail("Third.quorveldoc changed although replacing it was not confirmed")
+
+        # A plain folder ending in .quorveldoc is never replaced.
+        panels.type_path(panel, os.path.join(session.work, "Folder"))
+        panels.wait_named("^Quorvel$", "the alert that the folder cannot be replaced")
+        panels.press_until_gone("^Quorvel$", "Return", "the folder alert closed")
+        panels.wait_named("^Save As$", "the Save As panel after the folder alert")
+        panels.press_until_gone("^Save As$", "Escape", "the Save As panel cancelled")
+        if not os.path.exists(os.path.join(folder, "keep.txt")):
+            fail("the folder Folder.quorveldoc lost its file")
+
+        # Confirmed, the replace happens.
+        panel = panels.open_panel(other_win, "ctrl+shift+s", "^Save As$", "the Save As panel a third time")
+        panels.type_path(panel, os.path.join(session.work, "Third"))
+        panels.wait_named("^Quorvel$", "the question a second time")
+        panels.press_until_gone("^Quorvel$", "Return", "the question answered with Return (Replace)")
+        wait_for("Third.quorveldoc written with Other's rectangle",
+                 lambda: os.path.exists(os.path.join(third, "composition_data.plist")) and rectangles(third) == expected)
+
+        session.xdotool("windowfocus", "--sync", session.win, check=False)
+        session.quit()
+        if not os.path.exists(os.path.join(folder, "keep.txt")):
+            fail("the folder Folder.quorveldoc lost its file at the quit")
+        print("open_and_save_as: opened Other from the panel; Third kept until Replace; the folder kept; "
+              "quorvel exited with 0")
+        if shot and shot[0]:
+            convert_xwd(shot[0], screenshot, [o for o in shot[1] if o])
+
+
+if __name__ == "__main__":
+    main()
