@@ -25,11 +25,17 @@ AlertSink& sinkOf<AlertSink>()
         for (const QString& title : titles)
             buttons.push_back(box.addButton(title, buttons.empty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
         box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+        if (alert.escapeCancels) {
+            // A button no one sees, so that Escape and the close button have something to answer.
+            QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
+            cancel->hide();
+            box.setEscapeButton(cancel);
+        }
         box.exec();
         for (std::size_t i = 0; i < buttons.size(); ++i)
             if (box.clickedButton() == buttons[i])
                 return int(i);
-        return 0;
+        return alert.escapeCancels ? -1 : 0;
     };
     return sink;
 }
