@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using namespace docs_test;
 using namespace std::chrono_literals;
@@ -125,11 +126,15 @@ protected:
     };
     std::vector<Asked> asked;
     int answer = keepMine;
+    // Run once while the next question is up.
+    std::function<void()> whileAsked;
     // Set: the program's own message box answers instead.
     bool useProgramsBox = false;
     pf::AlertSink programsBox = pf::sinkOf<pf::AlertSink>();
     pf::ScopedAlertSink alerts{[this](const pf::Alert& alert) {
         asked.push_back({alert.messageText, alert.informativeText, alert.buttons, alert.escapeCancels});
+        if (whileAsked)
+            std::exchange(whileAsked, nullptr)();
         if (useProgramsBox)
             return programsBox(alert);
         return alert.buttons == changedButtons ? answer : 0;
@@ -224,6 +229,12 @@ TEST_F(DocumentDiskTest, TakeTheirsReadsThePackageOnDiskAndMakesItTheVersionToRe
     rewriteWithWriter("theirs, longer");
     const auto theirs = treeOf(package);
     answer = takeTheirs;
+    // While the question is up, other saves in place neither ask again nor write.
+    whileAsked = [&] {
+        EXPECT_FALSE(document->autosave());
+        EXPECT_FALSE(document->saveDocument());
+        EXPECT_EQ(treeOf(package), theirs);
+    };
     advance(6s);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(treeOf(package), theirs);
