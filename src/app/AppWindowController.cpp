@@ -270,7 +270,8 @@ void AppWindowController::validateMenuItems()
     pf::Document* document = TKMainWindowController::document();
     pf::UndoManager* undo = windowUndoManager();
     if (QAction* a = menuAction("revert"))
-        a->setEnabled(document && document->canRevert() && document->isDocumentEdited());
+        // Against the version Revert returns to, not the autosaved file: an autosave leaves it as it was.
+        a->setEnabled(document && document->canRevert() && document->differsFromRevertVersion());
     Canvas* editing = canvasView();
     if (editing && !editing->isEditingText())
         editing = nullptr;

@@ -6,6 +6,7 @@
 #include "canvas/Canvas.h"
 #include "geometry/QVPropertyList.h"
 #include "model/Composition.h"
+#include "model/ReadLosses.h"
 #include "model/StoredForms.h"
 #include "platform/docs/WindowController.h"
 #include "platform/foundation/Dispatch.h"
@@ -17,6 +18,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QStringList>
 #include <QWidget>
 #include <QFileInfo>
 
@@ -378,7 +380,10 @@ bool Document::readFromCompositionData(const QByteArray& data, QString* error)
     }
 
     std::vector<std::shared_ptr<Composition>> pages;
+    ReadLosses losses;
     {
+        // What the readers skip, counted so that the document is never saved over its file as if whole.
+        const ReadLossTally tally;
         // Readers of older versions convert as they read; no version is the current format.
         std::optional<pf::ThreadValueScope> versionScope;
         if (!version.isNull())
@@ -389,15 +394,35 @@ bool Document::readFromCompositionData(const QByteArray& data, QString* error)
             else
                 pf::logMessage(QStringLiteral("A stored page could not be read; skipped"));
         }
+        losses = tally.losses();
     }
 
     // The pages hold nothing of the tree that matters for memory: it goes where it was made.
     pf::freeInBackground(std::move(plist));
     imageRefCountTab_ = std::move(counts);
+    readLosses_ = losses;
     tempCompositions_ = std::move(pages);
     if (canvasWindowController_)
         setUpCompositionsInCanvasWindowController();
     return true;
+}
+
+QString Document::readLossDescription() const
+{
+    QStringList parts;
+    const auto count = [&parts](std::int64_t n, const char* one, const char* many) {
+        if (n > 0)
+            parts << QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    count(readLosses_.shapes, "shape", "shapes");
+    count(readLosses_.pages, "page", "pages");
+    count(readLosses_.connections, "connection", "connections");
+    if (parts.isEmpty())
+        return {};
+    const QString last = parts.takeLast();
+    const QString what = parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    const bool one = readLosses_.shapes + readLosses_.pages + readLosses_.connections == 1;
+    return QStringLiteral("%1 could not be read and %2 left out.").arg(what, QLatin1String(one ? "was" : "were"));
 }
 
 // ---- the package in memory ----

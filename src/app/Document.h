@@ -5,6 +5,8 @@
 // Package: "composition_data.plist" ({"version": 8, "image_ref_counts": identifier → count,
 // "compositions": the pages in tab order}) and "Resources/<identifier>" (a picture's bytes as given).
 // Every other entry of a package that was read is written back unchanged.
+// Reading counts the pages, shapes and connections the model's readers had to skip (ReadLosses): a
+// package read with losses opens as an untitled copy (readLossDescription), never saved over the file.
 //
 // Pictures: an identifier names one safe file name (FileWrapper::isSafeName) looked up among the
 // "Resources" entries, never a path; an entry that is not a regular file is never read. Counts follow
@@ -19,6 +21,7 @@
 #pragma once
 
 #include "canvas/CanvasServices.h"
+#include "model/ReadLosses.h"
 #include "platform/docs/Document.h"
 #include "platform/docs/FileWrapper.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -173,6 +176,9 @@ public:
     void writeCompositionsToPlist(pf::Value& plist,
                                   std::vector<std::shared_ptr<const storedForms::Taken>>* children = nullptr) const;
     bool readFromCompositionData(const QByteArray& data, QString* error);
+    // The pages, shapes (at any depth) and connections the last read skipped, as the user is told.
+    QString readLossDescription() const override;
+    const ReadLosses& readLosses() const { return readLosses_; }
     // The pages read and not yet handed to the window; nothing outside that time.
     const std::optional<std::vector<std::shared_ptr<Composition>>>& tempCompositions() const { return tempCompositions_; }
 
@@ -226,6 +232,7 @@ private:
     std::shared_ptr<TabHost> canvasWindowController_;
     std::optional<std::vector<std::shared_ptr<Composition>>> tempCompositions_;
     std::map<QString, std::int64_t> imageRefCountTab_;
+    ReadLosses readLosses_;
     // Pictures collected while the document is open, kept for undo.
     std::map<QString, std::shared_ptr<pf::FileWrapper>> collectedImages_;
     pf::NotificationToken canvasObservation_;

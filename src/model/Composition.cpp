@@ -6,6 +6,7 @@
 #include "model/Connection.h"
 #include "model/Group.h"
 #include "model/Guide.h"
+#include "model/ReadLosses.h"
 #include "model/ShapesBuiltAhead.h"
 #include "model/StoredNumbers.h"
 #include "model/UserDefaults.h"
@@ -602,10 +603,13 @@ void Composition::readPlist(const pf::Value& d)
         ShapesBuiltAhead made(entries);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             auto child = made.take(i);
-            if (!child)
+            if (!child) {
+                ReadLosses::shapeSkipped();
                 continue;
+            }
             if (dynamic_cast<Composition*>(child.get())) {
                 qCWarning(lcComposition, "Composition: a page among the children of a page; skipped");
+                ReadLosses::shapeSkipped();
                 continue;
             }
             child->setComposition(this);
@@ -618,8 +622,8 @@ void Composition::readPlist(const pf::Value& d)
 
     connections_.clear();
     for (const auto& entry : d.arrayForKey("connections"))
-        if (entry.isDictionary())
-            (void)Connection::fromPlist(entry, *this);
+        if (!entry.isDictionary() || !Connection::fromPlist(entry, *this))
+            ReadLosses::connectionSkipped();
 
     if (d.objectForKey("gridTolerance").isNumber())
         setGridTolerance(std::max(storedDouble(d, "gridTolerance"), 1.0));
@@ -632,9 +636,13 @@ std::shared_ptr<Composition> Composition::fromPlist(const pf::Value& plist)
 {
     if (!plist.isDictionary() || !pf::ClassRegistry::shared().lookup<CompositionClass>(plist.stringForKey("className"))) {
         qCWarning(lcComposition, "Composition: the stored value is not a page; skipped");
+        ReadLosses::pageSkipped();
         return nullptr;
     }
-    return std::dynamic_pointer_cast<Composition>(Shape::fromPlist(plist));
+    auto page = std::dynamic_pointer_cast<Composition>(Shape::fromPlist(plist));
+    if (!page)
+        ReadLosses::pageSkipped();
+    return page;
 }
 
 // ---- copy ----

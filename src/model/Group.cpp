@@ -3,6 +3,7 @@
 
 #include "geometry/QVRect.h"
 #include "model/Composition.h"
+#include "model/ReadLosses.h"
 #include "platform/foundation/Localized.h"
 #include "platform/foundation/ThreadDictionary.h"
 #include "platform/foundation/UndoManager.h"
@@ -372,8 +373,10 @@ void Group::readPlist(const pf::Value& d)
     Children kids;
     for (const auto& entry : d.arrayForKey("children")) {
         auto child = Shape::fromPlist(entry);
-        if (!child || dynamic_cast<Composition*>(child.get()))
+        if (!child || dynamic_cast<Composition*>(child.get())) {
+            ReadLosses::shapeSkipped();
             continue;
+        }
         child->setComposition(page.get());
         child->setParent(this);
         kids.push_back(child);

@@ -1,6 +1,7 @@
 #include "model/ShapesBuiltAhead.h"
 
 #include "model/Parent.h"
+#include "model/ReadLosses.h"
 #include "model/Shape.h"
 #include "model/ShapeClass.h"
 #include "model/StickyDefaults.h"
@@ -42,6 +43,7 @@ struct ShapesBuiltAhead::Part {
     struct Made {
         std::shared_ptr<Shape> shape; // null: made in its turn
         std::size_t eventsEnd = 0;    // where its events in the log end
+        ReadLosses losses;            // what making it skipped, counted when it is taken
     };
 
     std::size_t begin = 0;
@@ -83,7 +85,11 @@ struct ShapesBuiltAhead::Part {
             if (!madeAhead(entry))
                 continue;
             const std::uint64_t laidOut = pf::TextLayout::madeOnThisThread();
-            made[i].shape = Shape::fromPlist(entry);
+            {
+                const ReadLossTally tally;
+                made[i].shape = Shape::fromPlist(entry);
+                made[i].losses = tally.losses();
+            }
             made[i].eventsEnd = log.size();
             // Text laid out here holds this thread's fonts, which no other thread may use: the shape is
             // made in its turn (and its layouts go here).
@@ -164,6 +170,7 @@ std::shared_ptr<Shape> ShapesBuiltAhead::take(std::size_t i)
     std::shared_ptr<Shape> shape = std::move(made.shape);
     if (shape && pf::UserDefaultsStore::generation() == generation_ && part.log.replay(from, made.eventsEnd)) {
         ++taken_;
+        ReadLosses::add(made.losses);
         return shape;
     }
     part.log.distrust();

@@ -8,6 +8,7 @@
 // writes; a shape that read anything else, and every kind that works with the page as it is made
 // (groups), is made again in its turn. Any change of the settings other than those writes while the
 // page is read takes none of the shapes made ahead.
+// What making a shape ahead skipped (ReadLosses) is counted on the reading thread when the shape is taken.
 #pragma once
 
 #include "platform/foundation/Value.h"

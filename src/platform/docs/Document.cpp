@@ -150,6 +150,8 @@ struct Document::SaveJob {
     std::shared_ptr<FileWrapper> written;
     std::int64_t writtenBytes = 0;
     QString leftBehind;
+    // The package as this save left it, taken at once: a later change on disk is someone else's.
+    std::optional<DiskFingerprint> writtenVersion;
 
     // Makes and writes the package (any thread).
     void run()
@@ -160,7 +162,9 @@ struct Document::SaveJob {
         const bool wrote = package && packageWriter::write(*package, path, &why, &aside);
         if (!package && why.isEmpty())
             why = QStringLiteral("The document could not be saved.");
+        std::optional<DiskFingerprint> version = wrote ? diskFingerprintOfPath(path) : std::nullopt;
         std::lock_guard lock(mutex);
+        writtenVersion = std::move(version);
         ok = wrote;
         error = why;
         writtenBytes = wrote ? bytesOnDisk(*package) : 0;
@@ -280,6 +284,16 @@ void Document::scheduleAutosave()
             auto self = weak.lock();
             if (!self || !self->isDocumentEdited())
                 return;
+            if (!self->isUntitled()) {
+                // The package is compared with what this document wrote once its save under way has ended.
+                if (self->isSaving()) {
+                    self->scheduleAutosave();
+                    return;
+                }
+                bool saved = false;
+                if (!self->mayWriteInPlace(false, SaveMode::Background, &saved, nullptr) || !self->isDocumentEdited())
+                    return;
+            }
             // In the background: the window stays with the user while a large document is written.
             self->saveToPathInBackground(self->autosavePath(), self->fileType_, SaveOperation::Autosave,
                                          [weak](bool ok, const QString& error) {
@@ -406,6 +420,13 @@ void Document::completeSave(const std::shared_ptr<SaveJob>& job)
             if (wasUntitled || operation == SaveOperation::SaveAs)
                 removeDraft();
             savedChangeCount_ = job->changeCount;
+            diskVersion_ = job->writtenVersion;
+            declinedDiskVersion_.reset();
+            // A version the user saved is the one Revert returns to from now on; an autosave is none.
+            if (operation != SaveOperation::Autosave) {
+                takeSnapshot();
+                snapshotChangeCount_ = job->changeCount;
+            }
             changeCountDidChange();
         }
     }
@@ -470,6 +491,13 @@ bool Document::saveDocument(SaveMode mode)
     });
     if (isUntitled() && !(mode == SaveMode::Background && titling))
         return saveDocumentAs(mode);
+    if (!isUntitled()) {
+        // The package is compared with what this document wrote once its saves under way have ended.
+        waitForSaves();
+        bool saved = false;
+        if (!mayWriteInPlace(true, mode, &saved, nullptr))
+            return saved;
+    }
     return saveShowingFailure(isUntitled() ? QString() : filePath_, SaveOperation::Save, mode);
 }
 
@@ -541,6 +569,11 @@ bool Document::autosave(QString* error)
     waitForSaves();
     if (!isDocumentEdited())
         return true;
+    if (!isUntitled()) {
+        bool saved = false;
+        if (!mayWriteInPlace(false, SaveMode::Wait, &saved, error))
+            return saved;
+    }
     return saveToPath(autosavePath(), fileType_, SaveOperation::Autosave, error);
 }
 
@@ -569,6 +602,7 @@ void Document::takeSnapshot()
     QDir().mkpath(snapshotsFolder());
     const QString path = QDir(snapshotsFolder()).filePath(newIdentifier());
     QString error;
+    snapshotChangeCount_ = changeCount_;
     if (packageWriter::linkCopyTree(filePath_, path, &error))
         snapshotPath_ = path;
     else
@@ -600,6 +634,7 @@ bool Document::revertDocumentToSaved(QString* error)
             return false;
     }
     undo_.removeAllActions();
+    snapshotChangeCount_ = changeCount_;
     // The file on disk holds the autosaved changes: put the opened version back there too.
     if (!saveToPath(filePath_, fileType_, SaveOperation::Save, err)) {
         logMessage(QStringLiteral("Reverted \"%1\" but could not save it: %2").arg(displayName(), *err));
@@ -607,6 +642,100 @@ bool Document::revertDocumentToSaved(QString* error)
         err->clear();
     }
     return true;
+}
+
+bool Document::mayWriteInPlace(bool explicitSave, SaveMode mode, bool* saved, QString* error)
+{
+    *saved = false;
+    const QString changed = QStringLiteral("The document “%1” was changed by another application.").arg(displayName());
+    // Asked already (a Save while an autosave's question is up): that answer decides.
+    if (askingAboutDiskChange_) {
+        if (error)
+            *error = changed;
+        return false;
+    }
+    const std::optional<DiskFingerprint> onDisk = diskFingerprintOfPath(filePath_);
+    // A package deleted or moved away is written again; one never fingerprinted has nothing to compare.
+    if (!onDisk || !diskVersion_ || *onDisk == *diskVersion_)
+        return true;
+    if (!explicitSave && declinedDiskVersion_ == onDisk) {
+        if (error)
+            *error = changed;
+        return false;
+    }
+    Alert alert;
+    alert.messageText = changed;
+    alert.informativeText = QStringLiteral("It changed on disk since you opened or last saved it. Keep your version, "
+                                           "take the version on disk, or save yours under another name?");
+    alert.buttons = {QStringLiteral("Keep Mine"), QStringLiteral("Take Theirs"), QStringLiteral("Save As…")};
+    alert.escapeCancels = explicitSave;
+    askingAboutDiskChange_ = true;
+    const int answer = runAlert(alert);
+    askingAboutDiskChange_ = false;
+    declinedDiskVersion_.reset();
+    switch (answer) {
+    case 0: // Keep Mine
+        return true;
+    case 1: { // Take Theirs
+        QString why;
+        *saved = takeVersionOnDisk(&why);
+        if (!*saved) {
+            runAlert(Alert{QStringLiteral("The version of “%1” on disk could not be read.").arg(displayName()), why, {}});
+            if (error)
+                *error = why;
+        }
+        break;
+    }
+    case 2: // Save As…
+        *saved = saveDocumentAs(mode);
+        if (!*saved && error)
+            *error = changed;
+        break;
+    default: // Cancel
+        if (error)
+            *error = changed;
+        break;
+    }
+    // Left on disk untouched: the autosave does not ask again about the same version.
+    if (!*saved)
+        declinedDiskVersion_ = onDisk;
+    return false;
+}
+
+bool Document::takeVersionOnDisk(QString* error)
+{
+    // Taken before reading: a change made while it is read shows as another one later.
+    const std::optional<DiskFingerprint> seen = diskFingerprintOfPath(filePath_);
+    {
+        SuddenTerminationGuard guard;
+        const std::shared_ptr<FileWrapper> wrapper = FileWrapper::readFromPath(filePath_, error);
+        if (!wrapper || !readFromFileWrapper(wrapper, fileType_, error))
+            return false;
+    }
+    undo_.removeAllActions();
+    savedChangeCount_ = changeCount_;
+    if (const QString losses = readLossDescription(); !losses.isEmpty()) {
+        becomeRecoveredCopy(displayName(), losses);
+        return true;
+    }
+    diskVersion_ = seen;
+    takeSnapshot();
+    changeCountDidChange();
+    return true;
+}
+
+void Document::becomeRecoveredCopy(const QString& name, const QString& losses)
+{
+    removeSnapshot();
+    diskVersion_.reset();
+    declinedDiskVersion_.reset();
+    untitledName_ = QStringLiteral("%1 (recovered)").arg(name);
+    // Edited like a reopened draft: it autosaves as a draft and Save asks where.
+    savedChangeCount_ = changeCount_ - 1;
+    wasEdited_ = true;
+    setFilePath({});
+    runAlert(Alert{QStringLiteral("Some of “%1” could not be read.").arg(name),
+                   losses + QStringLiteral(" It opens as an untitled copy; the file itself is not changed."), {}});
 }
 
 Document::CloseAnswer Document::askToSave()

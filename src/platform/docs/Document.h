@@ -11,8 +11,14 @@
 // - Autosave: a few seconds after the last change a titled document saves in place and an untitled one
 //   writes a draft into the drafts folder; the draft goes once the document is saved or discarded, and
 //   the controller reopens leftover drafts after a crash.
-// - Revert returns to the version as opened: a snapshot of the package taken at open (hard links, since
-//   saves never change a written file in place), read back, undo cleared, saved in place.
+// - Revert returns to the version as opened or last saved by the user (Save, Save As; autosaves do not
+//   count): a snapshot of the package taken then (hard links, since saves never change a written file in
+//   place), read back, undo cleared, saved in place. It is offered while the document differs from it.
+// - Changes on disk: the package's fingerprint is kept from each read and each save to the document's
+//   file. A save or autosave in place that finds another one asks first (Keep Mine, Take Theirs, Save
+//   As…); a package gone from its place is simply written again.
+// - A file read with losses (readLossDescription) opens as an untitled, edited copy, so nothing is ever
+//   saved over it with less.
 // - Questions and panels go through sinks (runAlert, the save panel sink) that tests answer.
 //
 // Main thread only.
@@ -105,6 +111,9 @@ public:
     virtual std::optional<SaveSnapshot> snapshotForSave(const QString& type, QString* error);
     virtual bool readFromFileWrapper(const std::shared_ptr<FileWrapper>& wrapper, const QString& type,
                                      QString* error) = 0;
+    // What the last readFromFileWrapper could not read and left out, as the user is told it ("2 shapes
+    // could not be read and were left out."); empty when it read everything.
+    virtual QString readLossDescription() const { return {}; }
 
     // ---- windows (subclasses) ----
     virtual void makeWindowControllers() {}
@@ -171,9 +180,11 @@ public:
     static void setDraftsFolderForTesting(const QString& folder);
 
     // ---- revert ----
-    // Keeps the version at path (the file just opened) to return to.
+    // Keeps the version of the file as it is on disk now (just opened or saved) to return to.
     void takeSnapshot();
     bool canRevert() const { return !snapshotPath_.isEmpty(); }
+    // Whether the document differs from the version Revert returns to (undoing back to it makes it equal).
+    bool differsFromRevertVersion() const { return changeCount_ != snapshotChangeCount_; }
     bool revertDocumentToSaved(QString* error = nullptr);
 
     // ---- closing ----
@@ -210,6 +221,16 @@ private:
     void removeDraft();
     void removeSnapshot();
     CloseAnswer askToSave();
+    // Before a save in place (explicit: the Save command; else an autosave): true to write. When the
+    // package changed on disk since this document read or wrote it, asks and does what was chosen (Take
+    // Theirs, Save As…) or nothing (Cancel, the Save As panel cancelled); false then, with `saved` what the
+    // save answers its caller.
+    bool mayWriteInPlace(bool explicitSave, SaveMode mode, bool* saved, QString* error);
+    // Take Theirs: the package on disk becomes the document's content and the version Revert returns to.
+    bool takeVersionOnDisk(QString* error);
+    // A file read with losses: the document becomes an untitled, edited copy named after it, so that it
+    // is never saved over the file; the alert says what was left out.
+    void becomeRecoveredCopy(const QString& name, const QString& losses);
 
     UndoManager undo_;
     QString filePath_;
@@ -220,6 +241,14 @@ private:
     // The draft path of an autosave under way, until it has written it.
     QString plannedDraftPath_;
     QString snapshotPath_;
+    // The change count of the version Revert returns to.
+    std::int64_t snapshotChangeCount_ = 0;
+    // The document's file as this document last read or wrote it; none before it has one.
+    std::optional<DiskFingerprint> diskVersion_;
+    // A version on disk the user was asked about and left there (Cancel, Save As… cancelled): autosaves do
+    // not ask about it again, nor write over it.
+    std::optional<DiskFingerprint> declinedDiskVersion_;
+    bool askingAboutDiskChange_ = false;
     // The saves asked for, in order; the first runs.
     std::deque<std::shared_ptr<SaveJob>> saves_;
     DocumentController* controller_ = nullptr;

@@ -134,6 +134,8 @@ std::shared_ptr<Document> DocumentController::openPackageOrFile(const DocumentTy
         return nullptr;
     }
     QString readError;
+    // Taken before reading: a change made while it is read shows as a change on disk at the next save.
+    std::optional<DiskFingerprint> seen = diskFingerprintOfPath(info.absoluteFilePath());
     auto wrapper = FileWrapper::readFromPath(info.absoluteFilePath(), &readError);
     auto document = type.make();
     document->controller_ = this;
@@ -145,11 +147,19 @@ std::shared_ptr<Document> DocumentController::openPackageOrFile(const DocumentTy
             *error += QLatin1Char(' ') + readError;
         return nullptr;
     }
-    document->setFilePath(info.absoluteFilePath());
-    document->takeSnapshot();
+    // What could not be read is not lost from the file: the document is an untitled copy, never saved
+    // over it.
+    const QString losses = document->readLossDescription();
+    if (losses.isEmpty()) {
+        document->setFilePath(info.absoluteFilePath());
+        document->diskVersion_ = std::move(seen);
+        document->takeSnapshot();
+    }
     addDocument(document);
     document->makeWindowControllers();
     document->showWindows();
+    if (!losses.isEmpty())
+        document->becomeRecoveredCopy(info.completeBaseName(), losses);
     return document;
 }
 

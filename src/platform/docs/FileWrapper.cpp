@@ -97,6 +97,37 @@ std::optional<FileWrapper::DiskIdentity> diskIdentityOfPath(const QString& path)
     return identityOf(st);
 }
 
+std::optional<DiskFingerprint> diskFingerprintOfPath(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(encoded.constData(), &st) != 0)
+        return std::nullopt;
+    DiskFingerprint fingerprint{{QByteArray(), identityOf(st)}};
+    if (!S_ISDIR(st.st_mode))
+        return fingerprint;
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return std::nullopt;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat cst {};
+        if (::fstatat(fd, entry->d_name, &cst, AT_SYMLINK_NOFOLLOW) == 0)
+            fingerprint.emplace_back(name, identityOf(cst));
+    }
+    ::closedir(dir);
+    // The order readdir gives is no property of the folder's content.
+    std::sort(fingerprint.begin() + 1, fingerprint.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return fingerprint;
+}
+
 std::shared_ptr<FileWrapper> FileWrapper::directory()
 {
     return std::shared_ptr<FileWrapper>(new FileWrapper(Kind::Directory));

@@ -123,4 +123,11 @@ private:
 // The identity of the file at path now (links not followed); empty when it cannot be read.
 std::optional<FileWrapper::DiskIdentity> diskIdentityOfPath(const QString& path);
 
+// What a package (or a plain file) looks like on disk: the identity of the path and, for a folder, of each
+// of its direct entries by name (links not followed; the path itself comes first, under an empty name).
+// The package writer swaps whole trees in and a plain write changes a file's size or time, so a write by
+// anyone changes it. Empty when the path cannot be read.
+using DiskFingerprint = std::vector<std::pair<QByteArray, FileWrapper::DiskIdentity>>;
+std::optional<DiskFingerprint> diskFingerprintOfPath(const QString& path);
+
 } // namespace pf

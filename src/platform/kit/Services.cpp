@@ -25,14 +25,21 @@ AlertSink& sinkOf<AlertSink>()
         for (const QString& title : titles)
             buttons.push_back(box.addButton(title, buttons.empty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
         box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
-        // As the sheet: Escape and the close button answer the last button (the cancel of a question), never
-        // the first, which may replace or discard.
-        box.setEscapeButton(buttons.back());
+        if (alert.escapeCancels) {
+            // A button no one sees, so that Escape and the close button have something to answer.
+            QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
+            cancel->hide();
+            box.setEscapeButton(cancel);
+        } else {
+            // As the sheet: Escape and the close button answer the last button (the cancel of a question),
+            // never the first, which may replace or discard.
+            box.setEscapeButton(buttons.back());
+        }
         box.exec();
         for (std::size_t i = 0; i < buttons.size(); ++i)
             if (box.clickedButton() == buttons[i])
                 return int(i);
-        return int(buttons.size()) - 1;
+        return alert.escapeCancels ? -1 : int(buttons.size()) - 1;
     };
     return sink;
 }

@@ -18,6 +18,9 @@ struct Alert {
     QString informativeText;
     // Button titles, the first the default; no button shows one "OK".
     QStringList buttons;
+    // Escape and closing the alert answer -1 (nothing chosen), for a question that may be put off; without
+    // it the user must choose a button.
+    bool escapeCancels = false;
 };
 
 using BeepSink = std::function<void()>;

@@ -1,0 +1,336 @@
+// The application's document and the package on disk: a package read with losses opens as an untitled
+// copy and is never written over, a package changed behind the document's back is taken in when the user
+// says so, and Revert to Saved stays on after autosaves and returns to the version the user opened or saved.
+#include "app/DocumentFixture.h"
+#include "app/RecordingTabHost.h"
+#include "canvas/support/CanvasFixture.h"
+#include "docs/DocsTestSupport.h"
+
+#include "app/Document.h"
+#include "geometry/QVPropertyList.h"
+#include "model/Composition.h"
+#include "model/Group.h"
+#include "model/Rectangle.h"
+#include "model/ShapesBuiltAhead.h"
+#include "platform/docs/PackageWriter.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/kit/Services.h"
+
+#include <QMenu>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+using namespace docs_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+pf::Value parsedPlist(const QString& package)
+{
+    return QVPlistFromData(readFile(package + "/composition_data.plist"));
+}
+
+void writePlist(const QString& package, const pf::Value& plist)
+{
+    writeFile(package + "/composition_data.plist", *QVDataFromPlist(plist));
+}
+
+pf::Value rectanglePlist(double x)
+{
+    return Shape::make<Rectangle>(pf::Rect(x, 10, 20, 20))->asPlist();
+}
+
+pf::Value unknownShapePlist()
+{
+    pf::Value entry = rectanglePlist(0);
+    entry.set("className", "NoSuchShape");
+    return entry;
+}
+
+// A group of two rectangles whose stored children have a third that is no shape at all.
+pf::Value groupWithABadChildPlist()
+{
+    auto group = Group::groupWithShapes({Shape::make<Rectangle>(pf::Rect(0, 0, 10, 10)),
+                                         Shape::make<Rectangle>(pf::Rect(20, 0, 10, 10))});
+    pf::Value entry = group->asPlist();
+    pf::Value::Array children = entry.arrayForKey("children");
+    children.push_back(pf::Value("not a shape"));
+    entry.set("children", pf::Value(std::move(children)));
+    return entry;
+}
+
+void appendChildren(pf::Value& plist, std::size_t page, const std::vector<pf::Value>& entries)
+{
+    pf::Value::Array pages = plist.arrayForKey("compositions");
+    pf::Value::Array children = pages.at(page).arrayForKey("children");
+    children.insert(children.end(), entries.begin(), entries.end());
+    pages.at(page).set("children", pf::Value(std::move(children)));
+    plist.set("compositions", pf::Value(std::move(pages)));
+}
+
+void appendPage(pf::Value& plist, pf::Value page)
+{
+    pf::Value::Array pages = plist.arrayForKey("compositions");
+    pages.push_back(std::move(page));
+    plist.set("compositions", pf::Value(std::move(pages)));
+}
+
+class DocumentDiskTest : public DocumentFixture {
+protected:
+    static void SetUpTestSuite() { registerControlKinds(pf::ClassRegistry::shared()); }
+
+    void SetUp() override
+    {
+        Document::windowControllerFactory() = [](Document& document) {
+            return std::make_shared<RecordingTabHost>(document);
+        };
+        setUpDocuments();
+        package = copyFixturePackage();
+    }
+
+    std::shared_ptr<Document> open(QString* error = nullptr)
+    {
+        QString why;
+        auto document = std::dynamic_pointer_cast<Document>(controller.openDocumentAtPath(package, &why));
+        if (error)
+            *error = why;
+        if (!document)
+            return nullptr;
+        document->undoManager().setGroupsByEvent(false);
+        document->canvasWindowControllerDidLoadWindow();
+        return document;
+    }
+    static RecordingTabHost& hostOf(const std::shared_ptr<Document>& document)
+    {
+        return static_cast<RecordingTabHost&>(*document->canvasWindowController());
+    }
+
+    QString package;
+    std::vector<pf::Alert> alerts;
+    int answer = 0;
+    pf::ScopedAlertSink alertSink{[this](const pf::Alert& alert) {
+        alerts.push_back(alert);
+        return answer;
+    }};
+    QStringList panels;
+    pf::ScopedSavePanelSink panel{[this](const pf::SavePanelRequest& request) -> std::optional<QString> {
+        panels << request.suggestedName;
+        return std::nullopt;
+    }};
+    pf::ScopedLogSink quiet{[](const QString&) {}};
+};
+
+struct Damage {
+    const char* name;
+    std::function<void(pf::Value& plist)> apply;
+    // What the alert says was left out; empty: nothing was, and the file opens as itself.
+    QString lost;
+    // The pages that open.
+    std::size_t pages;
+};
+
+} // namespace
+
+TEST_F(DocumentDiskTest, APackageReadWithLossesOpensAsAnUntitledCopyAndIsNeverWrittenOver)
+{
+    const pf::Value intact = parsedPlist(package);
+    const std::vector<Damage> damages = {
+        {"a page that is no dictionary, a shape of an unknown class, a group with a bad child",
+         [](pf::Value& plist) {
+             appendPage(plist, pf::Value("not a page"));
+             appendChildren(plist, 0, {unknownShapePlist(), groupWithABadChildPlist()});
+         },
+         "2 shapes and 1 page could not be read and were left out.", 2},
+        {"a connection naming no shape",
+         [](pf::Value& plist) {
+             pf::Value connection = pf::Value::dictionary();
+             connection.set("shapeIdentifier", "NO-SUCH-SHAPE");
+             connection.set("pointerIdentifier", "NOR-THIS-ONE");
+             pf::Value::Array pages = plist.arrayForKey("compositions");
+             pages.at(1).set("connections", pf::Value(pf::Value::Array{connection}));
+             plist.set("compositions", pf::Value(std::move(pages)));
+         },
+         "1 connection could not be read and was left out.", 2},
+        {"a large page made on several threads, with a few bad shapes among the last ones",
+         [](pf::Value& plist) {
+             std::vector<pf::Value> children;
+             for (int i = 0; i < 1500; ++i)
+                 children.push_back(rectanglePlist(i % 400));
+             children[700] = unknownShapePlist();
+             children[1100] = pf::Value("not a shape");
+             children[1300] = groupWithABadChildPlist();
+             children[1499] = unknownShapePlist();
+             appendChildren(plist, 1, children);
+         },
+         "4 shapes could not be read and were left out.", 2},
+        {"a count of a picture the package lacks (healed, not lost)",
+         [](pf::Value& plist) {
+             pf::Value counts = plist.objectForKey("image_ref_counts");
+             counts.set("MISSING-PICTURE", 1);
+             plist.set("image_ref_counts", counts);
+         },
+         "", 2},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        pf::Value plist = intact;
+        damage.apply(plist);
+        writePlist(package, plist);
+        const auto before = treeOf(package);
+        alerts.clear();
+        panels.clear();
+
+        QString error;
+        auto document = open(&error);
+        ASSERT_TRUE(document) << error.toStdString();
+        EXPECT_EQ(hostOf(document).models.size(), damage.pages);
+        if (damage.lost.isEmpty()) {
+            EXPECT_TRUE(alerts.empty());
+            EXPECT_EQ(document->filePath(), package);
+            EXPECT_FALSE(document->isDocumentEdited());
+            document->close();
+            continue;
+        }
+        if (std::thread::hardware_concurrency() > 1 && std::string(damage.name).find("several threads") != std::string::npos)
+            EXPECT_GT(ShapesBuiltAhead::takenOfLastPage(), 0u) << "the page was made on one thread only";
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].messageText, "Some of “Fixture” could not be read.");
+        EXPECT_EQ(alerts[0].informativeText,
+                  damage.lost + " It opens as an untitled copy; the file itself is not changed.");
+        EXPECT_TRUE(document->isUntitled());
+        EXPECT_EQ(document->displayName(), "Fixture (recovered)");
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_FALSE(document->canRevert());
+
+        // Edited and autosaved: a draft, and the package stays byte for byte as it was.
+        hostOf(document).page(0)->addShape(Shape::make<Rectangle>(pf::Rect(5, 5, 30, 30)));
+        ASSERT_TRUE(document->autosave(&error)) << error.toStdString();
+        EXPECT_FALSE(document->draftPath().isEmpty());
+        EXPECT_EQ(treeOf(package), before);
+        // Save asks where.
+        EXPECT_FALSE(document->saveDocument());
+        EXPECT_EQ(panels, QStringList{"Fixture (recovered)"});
+        EXPECT_EQ(treeOf(package), before);
+        EXPECT_EQ(entriesOf(dir.path()), QStringList({"Drafts", "Fixture.quorveldoc"}));
+        // Discarded on close, as any untitled document.
+        answer = 1; // Don't Save
+        EXPECT_TRUE(document->canCloseDocument());
+        answer = 0;
+        document->close();
+        EXPECT_EQ(treeOf(package), before);
+    }
+}
+
+TEST_F(DocumentDiskTest, TakeTheirsShowsThePackageAnotherCopyWrote)
+{
+    auto document = open();
+    ASSERT_TRUE(document);
+    hostOf(document).page(0)->addShape(Shape::make<Rectangle>(pf::Rect(5, 5, 30, 30)));
+
+    // Another copy of the editor saves the package with its pages renamed.
+    pf::Value theirs = parsedPlist(package);
+    pf::Value::Array pages = theirs.arrayForKey("compositions");
+    pages.at(0).set("title", "Their Home");
+    theirs.set("compositions", pf::Value(std::move(pages)));
+    auto tree = pf::FileWrapper::readFromPath(package);
+    ASSERT_TRUE(tree);
+    tree->setChild("composition_data.plist", pf::FileWrapper::regularFile(*QVDataFromPlist(theirs)));
+    ASSERT_TRUE(pf::packageWriter::write(*tree, package));
+    const auto onDisk = treeOf(package);
+
+    answer = 1; // Take Theirs
+    ASSERT_TRUE(document->autosave());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "The document “Fixture” was changed by another application.");
+    EXPECT_EQ(hostOf(document).titles(), QStringList({"Their Home", "Settings"}));
+    EXPECT_EQ(hostOf(document).page(0)->children().size(), 1u);
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(document->undoManager().canUndo());
+    EXPECT_EQ(treeOf(package), onDisk);
+}
+
+namespace {
+
+class DocumentRevertTest : public DocumentWindowFixture {
+protected:
+    static void finishBackgroundWork()
+    {
+        do {
+            QThreadPool::globalInstance()->waitForDone();
+            pf::drainMainQueue();
+        } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
+    }
+    // Revert to Saved as the File menu shows it.
+    static bool revertOffered(AppWindowController& window)
+    {
+        QAction* revert = window.menuAction("revert");
+        auto* menu = qobject_cast<QMenu*>(revert->parent());
+        EXPECT_NE(menu, nullptr);
+        if (!menu)
+            return false;
+        menu->popup(QPoint(0, 0));
+        const bool enabled = revert->isEnabled();
+        menu->hide();
+        return enabled;
+    }
+    static std::size_t shapesOnFirstPage(AppWindowController& window)
+    {
+        return std::dynamic_pointer_cast<Composition>(window.tabModels().at(0)->representedObject())->children().size();
+    }
+    static void addShape(AppWindowController& window)
+    {
+        std::dynamic_pointer_cast<Composition>(window.tabModels().at(0)->representedObject())
+            ->addShape(Shape::make<Rectangle>(pf::Rect(5, 5, 30, 30)));
+        pf::drainMainQueue(); // the turn ends: its undo step closes
+    }
+
+    pf::VirtualClock clock;
+    pf::ScopedLogSink quiet{[](const QString&) {}};
+};
+
+} // namespace
+
+TEST_F(DocumentRevertTest, RevertStaysOfferedAfterAnAutosaveAndReturnsToTheVersionOpenedOrSaved)
+{
+    auto [document, window] = openFixtureWindow();
+    ASSERT_TRUE(document && window);
+    const QString package = document->filePath();
+    const auto storedOnFirstPage = [&] {
+        return parsedPlist(package).arrayForKey("compositions").at(0).arrayForKey("children").size();
+    };
+    const std::size_t opened = shapesOnFirstPage(*window);
+    const std::size_t openedStored = storedOnFirstPage();
+    EXPECT_FALSE(revertOffered(*window));
+
+    // Edited, then autosaved by the timer: still offered.
+    addShape(*window);
+    clock.advance(6s);
+    pf::drainMainQueue();
+    finishBackgroundWork();
+    ASSERT_FALSE(document->isDocumentEdited());
+    ASSERT_EQ(storedOnFirstPage(), openedStored + 1);
+    EXPECT_TRUE(revertOffered(*window));
+
+    window->menuAction("revert")->trigger();
+    pf::drainMainQueue();
+    EXPECT_EQ(shapesOnFirstPage(*window), opened);
+    EXPECT_EQ(storedOnFirstPage(), openedStored);
+    EXPECT_FALSE(revertOffered(*window));
+
+    // Saved by the user: that is the version Revert returns to from now on.
+    addShape(*window);
+    ASSERT_TRUE(document->saveDocument());
+    EXPECT_FALSE(revertOffered(*window));
+    addShape(*window);
+    ASSERT_TRUE(document->autosave());
+    EXPECT_TRUE(revertOffered(*window));
+    window->menuAction("revert")->trigger();
+    pf::drainMainQueue();
+    EXPECT_EQ(shapesOnFirstPage(*window), opened + 1);
+    EXPECT_EQ(storedOnFirstPage(), openedStored + 1);
+    EXPECT_FALSE(revertOffered(*window));
+}
