@@ -1,6 +1,7 @@
 #include "app/ScriptingBridge.h"
 
 #include "app/Document.h"
+#include "app/EditorBusObject.h"
 #include "manipulators/Manipulator.h"
 #include "model/Composition.h"
 #include "model/CompositionDelegate.h"
@@ -754,12 +755,13 @@ bool ScriptingBridge::start()
         pf::logMessage(tr("Scripting is off: there is no session bus (%1).").arg(bus.lastError().message()));
         return false;
     }
-    if (!bus.registerVirtualObject(QLatin1String(ObjectPath), object_.get())) {
+    // The path is shared with the launch hand-over, which may hold it (and the name) since main began.
+    if (!editorBusObject::add(bus, object_.get())) {
         pf::logMessage(tr("Scripting is off: the object %1 could not be registered.").arg(QLatin1String(ObjectPath)));
         return false;
     }
     if (!bus.registerService(QLatin1String(ServiceName))) {
-        bus.unregisterObject(QLatin1String(ObjectPath));
+        editorBusObject::remove(bus, object_.get());
         pf::logMessage(tr("Scripting is off: the name %1 is taken.").arg(QLatin1String(ServiceName)));
         return false;
     }
@@ -774,5 +776,5 @@ void ScriptingBridge::stop()
     running_ = false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.unregisterService(QLatin1String(ServiceName));
-    bus.unregisterObject(QLatin1String(ObjectPath));
+    editorBusObject::remove(bus, object_.get());
 }

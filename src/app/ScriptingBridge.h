@@ -65,8 +65,9 @@ public:
     ScriptingBridge(const ScriptingBridge&) = delete;
     ScriptingBridge& operator=(const ScriptingBridge&) = delete;
 
-    // Registers the object and claims the name on the session bus. Without a bus, or with the name taken,
-    // logs once and answers false; the editor runs without scripting.
+    // Registers the object and claims the name on the session bus (held already when the launch claimed
+    // it, LaunchHandOver.h). Without a bus, or with the name taken by another process, logs once and
+    // answers false; the editor runs without scripting.
     bool start();
     // Gives the name up and unregisters the object.
     void stop();

@@ -4,6 +4,7 @@
 #include "platform/docs/Application.h"
 #include "platform/docs/Document.h"
 #include "platform/docs/DocumentController.h"
+#include "platform/docs/DraftLock.h"
 #include "platform/docs/PackageWriter.h"
 #include "platform/kit/Services.h"
 
@@ -12,6 +13,10 @@
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace docs_test;
 using namespace std::chrono_literals;
@@ -188,7 +193,8 @@ TEST_F(DocumentTest, AnUntitledDocumentsDraftComesBackAfterACrashAndGoesOnceSave
         document->edit("unsaved work");
         advance(6s);
         ASSERT_FALSE(document->draftPath().isEmpty());
-        EXPECT_EQ(entriesOf(drafts).size(), 1u);
+        const QString name = QFileInfo(document->draftPath()).fileName();
+        EXPECT_EQ(entriesOf(drafts), QStringList({name, name + ".lock"})); // the draft and its writer's lock
         EXPECT_TRUE(document->isDocumentEdited()); // a draft is no save
         // The crash: the process goes without closing anything.
         controller.removeDocument(document.get());
@@ -210,6 +216,129 @@ TEST_F(DocumentTest, AnUntitledDocumentsDraftComesBackAfterACrashAndGoesOnceSave
     EXPECT_EQ(back->filePath(), dir.filePath("Kept.textdoc"));
     EXPECT_EQ(readFile(dir.filePath("Kept.textdoc/text")), "unsaved work");
     EXPECT_TRUE(entriesOf(drafts).isEmpty());
+}
+
+// Another process's hold of a lock file: flock locks of separate opens conflict even within one process.
+class ForeignLock {
+public:
+    explicit ForeignLock(const QString& path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        EXPECT_GE(fd_, 0) << path.toStdString();
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << path.toStdString();
+    }
+    ~ForeignLock() { release(); }
+    ForeignLock(const ForeignLock&) = delete;
+    ForeignLock& operator=(const ForeignLock&) = delete;
+    // The process ends, a crash included: the kernel lets the lock go, the file stays.
+    void release()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    // Whether another holder has the lock: this open's own lock is let go first.
+    static bool isTaken(const QString& path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        const bool taken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0)
+            ::close(fd);
+        return taken;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(DocumentTest, ADraftIsReopenedOnlyOnceItsWriterIsGoneAndThenByOneEditor)
+{
+    const QString drafts = dir.filePath("Drafts");
+    // A live editor's draft and its save under way; a live editor's draft not written yet; a lock whose
+    // draft and writer are gone.
+    writeFile(drafts + "/LIVE.textdoc/text", "live work");
+    writeFile(drafts + "/.LIVE.textdoc.saving-0000abcd/text", "half written");
+    auto live = std::make_unique<ForeignLock>(drafts + "/LIVE.textdoc.lock");
+    auto planned = std::make_unique<ForeignLock>(drafts + "/PLANNED.textdoc.lock");
+    writeFile(drafts + "/GONE.textdoc.lock", "");
+
+    controller.reopenDrafts();
+    EXPECT_TRUE(controller.documents().empty());
+    EXPECT_EQ(entriesOf(drafts), QStringList({".LIVE.textdoc.saving-0000abcd", "LIVE.textdoc", "LIVE.textdoc.lock",
+                                              "PLANNED.textdoc.lock"}));
+    // Discarding everything this editor has leaves the live one's work alone.
+    pf::ScopedAlertSink dontSave([](const pf::Alert&) { return 1; });
+    EXPECT_TRUE(controller.closeAllDocuments());
+    EXPECT_EQ(readFile(drafts + "/LIVE.textdoc/text"), "live work");
+
+    // The writers end: the draft comes back, held by this editor; what the crash left behind goes.
+    live.reset();
+    planned.reset();
+    controller.reopenDrafts();
+    ASSERT_EQ(controller.documents().size(), 1u);
+    auto back = std::dynamic_pointer_cast<TextDocument>(controller.documents().front());
+    EXPECT_EQ(back->text, "live work");
+    EXPECT_EQ(back->draftPath(), drafts + "/LIVE.textdoc");
+    EXPECT_EQ(entriesOf(drafts), QStringList({"LIVE.textdoc", "LIVE.textdoc.lock"}));
+    EXPECT_TRUE(ForeignLock::isTaken(drafts + "/LIVE.textdoc.lock"));
+
+    // A second editor reopening at the same time, and this one again, get nothing.
+    pf::DocumentController other;
+    other.addDocumentType(controller.documentTypes().front());
+    other.reopenDrafts();
+    controller.reopenDrafts();
+    EXPECT_TRUE(other.documents().empty());
+    EXPECT_EQ(controller.documents().size(), 1u);
+
+    // The holder's own autosave keeps the lock; its Don't Save removes the draft, then the lock.
+    back->undoManager().setGroupsByEvent(false);
+    back->edit("more live work");
+    advance(6s);
+    EXPECT_EQ(readFile(drafts + "/LIVE.textdoc/text"), "more live work");
+    EXPECT_TRUE(ForeignLock::isTaken(drafts + "/LIVE.textdoc.lock"));
+    EXPECT_TRUE(controller.closeAllDocuments());
+    EXPECT_TRUE(entriesOf(drafts).isEmpty());
+}
+
+TEST_F(DocumentTest, ANewDraftIsLockedFromTheChoiceOfItsPathUntilItGoesOrTheDocumentCloses)
+{
+    const QString drafts = dir.filePath("Drafts");
+    auto document = newDocument();
+    document->edit("work");
+    clock.advance(6s);
+    pf::drainMainQueue(); // the autosave chooses the draft's path and starts writing in the background
+    const QStringList locks = QDir(drafts).entryList({"*.lock"});
+    ASSERT_EQ(locks.size(), 1);
+    EXPECT_TRUE(ForeignLock::isTaken(QDir(drafts).filePath(locks[0])));
+    finishBackgroundWork();
+    const QString draft = document->draftPath();
+    ASSERT_FALSE(draft.isEmpty());
+    EXPECT_EQ(QFileInfo(draft).fileName() + ".lock", locks[0]);
+    EXPECT_TRUE(ForeignLock::isTaken(draft + ".lock"));
+    // Another editor sharing the folder neither reopens it nor takes its save's temporaries.
+    writeFile(QDir(drafts).filePath("." + QFileInfo(draft).fileName() + ".saving-00000001/text"), "half");
+    pf::DocumentController other;
+    other.addDocumentType(controller.documentTypes().front());
+    other.reopenDrafts();
+    EXPECT_TRUE(other.documents().empty());
+    EXPECT_EQ(entriesOf(drafts).size(), 3u);
+    QDir(QDir(drafts).filePath("." + QFileInfo(draft).fileName() + ".saving-00000001")).removeRecursively();
+
+    // Saved under a name: the draft goes and its lock with it.
+    pf::ScopedSavePanelSink panel([&](const pf::SavePanelRequest&) -> std::optional<QString> { return dir.filePath("Named"); });
+    ASSERT_TRUE(document->saveDocument());
+    EXPECT_TRUE(entriesOf(drafts).isEmpty());
+
+    // An edited draft closed unasked is left for the next launch, unlocked.
+    auto kept = newDocument();
+    kept->edit("kept for later");
+    advance(6s);
+    const QString keptDraft = kept->draftPath();
+    kept->close();
+    EXPECT_TRUE(QFileInfo::exists(keptDraft));
+    EXPECT_FALSE(QFileInfo::exists(keptDraft + ".lock"));
+    other.reopenDrafts();
+    EXPECT_EQ(other.documents().size(), 1u);
 }
 
 TEST_F(DocumentTest, TheThreeAnswersToSaveChanges)

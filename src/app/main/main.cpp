@@ -1,9 +1,11 @@
 // quorvel [PACKAGE|PICTURE…]: the editor. Opens each document package named on the command line (a picture
-// as a new untitled document), or a new untitled document when none is named.
+// as a new untitled document), or a new untitled document when none is named. When the editor already runs
+// in the session, hands the files to it instead and ends (LaunchHandOver.h).
 #include "app/AppDelegate.h"
 #include "app/AppWindowController.h"
 #include "app/Document.h"
 #include "app/DocumentTypes.h"
+#include "app/LaunchHandOver.h"
 #include "app/PreferencePanes.h"
 #include "controls/ControlKinds.h"
 #include "manipulators/Manipulator.h"
@@ -14,28 +16,25 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-
-#include <cstdio>
-
-namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("quorvel", text);
-}
-
-void reportOpenError(const QString& path, const QString& error)
-{
-    std::fprintf(stderr, "quorvel: %s: %s\n", qPrintable(path), qPrintable(error));
-    pf::runAlert(pf::DocumentController::openFailureAlert(path, error));
-}
-
-} // namespace
+#include <QDBusConnection>
+#include <QFileInfo>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+
+    QStringList paths;
+    for (const QString& argument : QCoreApplication::arguments().mid(1))
+        paths << QFileInfo(argument).absoluteFilePath();
+    // Before any document opens: of two launches at the same moment, one owns the session's documents.
+    LaunchService launch(QDBusConnection::sessionBus());
+    if (!launch.claim()) {
+        QString why;
+        if (handOverLaunch(QDBusConnection::sessionBus(), paths, LaunchService::handOverTimeout, &why))
+            return 0;
+        pf::logMessage(QStringLiteral("Quorvel runs on its own: the running editor could not be reached: %1").arg(why));
+    }
 
     registerControlKinds(pf::ClassRegistry::shared());
     registerManipulatorClasses(pf::ClassRegistry::shared());
@@ -51,27 +50,17 @@ int main(int argc, char** argv)
     });
     Application app(&documents, AppSupportFolders::defaultDataHome(), std::make_unique<ProcessScriptRunner>());
 
-    const QStringList paths = QCoreApplication::arguments().mid(1);
+    launch.setOpener([&documents](const QStringList& handedOver) { openHandedOverFiles(documents, handedOver); });
     pf::performOnMainThreadAfterDelay(
         [&documents, &app, paths] {
             documents.reopenDrafts();
-            bool opened = false;
-            for (const QString& path : paths) {
-                QString error;
-                if (documents.openDocumentAtPath(path, &error))
-                    opened = true;
-                else
-                    reportOpenError(path, error);
-            }
-            if (!opened && documents.documents().empty()) {
-                QString error;
-                if (!documents.newDocument(&error))
-                    reportOpenError(tr("Untitled"), error);
-            }
+            openLaunchFiles(documents, paths);
             app.finishLaunching();
         },
         {});
     const int status = QApplication::exec();
+    // A hand-over that came in during the quit finds no documents to open into.
+    launch.setOpener({});
     // The settings changed in this run (palettes, layout, windows' state) are kept for the next.
     pf::UserDefaultsStore::standard().synchronize();
     return status;

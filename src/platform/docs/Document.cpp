@@ -1,6 +1,7 @@
 #include "platform/docs/Document.h"
 
 #include "platform/docs/DocumentController.h"
+#include "platform/docs/DraftLock.h"
 #include "platform/docs/PackageFileDialog.h"
 #include "platform/docs/PackageWriter.h"
 #include "platform/foundation/FreedMemory.h"
@@ -559,6 +560,12 @@ QString Document::autosavePath()
         QDir().mkpath(draftsFolder());
         const QString extension = fileExtension();
         plannedDraftPath_ = QDir(draftsFolder()).filePath(newIdentifier() + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension));
+        // Held before the first byte is written: another editor sharing the folder then leaves the draft,
+        // and its temporaries, to this one.
+        QString error;
+        draftLock_ = DraftLock::tryLock(plannedDraftPath_, &error);
+        if (!draftLock_)
+            logMessage(error.isEmpty() ? QStringLiteral("The new draft %1 is locked already").arg(plannedDraftPath_) : error);
     }
     return plannedDraftPath_;
 }
@@ -577,9 +584,10 @@ bool Document::autosave(QString* error)
     return saveToPath(autosavePath(), fileType_, SaveOperation::Autosave, error);
 }
 
-void Document::adoptDraft(const QString& path)
+void Document::adoptDraft(const QString& path, std::unique_ptr<DraftLock> lock)
 {
     draftPath_ = QFileInfo(path).absoluteFilePath();
+    draftLock_ = std::move(lock);
     // Unsaved work: edited until saved or discarded.
     savedChangeCount_ = changeCount_ - 1;
     wasEdited_ = true;
@@ -588,10 +596,13 @@ void Document::adoptDraft(const QString& path)
 
 void Document::removeDraft()
 {
-    if (draftPath_.isEmpty())
-        return;
-    packageWriter::removeTree(draftPath_);
-    draftPath_.clear();
+    if (!draftPath_.isEmpty()) {
+        packageWriter::removeTree(draftPath_);
+        draftPath_.clear();
+    }
+    // Let go only once nothing is left to write: a draft autosave still queued keeps it until close.
+    if (plannedDraftPath_.isEmpty())
+        draftLock_.reset();
 }
 
 void Document::takeSnapshot()
@@ -789,6 +800,8 @@ void Document::close()
     // An untitled document closed unsaved has been discarded (or asked about already).
     if (!isDocumentEdited())
         removeDraft();
+    // A draft kept (an edited document closed unasked) is left to the next launch to reopen.
+    draftLock_.reset();
     removeSnapshot();
     if (controller_)
         controller_->removeDocument(this);

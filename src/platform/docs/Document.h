@@ -41,6 +41,7 @@
 namespace pf {
 
 class DocumentController;
+class DraftLock;
 
 // The save panel: the folder and the name to offer, the extension the type needs. Answers the chosen path,
 // or nothing when cancelled.
@@ -197,8 +198,9 @@ public:
     void close();
 
 protected:
-    // A draft reopened after a crash: the document is untitled, edited, and keeps writing that draft.
-    void adoptDraft(const QString& path);
+    // A draft reopened after a crash: the document is untitled, edited, and keeps writing that draft,
+    // whose lock it holds from now on.
+    void adoptDraft(const QString& path, std::unique_ptr<DraftLock> lock);
 
 private:
     friend class DocumentController;
@@ -214,7 +216,7 @@ private:
     void completeSave(const std::shared_ptr<SaveJob>& job);
     // Saves (waiting or not) and shows a failure in an alert.
     bool saveShowingFailure(const QString& path, SaveOperation operation, SaveMode mode);
-    // The path an autosave writes: the file, or the draft (chosen once).
+    // The path an autosave writes: the file, or the draft (chosen once, and locked from then on).
     QString autosavePath();
     void changeCountDidChange();
     void scheduleAutosave();
@@ -240,6 +242,9 @@ private:
     QString draftPath_;
     // The draft path of an autosave under way, until it has written it.
     QString plannedDraftPath_;
+    // The lock of the draft this document writes (DraftLock.h), from the choice of its path until the
+    // draft is removed or the document closes.
+    std::unique_ptr<DraftLock> draftLock_;
     QString snapshotPath_;
     // The change count of the version Revert returns to.
     std::int64_t snapshotChangeCount_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/docs/DocumentController.h"
 
+#include "platform/docs/DraftLock.h"
 #include "platform/docs/PackageWriter.h"
 #include "platform/kit/Services.h"
 
@@ -239,17 +240,42 @@ void DocumentController::reopenDrafts()
 {
     const QDir folder(Document::draftsFolder());
     const QStringList entries = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    // Another editor may share the folder and be writing a draft right now: the hidden temporaries are
+    // left alone while any draft's writer lives.
+    const bool writerLives = std::any_of(entries.begin(), entries.end(), [&folder](const QString& entry) {
+        return DraftLock::isLockFileName(entry) && DraftLock::isHeld(DraftLock::draftPathFor(folder.filePath(entry)));
+    });
     for (const QString& entry : entries) {
         const QString path = folder.filePath(entry);
         if (entry.startsWith(QLatin1Char('.'))) {
             // A save cut short by the crash.
-            packageWriter::removeTree(path);
+            if (!writerLives)
+                packageWriter::removeTree(path);
+            continue;
+        }
+        if (DraftLock::isLockFileName(entry)) {
+            // The lock of a draft that is gone, left by a writer that is gone too: taking it removes it. A
+            // writer that chose its draft's path and has not written it yet holds its lock.
+            const QFileInfo draft(DraftLock::draftPathFor(path));
+            if (!draft.exists() && !draft.isSymLink())
+                DraftLock::tryLock(draft.filePath());
             continue;
         }
         const DocumentType* type = typeForPath(path);
         if (!type || !type->make || type->openFile)
             continue;
+        // A draft belongs to the process that writes it: only one whose writer is gone is reopened, and
+        // this process holds it from now on (of two launches reopening at once, one gets it).
         QString error;
+        std::unique_ptr<DraftLock> lock = DraftLock::tryLock(path, &error);
+        if (!lock) {
+            if (!error.isEmpty())
+                logMessage(QStringLiteral("The draft \"%1\" is left where it is: %2").arg(path, error));
+            continue;
+        }
+        // Its writer may have removed it (saved or discarded) and let go since the folder was read.
+        if (!QFileInfo::exists(path))
+            continue;
         auto wrapper = FileWrapper::readFromPath(path, &error);
         auto document = type->make();
         document->controller_ = this;
@@ -262,7 +288,7 @@ void DocumentController::reopenDrafts()
         }
         document->setUntitledName(nextUntitledName());
         addDocument(document);
-        document->adoptDraft(path);
+        document->adoptDraft(path, std::move(lock));
         document->makeWindowControllers();
         document->showWindows();
     }

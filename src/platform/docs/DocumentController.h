@@ -83,7 +83,9 @@ public:
     // The next free untitled name: "Untitled", "Untitled 2" …
     QString nextUntitledName();
 
-    // Opens every draft of the drafts folder as an untitled, edited document.
+    // Opens every draft of the drafts folder whose writer is gone (DraftLock.h) as an untitled, edited
+    // document that holds its lock; the drafts of live editors are left to them. Removes stale lock
+    // files, and the temporaries of saves cut short while no draft has a live writer.
     void reopenDrafts();
 
     // Asks every document, front to back, whether it may close and closes it; false when one refused
