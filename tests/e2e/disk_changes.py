@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Two editors on one package, and a damaged package, in the real editor under a private X server.
+
+Usage: disk_changes.py QUORVEL SAMPLE_PACKAGE [SCREENSHOT.png]
+
+Two editors with no session bus (so neither can hand its file to the other) open the same copy of the
+sample. The second draws a rectangle and autosaves it in place. The first then draws one and duplicates it: its autosave finds
+the package changed on disk and asks ("was changed by another application") instead of writing over the
+second's work; "Save As…" and a typed name keep the first's version beside it. Both versions are then on
+disk: the package with one rectangle more, the new one with two more.
+
+Then a copy of the sample with a shape of an unknown kind opens as "Sample (recovered)" with an alert saying
+what was left out; after an edit and an autosave the damaged package is byte for byte as it was, and the
+edit went to a draft. The screenshot shows the first editor's question.
+"""
+import hashlib
+import json
+import os
+import plistlib
+import re
+import shutil
+import subprocess
+import time
+
+from quorvel_session import Session, arguments, convert_xwd, count_shapes, fail, wait_for
+
+AUTOSAVE = 5.0  # seconds from the last change to the autosave
+
+
+def rectangles(package):
+    try:
+        return count_shapes(package, lambda name: "Rectangle" in name)
+    except (OSError, plistlib.InvalidFileException):
+        return None  # between the steps of a save
+
+
+def tree_digest(path):
+    digest = hashlib.sha256()
+    for folder, dirs, files in sorted(os.walk(path)):
+        dirs.sort()
+        for name in sorted(files):
+            full = os.path.join(folder, name)
+            digest.update(os.path.relpath(full, path).encode() + b"\0")
+            with open(full, "rb") as f:
+                digest.update(f.read())
+    return digest.hexdigest()
+
+
+def window_of(session, process, name):
+    """The visible window of one editor process whose title matches name."""
+    def found():
+        if process.poll() is not None:
+            fail(f"an editor exited with status {process.returncode}:\n" + process.stdout.read().decode(errors="replace"))
+        for window in session.xdotool("search", "--onlyvisible", "--pid", str(process.pid), check=False).split():
+            if re.search(name, session.xdotool("getwindowname", window, check=False)):
+                return window
+        return None
+
+    return wait_for(f"a window titled {name} of editor {process.pid}", found)
+
+
+def centre(session, window):
+    geometry = dict(line.split("=", 1) for line in
+                    session.xdotool("getwindowgeometry", "--shell", window).splitlines() if "=" in line)
+    return int(geometry["X"]) + int(geometry["WIDTH"]) // 2, int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
+
+
+def draw_in(session, window, dx, dy):
+    """A rectangle drawn in window (raised and given the keys: there is no window manager)."""
+    session.xdotool("windowraise", window, check=False)
+    session.xdotool("windowfocus", "--sync", window, check=False)
+    x, y = centre(session, window)
+    session.win = window
+    session.draw_rectangle(x + dx, y + dy, 80, 40)
+
+
+def press_until_gone(session, window, key, what):
+    pressed = [0.0]
+
+    def gone():
+        if window not in session.visible_windows():
+            return True
+        if time.monotonic() - pressed[0] > 1.0:
+            session.xdotool("windowfocus", "--sync", window, check=False)
+            session.xdotool("key", key, check=False)
+            pressed[0] = time.monotonic()
+        return False
+
+    wait_for(what, gone)
+
+
+def start_editor(session, package):
+    editor = subprocess.Popen([session.program, package], env=session.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT)
+    session.started.append(editor)
+    return editor
+
+
+def main():
+    program, sample, screenshot = arguments()
+    # No bus (an address where none listens, so that none is started either): the second editor cannot hand
+    # its file over, as with two sessions on one shared folder.
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/quorvel-no-bus"
+    with Session(program, sample) as session:
+        package = session.copy
+        before = rectangles(package)
+        session.start()
+        first, first_win = session.editor, session.win
+        second = start_editor(session, package)
+        second_win = window_of(session, second, "^Sample")
+        # Side by side, so that each editor's input lands in its own window.
+        for window, left in ((first_win, 0), (second_win, 800)):
+            session.xdotool("windowsize", "--sync", window, "790", "940", check=False)
+            session.xdotool("windowmove", "--sync", window, str(left), "0", check=False)
+        time.sleep(1)
+
+        draw_in(session, second_win, -100, -100)
+        wait_for("the second editor's autosave", lambda: rectangles(package) == before + 1, deadline=30 + AUTOSAVE)
+        theirs = tree_digest(package)
+
+        draw_in(session, first_win, 20, 40)
+        # A second rectangle: the drawn one, which is selected, duplicated.
+        session.xdotool("windowfocus", "--sync", first_win, check=False)
+        session.xdotool("key", "ctrl+d")
+        question = wait_for("the first editor's question about the package changed on disk", lambda: next(
+            (w for w in session.xdotool("search", "--onlyvisible", "--pid", str(first.pid), check=False).split()
+             if session.xdotool("getwindowname", w, check=False) == "Quorvel"), None), deadline=30 + AUTOSAVE)
+        shot = None
+        if screenshot:
+            time.sleep(1)
+            shot = (session.screen_dump(), [session.window_dump(question)])
+        if tree_digest(package) != theirs:
+            fail("the first editor wrote over the package before the question was answered")
+
+        # "Save As…" is the third button: Tab twice from the default, then Space.
+        session.xdotool("windowfocus", "--sync", question, check=False)
+        session.xdotool("key", "Tab", "Tab", "space")
+        panel = window_of(session, first, "^Save As$")
+        mine = os.path.join(session.work, "Mine")
+        session.xdotool("windowfocus", "--sync", panel, check=False)
+        time.sleep(0.3)
+        session.xdotool("key", "ctrl+a")
+        session.xdotool("type", "--delay", "5", mine)
+        session.xdotool("key", "Return")
+        wait_for("the first editor's version saved as Mine.quorveldoc",
+                 lambda: rectangles(mine + ".quorveldoc") == before + 2)
+        time.sleep(AUTOSAVE + 1)
+        if tree_digest(package) != theirs:
+            fail("the package changed after the first editor's version went to Mine.quorveldoc")
+
+        for editor in (first, second):
+            editor.kill()
+            editor.wait()
+
+        # A damaged package: one shape of a kind no one knows.
+        damaged = os.path.join(session.work, "Damaged", "Sample.quorveldoc")
+        shutil.copytree(sample, damaged, symlinks=True)
+        plist_path = os.path.join(damaged, "composition_data.plist")
+        with open(plist_path, "rb") as f:
+            data = plistlib.load(f)
+        data["compositions"][0].setdefault("children", []).append({"className": "NoSuchShapeKind"})
+        with open(plist_path, "wb") as f:
+            plistlib.dump(data, f)
+        damaged_digest = tree_digest(damaged)
+        third = start_editor(session, damaged)
+        alert = window_of(session, third, "^Quorvel$")
+        press_until_gone(session, alert, "Return", "the alert about what was left out, closed")
+        third_win = window_of(session, third, r"^Sample \(recovered\)")
+        draw_in(session, third_win, 0, 0)
+        drafts = os.path.join(session.work, "data", "Quorvel", "Drafts")
+        wait_for("the recovered copy's draft", lambda: os.path.isdir(drafts) and any(
+            name.endswith(".quorveldoc") for name in os.listdir(drafts)), deadline=30 + AUTOSAVE)
+        if tree_digest(damaged) != damaged_digest:
+            fail("the damaged package changed after an edit and an autosave")
+        print("disk_changes: the first editor asked before writing over the second's save and kept its work as "
+              "Mine; the damaged package opened as a recovered copy and stayed as it was")
+        if shot and shot[0]:
+            convert_xwd(shot[0], screenshot, [o for o in shot[1] if o])
+
+
+if __name__ == "__main__":
+    main()
