@@ -92,18 +92,7 @@ protected:
         package = copyFixturePackage();
     }
 
-    std::shared_ptr<Document> open(QString* error = nullptr)
-    {
-        QString why;
-        auto document = std::dynamic_pointer_cast<Document>(controller.openDocumentAtPath(package, &why));
-        if (error)
-            *error = why;
-        if (!document)
-            return nullptr;
-        document->undoManager().setGroupsByEvent(false);
-        document->canvasWindowControllerDidLoadWindow();
-        return document;
-    }
+    std::shared_ptr<Document> open(QString* error = nullptr) { return openPackage(package, error); }
     static RecordingTabHost& hostOf(const std::shared_ptr<Document>& document)
     {
         return static_cast<RecordingTabHost&>(*document->canvasWindowController());

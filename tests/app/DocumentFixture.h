@@ -56,6 +56,21 @@ protected:
         return package;
     }
 
+    // Opens the package as the controller does and loads its window, undo grouped by hand; null (with the
+    // error) when it does not open.
+    std::shared_ptr<Document> openPackage(const QString& path, QString* error = nullptr)
+    {
+        QString why;
+        auto document = std::dynamic_pointer_cast<Document>(controller.openDocumentAtPath(path, &why));
+        if (error)
+            *error = why;
+        if (!document)
+            return nullptr;
+        document->undoManager().setGroupsByEvent(false);
+        document->canvasWindowControllerDidLoadWindow();
+        return document;
+    }
+
     void TearDown() override
     {
         for (const auto& document : std::vector(controller.documents()))

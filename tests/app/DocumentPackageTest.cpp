@@ -53,18 +53,7 @@ protected:
         writeFile(dir.filePath("outside.txt"), "beside the package");
     }
 
-    std::shared_ptr<Document> open(const QString& path, QString* error = nullptr)
-    {
-        QString why;
-        auto document = std::dynamic_pointer_cast<Document>(controller.openDocumentAtPath(path, &why));
-        if (error)
-            *error = why;
-        if (!document)
-            return nullptr;
-        document->undoManager().setGroupsByEvent(false);
-        document->canvasWindowControllerDidLoadWindow();
-        return document;
-    }
+    std::shared_ptr<Document> open(const QString& path, QString* error = nullptr) { return openPackage(path, error); }
     static RecordingTabHost& hostOf(const std::shared_ptr<Document>& document)
     {
         return static_cast<RecordingTabHost&>(*document->canvasWindowController());

@@ -96,7 +96,7 @@ TEST_F(LaunchHandOverBusTest, HandOverBusOpensTheFilesInTheOwnerAndTheSecondLaun
     // why in its alert, as a launch would.
     ASSERT_TRUE(handOverLaunch(second, {dir.filePath("Missing.quorveldoc")}, 5s, &error)) << error.toStdString();
     pf::drainMainQueue();
-    EXPECT_EQ(alertTexts(), QStringList{"The document \"Missing.quorveldoc\" could not be opened."});
+    EXPECT_EQ(alertTexts(), QStringList{"The document “Missing.quorveldoc” could not be opened."});
     EXPECT_EQ(controller.documents().size(), 2u);
 
     // Scripting's later claim of the name finds it held already, and both interfaces answer on the one

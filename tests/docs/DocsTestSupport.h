@@ -1,6 +1,9 @@
 // Helpers for tests of packages on disk: a folder that goes with the test, the tree of a path as a
-// comparable value, and small file writers.
+// comparable value, small file writers, and a document of one text file.
 #pragma once
+
+#include "platform/docs/Document.h"
+#include "platform/foundation/Dispatch.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -9,6 +12,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <map>
 #include <unistd.h>
@@ -61,6 +65,55 @@ inline QByteArray readFile(const QString& path)
 inline QStringList entriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A package holding one text file; every edit is one undoable step.
+class TextDocument : public pf::Document {
+public:
+    std::shared_ptr<pf::FileWrapper> fileWrapperOfType(const QString&, QString* error) override
+    {
+        if (failSerialising) {
+            *error = "cannot serialise";
+            return nullptr;
+        }
+        if (!package)
+            package = pf::FileWrapper::directory();
+        package->setChild("text", pf::FileWrapper::regularFile(text.toUtf8()));
+        return package;
+    }
+    bool readFromFileWrapper(const std::shared_ptr<pf::FileWrapper>& wrapper, const QString&, QString* error) override
+    {
+        auto file = wrapper->child("text");
+        if (!file) {
+            *error = "no text";
+            return false;
+        }
+        package = wrapper;
+        text = QString::fromUtf8(file->regularFileContents());
+        return true;
+    }
+    void closeWindows() override { ++windowsClosed; }
+
+    void edit(const QString& to)
+    {
+        const QString from = text;
+        text = to;
+        undoManager().registerUndo([this, from] { edit(from); });
+    }
+
+    QString text;
+    std::shared_ptr<pf::FileWrapper> package;
+    bool failSerialising = false;
+    int windowsClosed = 0;
+};
+
+// Background work and what its completions start in turn (a save queued behind another).
+inline void finishBackgroundWork()
+{
+    do {
+        QThreadPool::globalInstance()->waitForDone();
+        pf::drainMainQueue();
+    } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
 }
 
 } // namespace docs_test

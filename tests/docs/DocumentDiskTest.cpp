@@ -25,38 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A package holding one text file; every edit is one undoable step.
-class TextDocument : public pf::Document {
-public:
-    std::shared_ptr<pf::FileWrapper> fileWrapperOfType(const QString&, QString*) override
-    {
-        if (!package)
-            package = pf::FileWrapper::directory();
-        package->setChild("text", pf::FileWrapper::regularFile(text.toUtf8()));
-        return package;
-    }
-    bool readFromFileWrapper(const std::shared_ptr<pf::FileWrapper>& wrapper, const QString&, QString* error) override
-    {
-        auto file = wrapper->child("text");
-        if (!file) {
-            *error = "no text";
-            return false;
-        }
-        package = wrapper;
-        text = QString::fromUtf8(file->regularFileContents());
-        return true;
-    }
-    void edit(const QString& to)
-    {
-        const QString from = text;
-        text = to;
-        undoManager().registerUndo([this, from] { edit(from); });
-    }
-
-    QString text;
-    std::shared_ptr<pf::FileWrapper> package;
-};
-
 const QString changedMessage = "The document “A” was changed by another application.";
 const QString changedInformative = "It changed on disk since you opened or last saved it. Keep your version, take "
                                    "the version on disk, or save yours under another name?";
@@ -96,13 +64,6 @@ public:
         clock.advance(by);
         pf::drainMainQueue();
         finishBackgroundWork();
-    }
-    static void finishBackgroundWork()
-    {
-        do {
-            QThreadPool::globalInstance()->waitForDone();
-            pf::drainMainQueue();
-        } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
     }
 protected:
     // Another program's save: a whole new tree swapped in, as our own writer does it.
@@ -181,9 +142,9 @@ TEST_F(DocumentDiskTest, EverySaveInPlaceAsksBeforeWritingOverAPackageChangedBeh
         {"autosave() on close and quit", false, [](DocumentDiskTest&, TextDocument& document) { document.autosave(); }},
         {"Save", true, [](DocumentDiskTest&, TextDocument& document) { document.saveDocument(); }},
         {"Save in the background", true,
-         [](DocumentDiskTest& test, TextDocument& document) {
+         [](DocumentDiskTest&, TextDocument& document) {
              document.saveDocument(pf::Document::SaveMode::Background);
-             test.finishBackgroundWork();
+             finishBackgroundWork();
          }},
     };
     auto document = open();
@@ -266,7 +227,8 @@ TEST_F(DocumentDiskTest, SaveAsKeepsBothVersionsAndCancellingItWritesNothing)
     answer = saveAs;
     advance(6s);
     EXPECT_EQ(asked.size(), 1u);
-    EXPECT_EQ(panels, QStringList{"A"});
+    // The panel opens beside the document's file.
+    EXPECT_EQ(panels, QStringList{dir.filePath("A")});
     document->edit("mine, more");
     advance(6s);
     QString error;

@@ -23,46 +23,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A package holding one text file; every edit is one undoable step.
-class TextDocument : public pf::Document {
-public:
-    std::shared_ptr<pf::FileWrapper> fileWrapperOfType(const QString&, QString* error) override
-    {
-        if (failSerialising) {
-            *error = "cannot serialise";
-            return nullptr;
-        }
-        if (!package)
-            package = pf::FileWrapper::directory();
-        package->setChild("text", pf::FileWrapper::regularFile(text.toUtf8()));
-        return package;
-    }
-    bool readFromFileWrapper(const std::shared_ptr<pf::FileWrapper>& wrapper, const QString&, QString* error) override
-    {
-        auto file = wrapper->child("text");
-        if (!file) {
-            *error = "no text";
-            return false;
-        }
-        package = wrapper;
-        text = QString::fromUtf8(file->regularFileContents());
-        return true;
-    }
-    void closeWindows() override { ++windowsClosed; }
-
-    void edit(const QString& to)
-    {
-        const QString from = text;
-        text = to;
-        undoManager().registerUndo([this, from] { edit(from); });
-    }
-
-    QString text;
-    std::shared_ptr<pf::FileWrapper> package;
-    bool failSerialising = false;
-    int windowsClosed = 0;
-};
-
 class RecordingController : public pf::DocumentController {
 public:
     void applicationWillTerminate() override { ++willTerminate; }
@@ -108,14 +68,6 @@ protected:
         clock.advance(by);
         pf::drainMainQueue();
         finishBackgroundWork();
-    }
-    // Background work and what its completions start in turn (a save queued behind another).
-    static void finishBackgroundWork()
-    {
-        do {
-            QThreadPool::globalInstance()->waitForDone();
-            pf::drainMainQueue();
-        } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
     }
 
     pf::VirtualClock clock;

@@ -13,8 +13,6 @@ Then a copy of the sample with a shape of an unknown kind opens as "Sample (reco
 what was left out; after an edit and an autosave the damaged package is byte for byte as it was, and the
 edit went to a draft. The screenshot shows the first editor's question.
 """
-import hashlib
-import json
 import os
 import plistlib
 import re
@@ -22,7 +20,7 @@ import shutil
 import subprocess
 import time
 
-from quorvel_session import Session, arguments, convert_xwd, count_shapes, fail, wait_for
+from quorvel_session import Session, arguments, convert_xwd, count_shapes, fail, tree_digest, wait_for
 
 AUTOSAVE = 5.0  # seconds from the last change to the autosave
 
@@ -32,18 +30,6 @@ def rectangles(package):
         return count_shapes(package, lambda name: "Rectangle" in name)
     except (OSError, plistlib.InvalidFileException):
         return None  # between the steps of a save
-
-
-def tree_digest(path):
-    digest = hashlib.sha256()
-    for folder, dirs, files in sorted(os.walk(path)):
-        dirs.sort()
-        for name in sorted(files):
-            full = os.path.join(folder, name)
-            digest.update(os.path.relpath(full, path).encode() + b"\0")
-            with open(full, "rb") as f:
-                digest.update(f.read())
-    return digest.hexdigest()
 
 
 def window_of(session, process, name):
@@ -72,21 +58,6 @@ def draw_in(session, window, dx, dy):
     x, y = centre(session, window)
     session.win = window
     session.draw_rectangle(x + dx, y + dy, 80, 40)
-
-
-def press_until_gone(session, window, key, what):
-    pressed = [0.0]
-
-    def gone():
-        if window not in session.visible_windows():
-            return True
-        if time.monotonic() - pressed[0] > 1.0:
-            session.xdotool("windowfocus", "--sync", window, check=False)
-            session.xdotool("key", key, check=False)
-            pressed[0] = time.monotonic()
-        return False
-
-    wait_for(what, gone)
 
 
 def start_editor(session, package):
@@ -164,7 +135,8 @@ def main():
         damaged_digest = tree_digest(damaged)
         third = start_editor(session, damaged)
         alert = window_of(session, third, "^Quorvel$")
-        press_until_gone(session, alert, "Return", "the alert about what was left out, closed")
+        session.press_until_gone(lambda: alert if alert in session.visible_windows() else None, "Return",
+                                 "the alert about what was left out, closed")
         third_win = window_of(session, third, r"^Sample \(recovered\)")
         draw_in(session, third_win, 0, 0)
         drafts = os.path.join(session.work, "data", "Quorvel", "Drafts")

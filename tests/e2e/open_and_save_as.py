@@ -11,26 +11,12 @@ whether to replace "Third.quorveldoc": Escape keeps Third byte for byte and show
 Return, writes Other (one rectangle more) into Third. Passes when all that holds and the editor quits with 0.
 The screenshot shows the replace question.
 """
-import hashlib
 import os
 import re
 import shutil
 import time
 
-from quorvel_session import Session, arguments, convert_xwd, count_shapes, fail, wait_for
-
-
-def tree_digest(path):
-    """One digest of every file's relative path and bytes below path."""
-    digest = hashlib.sha256()
-    for folder, dirs, files in sorted(os.walk(path)):
-        dirs.sort()
-        for name in sorted(files):
-            full = os.path.join(folder, name)
-            digest.update(os.path.relpath(full, path).encode() + b"\0")
-            with open(full, "rb") as f:
-                digest.update(f.read())
-    return digest.hexdigest()
+from quorvel_session import Session, arguments, convert_xwd, count_shapes, fail, tree_digest, wait_for
 
 
 def rectangles(package):
@@ -53,22 +39,7 @@ class Panels:
         return wait_for(what, lambda: self.named(name))
 
     def press_until_gone(self, name, key, what):
-        """Presses key in the window titled name now and then until no such window shows (a key pressed while
-        a dialog still takes the keys over is lost)."""
-        pressed = [0.0]
-
-        def gone():
-            window = self.named(name)
-            if not window:
-                return True
-            if time.monotonic() - pressed[0] > 1.0:
-                # There is no window manager: the keys go where the focus is put.
-                self.session.xdotool("windowfocus", "--sync", window, check=False)
-                self.session.xdotool("key", key, check=False)
-                pressed[0] = time.monotonic()
-            return False
-
-        wait_for(what, gone)
+        self.session.press_until_gone(lambda: self.named(name), key, what)
 
     def type_path(self, panel, path):
         """Types path into the panel's name field (which has the keys when it opens) and presses Return."""

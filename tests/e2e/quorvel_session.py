@@ -82,6 +82,20 @@ def free_display():
     fail("no free X display number")
 
 
+def tree_digest(path):
+    """One digest of every file's relative path and bytes below path."""
+    import hashlib
+    digest = hashlib.sha256()
+    for folder, dirs, files in sorted(os.walk(path)):
+        dirs.sort()
+        for name in sorted(files):
+            full = os.path.join(folder, name)
+            digest.update(os.path.relpath(full, path).encode() + b"\0")
+            with open(full, "rb") as f:
+                digest.update(f.read())
+    return digest.hexdigest()
+
+
 def count_shapes(package, matches):
     """The shapes of the saved package, on every page and through groups, whose class name matches."""
     with open(os.path.join(package, "composition_data.plist"), "rb") as f:
@@ -220,6 +234,24 @@ class Session:
         geometry = dict(line.split("=", 1) for line in
                         self.xdotool("getwindowgeometry", "--shell", window).splitlines() if "=" in line)
         return (shot.stdout, int(geometry["X"]), int(geometry["Y"])) if shot.returncode == 0 else None
+
+    def press_until_gone(self, find, key, what):
+        """Presses key in the window find() answers, now and then, until it answers None: a key pressed while
+        a dialog still takes the keys over is lost. There is no window manager: the keys go where the focus
+        is put."""
+        pressed = [0.0]
+
+        def gone():
+            window = find()
+            if not window:
+                return True
+            if time.monotonic() - pressed[0] > 1.0:
+                self.xdotool("windowfocus", "--sync", window, check=False)
+                self.xdotool("key", key, check=False)
+                pressed[0] = time.monotonic()
+            return False
+
+        wait_for(what, gone)
 
     def visible_windows(self):
         """The ids of the editor's windows on show, pop-up menus included."""

@@ -42,19 +42,22 @@ TEST(ServicesTest, SinksReplaceTheServicesForTheirLifetimeAndNest)
     EXPECT_EQ(lines, QStringList{QStringLiteral("unreadable file")});
 }
 
-// The real alert: Escape answers the last button, a question's cancel, never the first, which may replace
-// or discard; Return answers the first.
-TEST(ServicesTest, TheRealAlertAnswersEscapeWithItsLastButtonAndReturnWithItsFirst)
+// The real alert: Return answers the first button; Escape a lone second one (a question's cancel), or
+// nothing chosen (-1) where the alert lets Escape put the question off; never the first, which may replace
+// or discard.
+TEST(ServicesTest, TheRealAlertAnswersReturnWithItsFirstButtonAndEscapeNeverWithIt)
 {
+    const QStringList saveChanges{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")};
     const struct {
         QStringList buttons;
+        bool escapeCancels;
         Qt::Key key;
         int answer;
     } cases[] = {
-        {{QStringLiteral("Replace"), QStringLiteral("Cancel")}, Qt::Key_Escape, 1},
-        {{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}, Qt::Key_Escape, 2},
-        {{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}, Qt::Key_Return, 0},
-        {{}, Qt::Key_Escape, 0},
+        {{QStringLiteral("Replace"), QStringLiteral("Cancel")}, false, Qt::Key_Escape, 1},
+        {saveChanges, true, Qt::Key_Escape, -1},
+        {saveChanges, true, Qt::Key_Return, 0},
+        {{}, false, Qt::Key_Return, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.buttons.join(QLatin1Char('/')).toStdString() + " " + std::to_string(c.key));
@@ -68,7 +71,9 @@ TEST(ServicesTest, TheRealAlertAnswersEscapeWithItsLastButtonAndReturnWithItsFir
             }
         });
         press.start();
-        EXPECT_EQ(pf::runAlert({QStringLiteral("Question"), {}, c.buttons}), c.answer);
+        pf::Alert alert{QStringLiteral("Question"), {}, c.buttons};
+        alert.escapeCancels = c.escapeCancels;
+        EXPECT_EQ(pf::runAlert(alert), c.answer);
         EXPECT_TRUE(pressed);
     }
 }

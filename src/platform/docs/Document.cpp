@@ -756,6 +756,8 @@ Document::CloseAnswer Document::askToSave()
     alert.informativeText =
         QStringLiteral("Your changes to \"%1\" will be lost if you don't save them.").arg(displayName());
     alert.buttons = {QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")};
+    // Escape puts the closing off, as Cancel does.
+    alert.escapeCancels = true;
     const int answer = runAlert(alert);
     if (answer == 0)
         return CloseAnswer::Save;

@@ -30,16 +30,12 @@ AlertSink& sinkOf<AlertSink>()
             QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
             cancel->hide();
             box.setEscapeButton(cancel);
-        } else {
-            // As the sheet: Escape and the close button answer the last button (the cancel of a question),
-            // never the first, which may replace or discard.
-            box.setEscapeButton(buttons.back());
         }
         box.exec();
         for (std::size_t i = 0; i < buttons.size(); ++i)
             if (box.clickedButton() == buttons[i])
                 return int(i);
-        return alert.escapeCancels ? -1 : int(buttons.size()) - 1;
+        return alert.escapeCancels ? -1 : 0;
     };
     return sink;
 }

@@ -19,7 +19,7 @@ struct Alert {
     // Button titles, the first the default; no button shows one "OK".
     QStringList buttons;
     // Escape and closing the alert answer -1 (nothing chosen), for a question that may be put off; without
-    // it they answer the last button (a question's cancel).
+    // it the user must choose a button (Escape answers a lone second button, a question's cancel).
     bool escapeCancels = false;
 };
 
