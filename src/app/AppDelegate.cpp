@@ -16,6 +16,7 @@
 #include "platform/kit/Panels.h"
 #include "platform/kit/Responder.h"
 #include "platform/kit/Services.h"
+#include "platform/kit/View.h"
 #include "platform/kit/Window.h"
 #include "shell/CanvasWindowController.h"
 
@@ -121,6 +122,9 @@ bool Application::routeAction(const QString& action)
 
 void Application::routeUndo(const std::function<void()>& perform)
 {
+    // A drag under way ends first, as its own step: undone in its middle, it would leave the page's undo
+    // recording off.
+    pf::View::endHeldGesture();
     DocumentController* controller = DocumentController::instance();
     CanvasWindowController* front = controller ? controller->frontCanvasWindowController() : nullptr;
     pf::Window* key = pf::Window::keyWindow();

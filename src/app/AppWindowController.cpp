@@ -14,6 +14,7 @@
 #include "platform/foundation/UndoManager.h"
 #include "platform/kit/Responder.h"
 #include "platform/kit/Services.h"
+#include "platform/kit/View.h"
 #include "platform/kit/Window.h"
 
 #include <QAction>
@@ -85,9 +86,13 @@ QAction* AppWindowController::addCommand(QMenu* menu, const QString& command, co
 {
     QAction* action = menu->addAction(title);
     action->setShortcut(keys);
-    // The window's commands work wherever the keyboard is in it, a palette included.
+    // The window's commands work wherever the keyboard is in it, a palette included. None acts in the middle
+    // of a drag: the drag ends first.
     action->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(action, &QAction::triggered, action, [run = std::move(run)] { run(); });
+    QObject::connect(action, &QAction::triggered, action, [run = std::move(run)] {
+        pf::View::endHeldGesture();
+        run();
+    });
     actions_[command] = action;
     return action;
 }
@@ -103,7 +108,10 @@ QAction* AppWindowController::addApplicationCommand(QMenu* menu, const QString& 
         action = new QAction(title, qApp);
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WindowShortcut);
-        QObject::connect(action, &QAction::triggered, action, [run = std::move(run)] { run(); });
+        QObject::connect(action, &QAction::triggered, action, [run = std::move(run)] {
+            pf::View::endHeldGesture();
+            run();
+        });
         pf::Window::addApplicationAction(action);
     }
     menu->addAction(action);

@@ -11,6 +11,7 @@
 #include "platform/foundation/EventDescriptor.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/kit/Services.h"
+#include "platform/kit/View.h"
 #include "shell/CanvasWindowController.h"
 
 #include <QCoreApplication>
@@ -200,9 +201,11 @@ pf::UndoManager* undoManagerOf(const Target& target)
     return window ? window->undoManager() : nullptr;
 }
 
+// A change a script asks for while the user drags runs after the drag, which ends first as its own step.
 template <class F>
 auto asOneUndoStep(pf::UndoManager* undo, F&& change)
 {
+    pf::View::endHeldGesture();
     const pf::UndoGroupToken group = undo ? undo->beginUndoGrouping() : pf::UndoGroupToken();
     auto result = std::forward<F>(change)();
     if (undo)

@@ -152,6 +152,8 @@ void Canvas::unbindPage(Composition& page)
 {
     // A guide half pulled out of a ruler stays where it is, as one undo step of that page.
     endPullOut(nullptr, {});
+    // A drag of the selection ends as one step of that page, whose undo recording it switched off.
+    endDragOfDepartingSelection();
     endRotationGesture();
     // A connection still blinking belongs to this page: it must not reach the next one.
     cancelConnectionFlash();
@@ -288,10 +290,12 @@ bool Canvas::event(QEvent* e)
         break;
     // Input of another kind ends a turn whose gesture end never came (its undo group must not stay open).
     // A pinch inside the same gesture does not (touchpads report the two together), nor a modifier key
-    // (Option and Shift change how the turn counts).
+    // (Option and Shift change how the turn counts). A key while the button is held ends the press's
+    // gesture before the key or its shortcut acts; modifiers change the drag instead, and the space bar
+    // held for the hand is part of the hand's drag.
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
-        switch (static_cast<QKeyEvent*>(e)->key()) {
+        switch (const int key = static_cast<QKeyEvent*>(e)->key()) {
         case Qt::Key_Shift:
         case Qt::Key_Control:
         case Qt::Key_Alt:
@@ -300,6 +304,8 @@ bool Canvas::event(QEvent* e)
             break;
         default:
             endRotationGesture();
+            if (key != Qt::Key_Space || !dragScroll_)
+                endGestureForCommand();
         }
         break;
     case QEvent::MouseButtonPress:

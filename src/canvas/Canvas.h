@@ -155,7 +155,8 @@ public:
     void addShapesToSelection(const Shapes& shapes);
     void replaceSelectionWithShape(const std::shared_ptr<Shape>& shape) { replaceSelectionWithShapes({shape}); }
     void replaceSelectionWithShapes(const Shapes& shapes);
-    // Drops the selection object (the page selection only loses its active handle).
+    // Drops the selection object (the page selection only loses its active handle); a drag of it under way
+    // ends first, as one undo step.
     void removeManipulator();
     // Deletes the selected shapes when that is allowed.
     void removeSelection();
@@ -625,6 +626,10 @@ protected:
     void beginGestureWithEvent(const pf::Event& e) override;
     void endGestureWithEvent(const pf::Event& e) override;
     bool consumesKeyEquivalent(const pf::Event& e) const override;
+    // A key or command while the left button is held (a drag, a band, a tool's stroke, a guide out of a
+    // ruler): the gesture ends at once as its release at the last point would, as one undo step of its own,
+    // before the key or command runs; the rest of the press (its drags and its release) is then ignored.
+    void endGestureForCommand() override;
     // Nothing the canvas draws shows whether it has the keys: no repaint of the whole view when they come or
     // go (the in-place editor's end, a palette's field), which Qt's default asks for.
     void focusInEvent(QFocusEvent* e) override;
@@ -653,6 +658,14 @@ private:
     // A release Qt lost (a popup took the pointer, the window went inactive) ends the gesture as a mouse-up
     // at the last drag point.
     void endLostGesture();
+    // A release at the last point of the press.
+    pf::Event releaseAtLastPoint() const;
+    // Ends the selection's running drag, first match as at the release; with connect, a pending connection
+    // of a dragged end is made (a resize) or let go (a move), as the release does.
+    void endSelectionDrag(Manipulator& selection, const pf::Event& release, bool connect);
+    // The selection is about to go in the middle of its drag (its shapes deleted, another tool, another
+    // page): the drag ends as one step, connecting nothing, and its marks and label go.
+    void endDragOfDepartingSelection();
     pf::Rect clearDragMarks();
     void startLasso(const std::shared_ptr<Lasso>& band, const pf::Point& pagePoint);
     // Command (Ctrl) selects the nearest shape that way, Shift jumps, an arrow alone nudges (CanvasNudge.cpp).
@@ -685,6 +698,8 @@ private:
     pf::Point lastEventLocation_;
     int contextMenuRequests_ = 0;
     bool mouseIsDown_ = false;
+    // The press's gesture was ended by a key or command: its later drags and its release change nothing.
+    bool pressEndedEarly_ = false;
     bool checkWantsSnap_ = false;
     bool hasMetDragThreshold_ = false;
     bool dragScroll_ = false;

@@ -2,6 +2,7 @@
 #include "canvas/MouseStrategyBrush.h"
 
 #include "canvas/Canvas.h"
+#include "manipulators/Manipulator.h"
 #include "model/Composition.h"
 #include "model/StickyDefaults.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -104,6 +105,9 @@ void MouseStrategyBrush::mouseDraggedInCanvas(const pf::Event& event, Canvas& ca
         }
     });
     path->setNeedsDisplay();
+    // The selection keeps to the stroke: the guides the release is pulled onto are those near it.
+    if (const auto& selection = canvas.manipulator())
+        selection->sizeToFitChildren();
 }
 
 void MouseStrategyBrush::mouseUpInCanvas(const pf::Event& event, Canvas& canvas)

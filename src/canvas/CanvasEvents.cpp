@@ -212,6 +212,10 @@ void Canvas::handleMouseDown(const pf::Event& e, bool rightClick)
     lastEventLocation_ = e.location;
     page->setMouseDragging(true);
     mouseIsDown_ = !rightClick;
+    if (!rightClick) {
+        pressEndedEarly_ = false;
+        setHoldsGesture(true);
+    }
     if (e.clickCount <= 1)
         swallowClickSeries_ = false;
     if (mouseStrategy_) {
@@ -367,6 +371,8 @@ pf::Rect Canvas::clearDragMarks()
 
 void Canvas::mouseDragged(const pf::Event& e)
 {
+    if (pressEndedEarly_)
+        return;
     lastEventLocation_ = e.location;
     if (mouseStrategy_) {
         mouseStrategy_->mouseDraggedInCanvas(e, *this);
@@ -395,6 +401,11 @@ void Canvas::mouseUp(const pf::Event& e)
     const auto page = composition();
     mouseIsDown_ = false;
     lastEventLocation_ = e.location;
+    setHoldsGesture(pullOut_.has_value());
+    if (pressEndedEarly_) {
+        pressEndedEarly_ = false;
+        return;
+    }
     if (page)
         page->setMouseDragging(false);
     // The palettes were told of each drag step before the shapes took it: they catch up at the end.
@@ -438,20 +449,7 @@ void Canvas::mouseUp(const pf::Event& e)
     } else if (manipulator_) {
         hideToolTip();
         const std::shared_ptr<Manipulator> selection = manipulator_;
-        if (selection->dragResizing()) {
-            // The drag's end first: the connection's undo then joins the same step as the resize.
-            selection->endDragResize(e);
-            endConnectingWithFlash(true);
-        } else if (selection->dragRotating()) {
-            selection->endDragRotate(e);
-        } else if (selection->dragAdjusting()) {
-            selection->endDragAdjust(e);
-        } else if (selection->dragAdjusting1()) {
-            selection->endDragAdjust1(e);
-        } else if (selection->dragMoving()) {
-            endConnectingWithFlash(false);
-            selection->endDragMove(e);
-        }
+        endSelectionDrag(*selection, e, true);
         clearConnectingSet();
         clearSnappedSet();
         redrawAndUpdatePalettes();
@@ -464,15 +462,76 @@ void Canvas::mouseUp(const pf::Event& e)
     clearTempGuidesNow();
 }
 
-void Canvas::endLostGesture()
+void Canvas::endSelectionDrag(Manipulator& selection, const pf::Event& release, bool connect)
 {
-    if (!mouseIsDown_)
+    if (selection.dragResizing()) {
+        // The drag's end first: the connection's undo then joins the same step as the resize.
+        selection.endDragResize(release);
+        if (connect)
+            endConnectingWithFlash(true);
+    } else if (selection.dragRotating()) {
+        selection.endDragRotate(release);
+    } else if (selection.dragAdjusting()) {
+        selection.endDragAdjust(release);
+    } else if (selection.dragAdjusting1()) {
+        selection.endDragAdjust1(release);
+    } else if (selection.dragMoving()) {
+        if (connect)
+            endConnectingWithFlash(false);
+        selection.endDragMove(release);
+    }
+}
+
+void Canvas::endDragOfDepartingSelection()
+{
+    if (!manipulator_ || !manipulator_->isDragging())
         return;
+    // Its start values are recorded and the page's undo recording is off until the drag ends: left
+    // running, every later change of the document would go unrecorded.
+    const std::shared_ptr<Manipulator> selection = manipulator_;
+    discardConnection();
+    endSelectionDrag(*selection, releaseAtLastPoint(), false);
+    selection->setDragDidChange(false);
+    hideToolTip();
+    setNeedsDisplayInCompositionRect(QVCombineRects(clearSnappedSet(), clearTempGuides()));
+}
+
+pf::Event Canvas::releaseAtLastPoint() const
+{
     pf::Event up = lastDragEvent_ ? *lastDragEvent_ : pf::Event();
     up.type = pf::EventType::LeftMouseUp;
     up.location = lastDragEvent_ ? lastDragEvent_->location : lastEventLocation_;
     up.clickCount = 1;
-    mouseUp(up);
+    return up;
+}
+
+void Canvas::endLostGesture()
+{
+    if (!mouseIsDown_)
+        return;
+    mouseUp(releaseAtLastPoint());
+}
+
+void Canvas::endGestureForCommand()
+{
+    bool ended = false;
+    if (pullOut_) {
+        pf::Event up;
+        up.type = pf::EventType::LeftMouseUp;
+        up.location = lastEventLocation_;
+        up.clickCount = 1;
+        endPullOut(&up, lastEventLocation_);
+        ended = true;
+    }
+    if (mouseIsDown_) {
+        endLostGesture();
+        pressEndedEarly_ = true;
+        ended = true;
+    }
+    // The gesture is a step of its own, apart from what the key or command then does.
+    if (const auto page = composition(); ended && page)
+        if (pf::UndoManager* undo = page->undoManager())
+            undo->closeAutomaticGroup();
 }
 
 void Canvas::mouseMoved(const pf::Event& e)
@@ -562,9 +621,7 @@ void Canvas::flagsChanged(const pf::Event& e)
         }
         return;
     }
-    const bool drags = manipulator_
-                       && (manipulator_->dragMoving() || manipulator_->dragResizing() || manipulator_->dragRotating()
-                           || manipulator_->dragAdjusting() || manipulator_->dragAdjusting1());
+    const bool drags = manipulator_ && manipulator_->isDragging();
     if (e.isControlKeyPressed() && !e.isOptionKeyPressed() && !e.isCommandKeyPressed() && !drags) {
         showCursor(pf::Cursor::crosshair());
         dragZoom_ = true;

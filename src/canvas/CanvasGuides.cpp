@@ -276,6 +276,7 @@ void Canvas::rulerViewHandleLeftClick(pf::RulerView& ruler, const pf::Event& eve
     pullOut_ = PullOut{page, page->disableUndo()};
     draggingUserGuide_ = guide;
     addUserGuide(guide);
+    setHoldsGesture(true);
 }
 
 void Canvas::rulerViewHandleMouseDragged(pf::RulerView&, const pf::Event& event, const pf::Point& point)
@@ -298,6 +299,7 @@ void Canvas::endPullOut(const pf::Event* event, const pf::Point& point)
         return;
     const PullOut pullOut = *pullOut_;
     pullOut_.reset();
+    setHoldsGesture(mouseIsDown_);
     const auto page = pullOut.page.lock();
     const std::shared_ptr<Guide> guide = draggingUserGuide_;
     if (event && page == composition()) {

@@ -141,6 +141,9 @@ void Canvas::removeManipulator()
 {
     if (!manipulator_)
         return;
+    endDragOfDepartingSelection();
+    if (!manipulator_)
+        return;
     const pf::Rect dirty = manipulator_->dirtyRect();
     if (manipulator_ == compositionManipulator_) {
         manipulator_->setActiveHandle(-1);

@@ -28,7 +28,8 @@ public:
     void mouseDownInCanvas(const pf::Event& event, Canvas& canvas) override;
     void mouseDraggedInCanvas(const pf::Event& event, Canvas& canvas) override;
     void mouseUpInCanvas(const pf::Event& event, Canvas& canvas) override;
-    // Mid-stroke the ink is kept as a brush (ending at the last drag point); the tool ends either way.
+    // A stroke still open (its release never came; a key while the button is down ends the stroke at the
+    // canvas first) is kept as a brush ending at the last drag point; the tool ends either way.
     void escapeInCanvas(const pf::Event& event, Canvas& canvas) override;
     void finishInCanvas(Canvas& canvas, bool persist);
 

@@ -341,6 +341,11 @@ public:
     void setDragAdjusting1(bool on) { dragAdjusting1_ = on; }
     bool dragMoving() const { return dragMoving_; }
     void setDragMoving(bool on) { dragMoving_ = on; }
+    // One of the drags above is under way (begun and not yet ended).
+    bool isDragging() const
+    {
+        return dragResizing_ || dragRotating_ || dragAdjusting_ || dragAdjusting1_ || dragMoving_;
+    }
     bool midHandleResize() const { return midHandleResize_; }
     void setMidHandleResize(bool on) { midHandleResize_ = on; }
     std::uint64_t lockType() const { return lockType_; }

@@ -100,6 +100,15 @@ void gatherFrom(const Parent& parent, Manipulator::Children& into)
     }
 }
 
+// A guide is a line, its frame a rect without width or height, which meets no rect as rects meet (an
+// empty rect intersects nothing): the line itself is tested against the area, edges included.
+bool guideMeets(const Guide& guide, const pf::Rect& area)
+{
+    const pf::Rect line = guide.frame();
+    return line.minX() <= area.maxX() && area.minX() <= line.maxX() && line.minY() <= area.maxY()
+           && area.minY() <= line.maxY();
+}
+
 bool finiteRect(const pf::Rect& r)
 {
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
@@ -382,7 +391,7 @@ pf::Rect Manipulator::snapRectForRect(const pf::Rect& rect, bool isResize, bool 
     if (guidesOn && freeAxis()) {
         const pf::Rect own = guideRect();
         for (const auto& guide : p->userGuides()) {
-            if (!guide->frame().intersects(near))
+            if (!guideMeets(*guide, near))
                 continue;
             const bool vertical = guide->isVertical();
             for (std::size_t j = 0; j < xs.size(); ++j) {

@@ -165,8 +165,8 @@ TEST_F(CanvasBrushToolTest, EscapeMidStrokeKeepsTheInkAsABrush)
     EXPECT_FALSE(anyTemporaryPath()) << "the temporary path would be stored with the document";
     const auto all = brushes();
     ASSERT_EQ(all.size(), 1u);
-    // No release point: the stroke ends where the pointer was, unsnapped.
-    expectSameOutline(all.front()->path(), expectedOutline({start, far1, last}));
+    // A key while the button is down ends the stroke first, as a release where the pointer was.
+    expectSameOutline(all.front()->path(), expectedOutline({start, far1, last, last}));
 
     // The rest of the gesture belongs to no tool: it neither moves the brush nor draws.
     const pf::Rect frame = all.front()->frame();

@@ -2,6 +2,7 @@
 // per drag event, an end on the release, and the end of the turn that closes the undo step. Snapping off.
 #include "canvas/support/CanvasFixture.h"
 
+#include "canvas/ToolTip.h"
 #include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
 #include "model/Group.h"
@@ -705,4 +706,45 @@ TEST_F(CanvasDragTest, CleaningUpKeepsTheGuidesOnTheSelectionsLines)
     EXPECT_FALSE(QVRectIsZero(canvas->cleanUpTempGuidesWithManipulatorRect({500, 500, 10, 10})));
     EXPECT_TRUE(canvas->tempGuides().empty());
     EXPECT_TRUE(QVRectIsZero(canvas->cleanUpTempGuidesWithManipulatorRect({500, 500, 10, 10})));
+}
+
+// A key in the middle of a drag ends the drag first, as its release would: the drag and what the key then
+// does are two undo steps, and the rest of the press changes nothing.
+TEST_F(CanvasDragTest, AKeyMidDragEndsTheDragAsAStepOfItsOwn)
+{
+    struct Case {
+        const char* what;
+        int key;
+        bool removes;
+    };
+    const Case cases[] = {{"Delete", Qt::Key_Delete, true}, {"an arrow", Qt::Key_Right, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pf::Rect start = rectangle->frame();
+        press(pf::Point(150, 130));
+        dragTo(pf::Point(170, 140));
+        dragTo(pf::Point(190, 150));
+        const pf::Rect dragged = rectangle->frame();
+        ASSERT_NE(dragged, start);
+        ASSERT_FALSE(undo.isUndoRegistrationEnabled());
+        keyDown(c.key);
+        EXPECT_TRUE(undo.isUndoRegistrationEnabled());
+        dragTo(pf::Point(250, 200));
+        release(pf::Point(250, 200));
+        endTurn();
+        EXPECT_TRUE(undo.isUndoRegistrationEnabled());
+        EXPECT_FALSE(canvas->toolTip() && canvas->toolTip()->isVisible());
+        if (c.removes) {
+            EXPECT_EQ(rectangle->composition(), nullptr);
+        } else {
+            EXPECT_EQ(rectangle->frame(), dragged.offsetBy(1, 0)) << text(rectangle->frame());
+        }
+        ASSERT_TRUE(undo.undo());
+        EXPECT_EQ(rectangle->composition(), page.get());
+        EXPECT_EQ(rectangle->frame(), dragged);
+        ASSERT_TRUE(undo.undo());
+        EXPECT_EQ(rectangle->frame(), start);
+        EXPECT_FALSE(undo.canUndo());
+        settle();
+    }
 }

@@ -210,18 +210,24 @@ TEST_F(CanvasEventsTest, TheBandsOutlineIsOneScreenPointAtEveryZoom)
     }
 }
 
-TEST_F(CanvasEventsTest, EscapeRemovesTheBandAndTheSelection)
+// A key while the button is down ends the gesture first, as the release would: Escape during a band
+// leaves what the band selected, and the rest of the press selects nothing more.
+TEST_F(CanvasEventsTest, EscapeDuringABandEndsItAsTheReleaseWould)
 {
     press(pf::Point(90, 90));
     dragTo(pf::Point(250, 250));
     ASSERT_TRUE(canvas->lasso());
     ASSERT_TRUE(canvas->hasSelection());
+    const Canvas::Shapes selected = canvas->selectedShapes();
     keyDown(Qt::Key_Escape);
     EXPECT_FALSE(canvas->lasso());
-    EXPECT_FALSE(canvas->hasSelection());
+    EXPECT_EQ(canvas->selectedShapes(), selected);
     for (const auto& child : page->children())
         EXPECT_FALSE(child->isLasso());
-    release(pf::Point(250, 250));
+    dragTo(pf::Point(600, 500));
+    release(pf::Point(600, 500));
+    EXPECT_EQ(canvas->selectedShapes(), selected);
+    EXPECT_FALSE(canvas->lasso());
 }
 
 TEST_F(CanvasEventsTest, ControlAloneArmsTheZoomBand)

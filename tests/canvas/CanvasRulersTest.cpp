@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -209,6 +210,44 @@ TEST_F(CanvasRulersTest, TheCenterOriginStaysOnThePageCentreThroughZoomAndResize
     check("resized");
     canvas->changeRulerOriginCorner(0);
     EXPECT_DOUBLE_EQ(top().originOffset(), canvas->scaledCompositionFrame().x());
+}
+
+} // namespace
+
+namespace {
+
+// A key or a command while a guide is pulled out of a ruler (undo registration off meanwhile) places the
+// guide where it is, as the release would, as one step; the rest of the pull moves nothing.
+TEST_F(CanvasRulersTest, AKeyOrCommandMidPullPlacesTheGuideFirst)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> send;
+    };
+    const Case cases[] = {
+        {"Escape", [this] { keyDown(Qt::Key_Escape); }},
+        {"Select All", [this] { canvas->tryToPerform(QStringLiteral("selectAll:"), nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rulerMouse(top(), QEvent::MouseButtonPress, {300, 8}, Qt::LeftButton, Qt::LeftButton);
+        rulerMouse(top(), QEvent::MouseMove, rulerPoint(top(), {300, 150}), Qt::NoButton, Qt::LeftButton);
+        ASSERT_EQ(page->userGuides().size(), 1u);
+        const double y = page->userGuides().front()->p1().y;
+        ASSERT_FALSE(undo.isUndoRegistrationEnabled());
+        c.send();
+        EXPECT_TRUE(undo.isUndoRegistrationEnabled());
+        rulerMouse(top(), QEvent::MouseMove, rulerPoint(top(), {300, 250}), Qt::NoButton, Qt::LeftButton);
+        rulerMouse(top(), QEvent::MouseButtonRelease, rulerPoint(top(), {300, 250}), Qt::LeftButton, Qt::NoButton);
+        endTurn();
+        ASSERT_EQ(page->userGuides().size(), 1u);
+        EXPECT_EQ(page->userGuides().front()->p1().y, y);
+        ASSERT_TRUE(undo.undo());
+        EXPECT_TRUE(page->userGuides().empty());
+        EXPECT_FALSE(undo.canUndo());
+        canvas->selectNone();
+        endTurn();
+    }
 }
 
 } // namespace

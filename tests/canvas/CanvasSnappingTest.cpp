@@ -300,3 +300,116 @@ TEST_F(CanvasSnappingTest, HoveringAUserGuideShowsItsCursorUnlessGuidesAreLocked
         hover(pf::Point(500, 300));
     }
 }
+
+// With the built-in settings (snapping on, guides shown and pulling) a user guide pulls what a slow drag
+// brings within the tolerance on screen, as a shape's edge does: a move, a resize and the points the tools
+// place, at every zoom.
+TEST_F(CanvasSnappingTest, UserGuidesPullMovesResizesAndToolPointsAtEveryZoom)
+{
+    // Only the rectangle (100, 100, 100, 60) stays, far from the guides, so that nothing else pulls.
+    for (const auto& shape : {ellipse, line, group})
+        page->removeShape(shape);
+    const double gx = 270, gy = 230;
+    canvas->addUserGuide(Guide::make(page.get(), Guide::UserGuide, pf::Point(gx, -1e6), pf::Point(gx, 1e6)));
+    canvas->addUserGuide(Guide::make(page.get(), Guide::UserGuide, pf::Point(-1e6, gy), pf::Point(1e6, gy)));
+    canvas->selectNone();
+    endTurn();
+    undo.removeAllActions();
+
+    double zoom = 1;
+    // A slow approach, a screen point a step along one axis at a time, until the line lead points ahead
+    // of the pointer is short of each guide named by the screen points given; with the button down or,
+    // after a tool's click, without it.
+    const auto approach = [&](pf::Point from, double lead, bool toX, bool toY, double shortOnScreen = 3) {
+        const double step = 1 / zoom, shortBy = shortOnScreen / zoom;
+        const pf::Point end(gx - shortBy - lead, gy - shortBy - lead);
+        pf::Point p = from;
+        for (; toX && p.x + step <= end.x; p.x += step)
+            dragTo(p);
+        if (toX)
+            dragTo(p = pf::Point(end.x, p.y));
+        for (; toY && p.y + step <= end.y; p.y += step)
+            dragTo(p);
+        if (toY)
+            dragTo(p = pf::Point(p.x, end.y));
+        return p;
+    };
+    struct Case {
+        const char* name;
+        // Drags; answers the rect whose lines must lie on the guides.
+        std::function<pf::Rect()> drag;
+        bool x, y;
+    };
+    const Case cases[] = {
+        {"move",
+         [&] {
+             // The right edge is 50 points ahead of the pointer.
+             press(pf::Point(150, 130));
+             release(approach(pf::Point(150, 130), 50, true, false));
+             return rectangle->frame();
+         },
+         true, false},
+        {"resize",
+         [&] {
+             click(pf::Point(150, 130));
+             press(pf::Point(200, 160));
+             release(approach(pf::Point(200, 160), 0, true, true));
+             return rectangle->frame();
+         },
+         true, true},
+        {"rectangle tool",
+         [&] {
+             keyDown(Qt::Key_R, {}, QStringLiteral("r"));
+             press(pf::Point(125, 440));
+             release(approach(pf::Point(125, 440), 0, true, false));
+             advance(0.2);
+             return pageShapes().back()->frame();
+         },
+         true, false},
+        {"path tool",
+         [&] {
+             keyDown(Qt::Key_S, {}, QStringLiteral("s"));
+             click(pf::Point(125, 150));
+             // A path's point looks for guides in a square of the tolerance's side about it; placed points
+             // are whole page points, so at zoom 4 it stops more than half a page point short.
+             click(approach(pf::Point(125, 150), 0, true, true, 2.4));
+             keyDown(Qt::Key_Escape);
+             advance(0.2);
+             return pageShapes().back()->frame();
+         },
+         true, true},
+        {"brush",
+         [&] {
+             keyDown(Qt::Key_B, {}, QStringLiteral("b"));
+             press(pf::Point(125, 440));
+             release(approach(pf::Point(125, 440), 0, true, false));
+             advance(0.2);
+             return pageShapes().back()->frame();
+         },
+         true, false},
+    };
+    for (const double z : {0.5, 1.0, 4.0}) {
+        zoom = z;
+        page->setOverrideZoomScale(z);
+        canvas->updateForZoomScale();
+        endTurn();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at zoom " << z);
+            const std::size_t shapes = pageShapes().size();
+            const pf::Rect r = c.drag().standardized();
+            endTurn();
+            if (c.x) {
+                EXPECT_NEAR(r.maxX(), gx, 1e-9 * gx);
+            }
+            if (c.y) {
+                EXPECT_NEAR(r.maxY(), gy, 1e-9 * gy);
+            }
+            // Back as it was for the next case.
+            ASSERT_TRUE(undo.undo());
+            EXPECT_EQ(rectangle->frame(), pf::Rect(100, 100, 100, 60));
+            EXPECT_EQ(pageShapes().size(), shapes);
+            canvas->selectNone();
+            endTurn();
+        }
+    }
+}

@@ -112,6 +112,12 @@ bool UndoManager::endUndoGrouping(UndoGroupToken token)
     return true;
 }
 
+void UndoManager::closeAutomaticGroup()
+{
+    if (running_ == Running::None && onlyAutomaticGroupOpen())
+        closeOutermost();
+}
+
 void UndoManager::enableUndoRegistration()
 {
     if (disableCount_ == 0) {

@@ -84,6 +84,10 @@ public:
     {
         return std::any_of(open_.begin(), open_.end(), [](const OpenGroup& g) { return !g.automatic; });
     }
+    // Closes the turn's automatic group now when no other group is open: what it holds becomes a step of its
+    // own, and what the turn registers later starts the next one (a drag ended by a command, then the
+    // command). Nothing otherwise.
+    void closeAutomaticGroup();
     bool groupsByEvent() const { return groupsByEvent_; }
     void setGroupsByEvent(bool on) { groupsByEvent_ = on; }
 

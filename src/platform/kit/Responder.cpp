@@ -36,7 +36,10 @@ bool routeAction(const QString& action, const MenuItem* sender)
 {
     // A copy: the router may be replaced while it runs.
     const ActionRouter router = actionRouter();
-    return router && router(action, sender);
+    if (!router)
+        return false;
+    View::endHeldGesture();
+    return router(action, sender);
 }
 
 Responder::~Responder()
@@ -51,6 +54,8 @@ bool Responder::tryToPerform(const QString& action, const MenuItem* sender)
         return false;
     // A copy: the handler may replace this responder's actions while it runs.
     const ActionHandler handler = it->second;
+    // No action runs in the middle of a drag: the drag ends first.
+    View::endHeldGesture();
     handler(sender);
     return true;
 }

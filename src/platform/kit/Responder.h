@@ -30,7 +30,8 @@ public:
     bool respondsToAction(const QString& action) const { return actions_.count(action) != 0; }
     // The actions this responder has, sorted.
     std::vector<QString> actionNames() const;
-    // Runs the action when this responder has it; answers whether it did.
+    // Runs the action when this responder has it, after any gesture a view holds has ended
+    // (View::endHeldGesture); answers whether it did.
     bool tryToPerform(const QString& action, const MenuItem* sender);
     // Whether an item sending one of this responder's actions is enabled now.
     virtual bool validateMenuItem(const MenuItem&) const { return true; }
@@ -60,7 +61,7 @@ bool sendAction(const QString& action, const MenuItem* sender = nullptr);
 // the user works in, say); answers true when it performed the action. An empty function removes it.
 using ActionRouter = std::function<bool(const QString& action, const MenuItem* sender)>;
 void setActionRouter(ActionRouter router);
-// The router's answer; false without one.
+// The router's answer (asked after any gesture a view holds has ended); false without one.
 bool routeAction(const QString& action, const MenuItem* sender);
 
 // Responders after the widgets, in order of registration, for their lifetime.

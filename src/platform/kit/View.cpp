@@ -75,6 +75,35 @@ View::View(const Rect& frame, QWidget* parent) : QWidget(parent)
 
 View::~View() = default;
 
+namespace {
+
+// The view whose gesture a command must end first; cleared when the view goes.
+QPointer<View>& heldGestureView()
+{
+    static QPointer<View> view;
+    return view;
+}
+
+} // namespace
+
+void View::endHeldGesture()
+{
+    // Taken first: what the end runs may send actions of its own.
+    View* view = heldGestureView().data();
+    heldGestureView().clear();
+    if (view)
+        view->endGestureForCommand();
+}
+
+void View::setHoldsGesture(bool holds)
+{
+    QPointer<View>& held = heldGestureView();
+    if (holds)
+        held = this;
+    else if (held == this)
+        held.clear();
+}
+
 void View::setFrame(const Rect& frame)
 {
     const bool resized = frame.size != frame_.size;

@@ -98,7 +98,17 @@ public:
     void unregisterDraggedTypes();
     const QStringList& registeredDraggedTypes() const { return draggedTypes_; }
 
+    // A key or command that comes while a view holds a gesture (its press not yet released) must not act
+    // in the middle of it: the view ends the gesture first, as its release would. Every action of the
+    // responder chain and every menu command calls this before it runs. Nothing when no view holds one.
+    static void endHeldGesture();
+
 protected:
+    // This view holds a gesture from now until it says it no longer does (or goes).
+    void setHoldsGesture(bool holds);
+    // Ends the held gesture at once, as its release would (endHeldGesture); nothing by default.
+    virtual void endGestureForCommand() {}
+
     // The moves of moveWidget. newSuperview or newWindow is null when the view leaves its superview or
     // window. The base versions do nothing.
     virtual void viewWillMoveToSuperview(QWidget* newSuperview);
