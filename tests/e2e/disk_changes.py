@@ -20,14 +20,14 @@ import shutil
 import subprocess
 import time
 
-from quorvel_session import Session, arguments, convert_xwd, count_shapes, fail, tree_digest, wait_for
+from quorvel_session import Session, arguments, convert_xwd, count_rectangles, fail, tree_digest, wait_for
 
 AUTOSAVE = 5.0  # seconds from the last change to the autosave
 
 
 def rectangles(package):
     try:
-        return count_shapes(package, lambda name: "Rectangle" in name)
+        return count_rectangles(package)
     except (OSError, plistlib.InvalidFileException):
         return None  # between the steps of a save
 

@@ -12,11 +12,7 @@ started is killed by its PID.
 """
 import os
 
-from quorvel_session import Session, arguments, convert_xwd, count_shapes, fail, wait_for
-
-
-def count_rectangles(package):
-    return count_shapes(package, lambda name: "Rectangle" in name)
+from quorvel_session import Session, arguments, convert_xwd, count_rectangles, fail, wait_for
 
 
 def main():

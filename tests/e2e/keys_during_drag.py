@@ -14,11 +14,7 @@ undo switched off would have kept it).
 import os
 import time
 
-from quorvel_session import Session, arguments, convert_xwd, count_shapes, fail, wait_for
-
-
-def count_rectangles(package):
-    return count_shapes(package, lambda name: "Rectangle" in name)
+from quorvel_session import Session, arguments, convert_xwd, count_rectangles, fail, wait_for
 
 
 def main():

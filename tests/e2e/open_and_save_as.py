@@ -16,11 +16,7 @@ import re
 import shutil
 import time
 
-from quorvel_session import Session, arguments, convert_xwd, count_shapes, fail, tree_digest, wait_for
-
-
-def rectangles(package):
-    return count_shapes(package, lambda name: "Rectangle" in name)
+from quorvel_session import Session, arguments, convert_xwd, count_rectangles, fail, tree_digest, wait_for
 
 
 class Panels:
@@ -67,7 +63,7 @@ def main():
         with open(os.path.join(folder, "keep.txt"), "w") as f:
             f.write("a folder of the user's, not a document\n")
         third_before = tree_digest(third)
-        expected = rectangles(other) + 1
+        expected = count_rectangles(other) + 1
 
         cx, cy = session.start()
         panels = Panels(session)
@@ -117,7 +113,7 @@ def main():
         panels.wait_named("^Quorvel$", "the question a second time")
         panels.press_until_gone("^Quorvel$", "Return", "the question answered with Return (Replace)")
         wait_for("Third.quorveldoc written with Other's rectangle",
-                 lambda: os.path.exists(os.path.join(third, "composition_data.plist")) and rectangles(third) == expected)
+                 lambda: os.path.exists(os.path.join(third, "composition_data.plist")) and count_rectangles(third) == expected)
 
         session.xdotool("windowfocus", "--sync", session.win, check=False)
         session.quit()

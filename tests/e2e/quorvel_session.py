@@ -82,6 +82,11 @@ def free_display():
     fail("no free X display number")
 
 
+def count_rectangles(package):
+    """The rectangles of the saved package."""
+    return count_shapes(package, lambda name: "Rectangle" in name)
+
+
 def tree_digest(path):
     """One digest of every file's relative path and bytes below path."""
     import hashlib
