@@ -82,6 +82,11 @@ QString snapshotsFolder()
 
 } // namespace
 
+QString cleanAbsolutePath(const QString& path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 bool confirmReplacing(const QString& path, bool folderReplaceable)
 {
     const QFileInfo info(path);
@@ -223,7 +228,7 @@ Document::~Document()
 
 void Document::setFilePath(const QString& path)
 {
-    filePath_ = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    filePath_ = cleanAbsolutePath(path);
     titleDidChange();
 }
 
@@ -323,7 +328,7 @@ std::shared_ptr<Document::SaveJob> Document::makeSaveJob(const QString& path, co
                                                          SaveOperation operation, QString* error)
 {
     auto job = std::make_shared<SaveJob>();
-    job->path = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    job->path = cleanAbsolutePath(path);
     job->type = type;
     job->operation = operation;
     job->draft = operation == SaveOperation::Autosave && isUntitled();
@@ -529,7 +534,7 @@ bool Document::saveDocumentAs(SaveMode mode)
         if (!chosen)
             return false;
         // The question is about what will be written: the name with the type's extension.
-        const QString path = QDir::cleanPath(QFileInfo(withExtension(*chosen, extension)).absoluteFilePath());
+        const QString path = cleanAbsolutePath(withExtension(*chosen, extension));
         const QString canonical = QFileInfo(path).canonicalFilePath();
         const bool ownFile = !isUntitled() && (path == filePath_ || (!canonical.isEmpty() &&
                                                                       canonical == QFileInfo(filePath_).canonicalFilePath()));
@@ -588,10 +593,14 @@ void Document::adoptDraft(const QString& path, std::unique_ptr<DraftLock> lock)
 {
     draftPath_ = QFileInfo(path).absoluteFilePath();
     draftLock_ = std::move(lock);
-    // Unsaved work: edited until saved or discarded.
+    markEditedUntilSaved();
+    titleDidChange();
+}
+
+void Document::markEditedUntilSaved()
+{
     savedChangeCount_ = changeCount_ - 1;
     wasEdited_ = true;
-    titleDidChange();
 }
 
 void Document::removeDraft()
@@ -742,8 +751,7 @@ void Document::becomeRecoveredCopy(const QString& name, const QString& losses)
     declinedDiskVersion_.reset();
     untitledName_ = QStringLiteral("%1 (recovered)").arg(name);
     // Edited like a reopened draft: it autosaves as a draft and Save asks where.
-    savedChangeCount_ = changeCount_ - 1;
-    wasEdited_ = true;
+    markEditedUntilSaved();
     setFilePath({});
     runAlert(Alert{QStringLiteral("Some of “%1” could not be read.").arg(name),
                    losses + QStringLiteral(" It opens as an untitled copy; the file itself is not changed."), {}});

@@ -62,6 +62,10 @@ OpenPanelSink& sinkOf<OpenPanelSink>();
 using ScopedSavePanelSink = ScopedSink<SavePanelSink>;
 using ScopedOpenPanelSink = ScopedSink<OpenPanelSink>;
 
+// One spelling of a file's path: absolute and clean, so that "Doc.quorveldoc/" (as shells complete a folder)
+// is the package "Doc.quorveldoc". Empty for an empty path.
+QString cleanAbsolutePath(const QString& path);
+
 // Asks before writing over a path chosen in a panel. Nothing there: true. A folder, unless
 // folderReplaceable: an alert that it cannot be replaced, false. Anything else: "“NAME” already exists.
 // Do you want to replace it?" (Replace, Cancel), true for Replace.
@@ -223,6 +227,8 @@ private:
     void removeDraft();
     void removeSnapshot();
     CloseAnswer askToSave();
+    // Unsaved work (a reopened draft, a recovered copy): edited until saved or discarded.
+    void markEditedUntilSaved();
     // Before a save in place (explicit: the Save command; else an autosave): true to write. When the
     // package changed on disk since this document read or wrote it, asks and does what was chosen (Take
     // Theirs, Save As…) or nothing (Cancel, the Save As panel cancelled); false then, with `saved` what the

@@ -14,13 +14,6 @@ namespace pf {
 namespace {
 DocumentController* sharedController = nullptr;
 
-// One spelling of a file's path: absolute and clean, so that "Doc.quorveldoc/" (as shells complete a
-// folder) is the package "Doc.quorveldoc".
-QString cleanAbsolutePath(const QString& path)
-{
-    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 QString openFailureTitle(const QString& path)
 {
     return QStringLiteral("The document “%1” could not be opened.").arg(QFileInfo(cleanAbsolutePath(path)).fileName());

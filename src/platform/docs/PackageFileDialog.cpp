@@ -1,5 +1,7 @@
 #include "platform/docs/PackageFileDialog.h"
 
+#include "platform/docs/Document.h"
+
 #include <QAbstractFileIconProvider>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -68,7 +70,7 @@ QString PackageFileDialog::packageAt(const QString& path) const
 {
     if (path.isEmpty() || extensions_.isEmpty())
         return {};
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString clean = cleanAbsolutePath(path);
     // From the root down: a package inside a package is part of the outer one.
     for (qsizetype from = 1;;) {
         const qsizetype slash = clean.indexOf(QLatin1Char('/'), from);
