@@ -78,6 +78,44 @@ pf::Path booleanOutline(const std::shared_ptr<Shape>& shape)
     return substitute->path();
 }
 
+// A group draws nothing itself: it takes part by the union of its members' outlines.
+pf::Path operandOutline(const std::shared_ptr<Shape>& shape)
+{
+    if (!shape->isGroup())
+        return booleanOutline(shape);
+    const auto* group = dynamic_cast<const Parent*>(shape.get());
+    pf::Path united;
+    if (!group)
+        return united;
+    for (const auto& child : group->children()) {
+        const pf::Path outline = operandOutline(child);
+        if (outline.isEmpty())
+            continue;
+        united = united.isEmpty() ? outline : CGPath_FBCreateUnion(united, outline);
+    }
+    return united;
+}
+
+// The shape whose style a result takes: for a group, its first member that draws a fill or a stroke (a
+// group's own style is none at all, and would make a result nobody can see or click).
+const Shape* operandStyleSource(const Shape& shape)
+{
+    const auto* group = shape.isGroup() ? dynamic_cast<const Parent*>(&shape) : nullptr;
+    if (!group)
+        return &shape;
+    const Shape* fallback = nullptr;
+    for (const auto& child : group->children()) {
+        const Shape* source = operandStyleSource(*child);
+        if (!source)
+            continue;
+        if (source->fillType() != 5 || source->strokeType() != 3)
+            return source;
+        if (!fallback)
+            fallback = source;
+    }
+    return fallback;
+}
+
 } // namespace
 
 void Canvas::insertShapeInPlace(const std::shared_ptr<Shape>& shape, std::size_t index)
@@ -99,15 +137,23 @@ void Canvas::invert()
         return;
     }
     const std::shared_ptr<Shape> shape = selectedShapes().front();
+    const Shape* styleSource = operandStyleSource(*shape);
+    const pf::Path hole = operandOutline(shape);
     // A shape without an outline would cut no hole: the page's rim alone is no inversion of it.
-    if (shape->path().isEmpty()) {
+    if (hole.isEmpty() || !styleSource) {
         pf::beep();
         return;
     }
-    pf::Path outline = invertRim(*shape, page->frame());
-    outline.append(shape->path().reversed());
+    pf::Path outline;
+    if (shape->isGroup()) {
+        // The members' union runs whichever way the algebra left it: the algebra cuts the hole too.
+        outline = CGPath_FBCreateDifference(pf::Path::rect(page->frame()), hole);
+    } else {
+        outline = invertRim(*shape, page->frame());
+        outline.append(hole.reversed());
+    }
     // Closed: walked as an open chain, the rim and the hole would run into one another as a single line.
-    const auto result = Bezier::fromBezierPath(outline, shape->asPlist(), true);
+    const auto result = Bezier::fromBezierPath(outline, styleSource->asPlist(), true);
     if (!result) {
         pf::beep();
         return;
@@ -134,18 +180,24 @@ void Canvas::doBooleanOperation(int operation)
     }
     const std::shared_ptr<Shape>& a = operands[0];
     const std::shared_ptr<Shape>& b = operands[1];
-    const pf::Path pathA = booleanOutline(a);
-    const pf::Path pathB = booleanOutline(b);
+    const pf::Path pathA = operandOutline(a);
+    const pf::Path pathB = operandOutline(b);
+    const Shape* styleA = operandStyleSource(*a);
+    const Shape* styleB = operandStyleSource(*b);
+    if (!styleA || !styleB) {
+        pf::beep();
+        return;
+    }
 
     // Each result with the shape whose style it takes: an exclusion's B − A is B's ink, not A's.
     std::vector<std::pair<pf::Path, const Shape*>> results;
     switch (operation) {
-    case 0: results.emplace_back(CGPath_FBCreateDifference(pathA, pathB), a.get()); break;
-    case 1: results.emplace_back(CGPath_FBCreateIntersect(pathA, pathB), a.get()); break;
-    case 2: results.emplace_back(CGPath_FBCreateUnion(pathA, pathB), a.get()); break;
+    case 0: results.emplace_back(CGPath_FBCreateDifference(pathA, pathB), styleA); break;
+    case 1: results.emplace_back(CGPath_FBCreateIntersect(pathA, pathB), styleA); break;
+    case 2: results.emplace_back(CGPath_FBCreateUnion(pathA, pathB), styleA); break;
     default:
-        results.emplace_back(CGPath_FBCreateDifference(pathA, pathB), a.get());
-        results.emplace_back(CGPath_FBCreateDifference(pathB, pathA), b.get());
+        results.emplace_back(CGPath_FBCreateDifference(pathA, pathB), styleA);
+        results.emplace_back(CGPath_FBCreateDifference(pathB, pathA), styleB);
         break;
     }
     Shapes made;

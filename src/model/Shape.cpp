@@ -1,5 +1,6 @@
 #include "model/Shape.h"
 #include "model/StoredForms.h"
+#include "model/StickyDefaults.h"
 
 #include "geometry/QVColor.h"
 #include "geometry/QVRect.h"
@@ -181,7 +182,25 @@ void Shape::initWithFrame(const pf::Rect& frame)
         "strokeShadowBlur", "strokeShadowOffsetX", "strokeShadowOffsetY", "strokeShadowColor", "textAlign",
         "textVerticalAlign", "textAppearanceType", "textShadowHidden", "textShadowBlur", "textShadowColor",
         "scaleImage"};
-    const std::span<const ShapeClass::StickyReading> style = k.stickyReadings(styleKeys);
+    std::span<const ShapeClass::StickyReading> style = k.stickyReadings(styleKeys);
+    // A remembered style with neither fill nor stroke would make shapes nobody can see or click: the kind's
+    // own style serves instead, unless the kind draws nothing of its own either (text).
+    const auto drawsNothing = [](std::span<const ShapeClass::StickyReading> s) {
+        return s[0].integer == 5 && s[8].integer == 3;
+    };
+    if (drawsNothing(style) && StickyDefaults::isStickyGettingEnabled()) {
+        bool ownStyleDraws = false;
+        {
+            const StickyDefaults::WithoutSettingOrGetting builtIn;
+            const std::span<const ShapeClass::StickyReading> own = k.stickyReadings(styleKeys);
+            ownStyleDraws = !drawsNothing(own);
+            if (ownStyleDraws)
+                style = own;
+        }
+        // The readings are kept per kind: read the remembered ones again when they stand.
+        if (!ownStyleDraws)
+            style = k.stickyReadings(styleKeys);
+    }
     std::size_t next = 0;
     const auto read = [&style, &next]() -> const ShapeClass::StickyReading& { return style[next++]; };
     setFillType(static_cast<std::uint64_t>(read().integer));

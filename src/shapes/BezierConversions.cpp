@@ -3,6 +3,7 @@
 #include "geometry/BezierPathAdditions.h"
 #include "geometry/QVRect.h"
 #include "shapes/Bezier.h"
+#include "model/StickyDefaults.h"
 #include "platform/foundation/Identifier.h"
 #include "platform/text/Rtf.h"
 
@@ -160,7 +161,9 @@ std::shared_ptr<Bezier> Bezier::fromBezierPath(const pf::Path& source, pf::Value
     plist.remove("modelControlPoints");
     plist.remove("modelControlPointsInvisible");
     plist.remove("modelControlPointsIndependent");
-    auto bezier = std::dynamic_pointer_cast<Bezier>(Shape::fromPlist(plist));
+    // A conversion is no edit of style: what it copies must not become the style of the next new shape.
+    auto bezier = std::dynamic_pointer_cast<Bezier>(
+        StickyDefaults::doWithoutStickySetting([&] { return Shape::fromPlist(plist); }));
     if (!bezier)
         return nullptr;
     bezier->closed_ = closed;

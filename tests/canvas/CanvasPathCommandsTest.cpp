@@ -578,3 +578,70 @@ TEST_F(CanvasPathCommandsTest, AResultKeepsBothTextsOfATitleBox)
     EXPECT_EQ(result->attributedText()->string(), title + QStringLiteral("\n") + body);
     EXPECT_EQ(result->title(), QStringLiteral("Class box"));
 }
+
+TEST_F(CanvasPathCommandsTest, AGroupTakesPartByItsMembersAndLeavesNoStyleBehind)
+{
+    // A group draws nothing itself: a result must wear its members' ink, cover their outlines, and the
+    // conversion must not become the style of the next new shape.
+    struct Case {
+        const char* name;
+        const char* action;
+        bool groupFirst;
+        std::vector<pf::Point> inside, outside;
+    };
+    const Case cases[] = {
+        {"union of a group and an ellipse", "union:", true,
+         {pf::Point(110, 410), pf::Point(290, 410), pf::Point(200, 520)}, {pf::Point(200, 410), pf::Point(10, 10)}},
+        {"difference of a group minus an ellipse", "difference:", true, {pf::Point(110, 410)},
+         {pf::Point(200, 520), pf::Point(200, 410)}},
+        {"intersection of an ellipse and a group", "intersection:", false, {pf::Point(158, 458)},
+         {pf::Point(110, 410), pf::Point(200, 570)}},
+        {"invert of a group", "invert:", true, {pf::Point(10, 10), pf::Point(200, 410)},
+         {pf::Point(110, 410), pf::Point(290, 410)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeCanvas();
+        const Canvas::Shapes fixture = pageShapes();
+        // The page's order decides which operand is A, whose style the result wears.
+        std::shared_ptr<Shape> ellipse;
+        if (!c.groupFirst)
+            ellipse = inked("Ellipse", pf::Rect(150, 420, 100, 140), blue);
+        const auto left = inked("Rectangle", pf::Rect(100, 400, 60, 60), red);
+        const auto right = inked("Rectangle", pf::Rect(240, 400, 60, 60), red);
+        if (c.groupFirst)
+            ellipse = inked("Ellipse", pf::Rect(150, 420, 100, 140), blue);
+        select({left, right});
+        ASSERT_EQ(perform("group:"), 0);
+        const auto grouped = canvas->selectedShapes().front();
+        ASSERT_TRUE(grouped->isGroup());
+        if (std::string(c.action) == "invert:") {
+            page->removeShape(ellipse);
+            select({grouped});
+        } else {
+            select({grouped, ellipse});
+        }
+        endTurn();
+        const pf::Value stored = pf::UserDefaultsStore::standard().persistentDomain();
+        const Canvas::Shapes before = pageShapes();
+
+        ASSERT_EQ(perform(c.action), 0);
+        const Canvas::Shapes results = added(before);
+        ASSERT_EQ(results.size(), 1u);
+        const auto& result = results.front();
+        ASSERT_TRUE(result->isBezier());
+        EXPECT_NE(result->title(), QStringLiteral("Group"));
+        EXPECT_EQ(result->fillType(), 0u) << "a member's fill, not the group's none";
+        EXPECT_EQ(result->fillColor(), pf::OptionalColor(c.groupFirst ? red : blue));
+        for (const pf::Point& p : c.inside)
+            EXPECT_TRUE(result->containsPoint(p)) << "clickable at " << p.x << "," << p.y;
+        for (const pf::Point& p : c.outside)
+            EXPECT_FALSE(result->path().containsPoint(p)) << "outside at " << p.x << "," << p.y;
+        EXPECT_TRUE(pf::UserDefaultsStore::standard().persistentDomain() == stored)
+            << "the conversion wrote no remembered style";
+        ASSERT_TRUE(undo.undo());
+        endTurn();
+        EXPECT_EQ(pageShapes(), before);
+        (void)fixture;
+    }
+}
