@@ -333,7 +333,12 @@ void Composition::insertGroupInParentAtIndex(const std::shared_ptr<Group>& group
     }
     for (const auto& child : group->children())
         child->setParent(group.get());
-    group->commit();
+    // A group put back (the undo of an ungroup, the redo of a group) finds its children where they were:
+    // laying them out again would move them onto the grid.
+    if (group->isCommitted())
+        group->captureChildRatios();
+    else
+        group->commit();
     registerShape(group);
     // The grouped children may have stood before index: past the end now means on top.
     parent->insertChildAtIndex(group, count > index ? index : pf::NotFound);

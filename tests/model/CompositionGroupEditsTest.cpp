@@ -216,6 +216,25 @@ TEST_F(CompositionGroupEditsTest, ResizedGroupUngroupedAndUndoneTwiceEndsWhereIt
     }
 }
 
+TEST_F(CompositionGroupEditsTest, UndoingAnUngroupWithTheGridOnPutsTheChildrenBackExactly)
+{
+    // Children off the grid, the grid switched on afterwards: undoing an ungroup restores, it does not align.
+    auto boxes = unevenBoxes();
+    auto group = groupOnPage({boxes[0], boxes[1], boxes[2], boxes[3]}, 0, "G");
+    page->setGridTolerance(10);
+    page->setGridEnabled(true);
+    owner.undo.removeAllActions();
+    const Frames grouped = framesOf(*page);
+    page->removeGroup(group);
+    const Frames ungrouped = framesOf(*page);
+    ASSERT_TRUE(owner.undo.undo());
+    EXPECT_EQ(framesOf(*page), grouped);
+    ASSERT_TRUE(owner.undo.redo());
+    EXPECT_EQ(framesOf(*page), ungrouped);
+    ASSERT_TRUE(owner.undo.undo());
+    EXPECT_EQ(framesOf(*page), grouped);
+}
+
 TEST_F(CompositionGroupEditsTest, PageCopyHasTheFrameAndCountsItsPictures)
 {
     auto pictured = box("p", pf::Rect(10, 10, 40, 40));
