@@ -196,6 +196,8 @@ public:
     void optimizeSnapping(const pf::Point& pagePoint);
     // A drag step at a page point: decides whether snapping is wanted, once optimizeSnapping armed it.
     void noteDragPointForSnapping(const pf::Point& pagePoint);
+    // Armed with snapping off until the pointer moves slowly: a drawing tool's start.
+    void startSnappingAfresh();
     // Whether a drag has gone past the drag threshold (once past, until the next press).
     bool dragPointMeetsDragThreshold(const pf::Point& viewPoint);
     // One drag step of the selection: threshold, page-resize amplification, snapping decision, the step of

@@ -13,6 +13,7 @@
 #include "shapes/Bezier.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -120,6 +121,7 @@ void MouseStrategyBezier::shapeChanged(Canvas& canvas, const pf::Rect& before)
 void MouseStrategyBezier::activatedInCanvas(Canvas& canvas)
 {
     canvas.showCursor(penCursor());
+    canvas.startSnappingAfresh();
 }
 
 void MouseStrategyBezier::canvasWillRevertToDefaultMouseMode(Canvas& canvas)
@@ -249,6 +251,10 @@ void MouseStrategyBezier::mouseMovedInCanvas(const pf::Event& event, Canvas& can
     if (!b || currentModelIndex_ == 0 || dragging_)
         return;
     const pf::Rect before = selectionDirtyRect(canvas);
+    // The pointer's pace on its way to the next point decides whether that point snaps; a drag pulling
+    // handles out keeps what the approach decided.
+    if (!rerunning_)
+        canvas.noteDragPointForSnapping(canvas.convertPointToComposition(event.location));
     const pf::Point p = compositionPointFromEvent(event, canvas, true);
     lastMouseMovedPoint_ = p;
     const pf::Point q = shiftConstrainedPointForPoint(p, *b);
@@ -344,10 +350,13 @@ void MouseStrategyBezier::flagsChangedInCanvas(const pf::Event& event, Canvas& c
     again.type = dragging_ ? pf::EventType::LeftMouseDragged : pf::EventType::MouseMoved;
     again.location = canvas.convertPointFromScreen(pf::InputState::shared().mouseLocation());
     again.clickCount = 0;
+    // No motion: the pointer's pace, and so snapping, stays as it was.
+    const bool wasRerunning = std::exchange(rerunning_, true);
     if (dragging_)
         mouseDraggedInCanvas(again, canvas);
     else
         mouseMovedInCanvas(again, canvas);
+    rerunning_ = wasRerunning;
     canvas.setNeedsDisplayInCompositionRect(selectionDirtyRect(canvas));
 }
 

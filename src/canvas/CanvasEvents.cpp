@@ -335,9 +335,12 @@ void Canvas::handleMouseDown(const pf::Event& e, bool rightClick)
     } else if (!hasSelection()) {
         replaceSelectionWithShape(s);
     } else if (e.isCommandKeyPressed() && manipulator_->containsShape(s.get())) {
+        // Taken while the shape is still in the selection: its handles are drawn there.
+        const pf::Rect handles = manipulator_->dirtyRect();
         manipulator_->removeShape(s);
         const Shapes rest = selectedShapes();
         removeManipulator();
+        setNeedsDisplayInCompositionRect(handles);
         addShapesToSelection(rest);
     } else {
         addShapeToSelection(s);
@@ -643,6 +646,13 @@ void Canvas::optimizeSnapping(const pf::Point& pagePoint)
     }
 }
 
+void Canvas::startSnappingAfresh()
+{
+    // A tool's points snap once the pointer moves slowly in it, never by how the gesture before it ended.
+    optimizeSnapping(lastDragCompPoint_);
+    wantsSnap_ = false;
+}
+
 void Canvas::noteDragPointForSnapping(const pf::Point& pagePoint)
 {
     // Snapping is wanted while the pointer moves slowly on some axis: a fast drag is not held back.
@@ -729,7 +739,9 @@ bool Canvas::mouseDownDoubleClick(const pf::Point& p)
     if (!page)
         return false;
     std::shared_ptr<Shape> target;
-    if (hasSelection() && manipulator_->hasSingle() && manipulator_->children().front()->containsPoint(p)) {
+    // The selected shape's own handles come first: a path's end point lies on no part of its outline.
+    if (hasSelection() && manipulator_->hasSingle()
+        && (manipulator_->handleForPoint(p) != -1 || manipulator_->children().front()->containsPoint(p))) {
         target = manipulator_->children().front();
     } else {
         target = page->shapeAtPoint(p);
@@ -845,8 +857,11 @@ void Canvas::showToolTipForResizeDrag()
 {
     if (!UserDefaults::instance().coordinatesTooltipVisible() || !manipulator_)
         return;
-    // A dragged connector end shows where it is once connector selections exist; the size otherwise.
-    showToolTipWithSize(manipulator_->frame().size);
+    // A dragged end of a line or connector shows where it is; any other resize its size.
+    if (manipulator_->isPointer())
+        showToolTipWithPoint(manipulator_->gatherPoint());
+    else
+        showToolTipWithSize(manipulator_->frame().size);
 }
 
 void Canvas::hideToolTip()

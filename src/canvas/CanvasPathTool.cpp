@@ -23,6 +23,7 @@ Path* MouseStrategyPath::drawnPath(const Canvas& canvas)
 void MouseStrategyPath::activatedInCanvas(Canvas& canvas)
 {
     canvas.showCursor(pf::Cursor::crosshair());
+    canvas.startSnappingAfresh();
     currentModelIndex_ = -1;
 }
 

@@ -90,4 +90,6 @@ private:
     bool shiftConstrain_ = false;
     bool commandPressed_ = false;
     bool wasCommandPressed_ = false;
+    // A step run again for a modifier change, not for motion.
+    bool rerunning_ = false;
 };

@@ -6,6 +6,8 @@
 #include "platform/foundation/Identifier.h"
 #include "platform/foundation/ThreadDictionary.h"
 
+#include <cmath>
+
 namespace {
 
 const QString imageIdentifierKey = QStringLiteral("imageIdentifier");
@@ -46,6 +48,22 @@ bool isPastable(const Shape& shape)
     return !dynamic_cast<const Composition*>(&shape) && !shape.isManipulator() && !shape.isLasso();
 }
 
+// Within the place a user may type or script, the members of a group included: a frame of 1e308 would
+// make every later sum over it (a fitted page, a selection's frame) infinite.
+bool isWithinDisplayLimit(const Shape& shape)
+{
+    const pf::Rect f = shape.frame();
+    const double limit = Shape::displayFrameLimit;
+    for (const double v : {f.minX(), f.minY(), f.maxX(), f.maxY()})
+        if (!(std::fabs(v) <= limit))
+            return false;
+    if (const auto* parent = dynamic_cast<const Parent*>(&shape))
+        for (const auto& child : parent->children())
+            if (!isWithinDisplayLimit(*child))
+                return false;
+    return true;
+}
+
 } // namespace
 
 QSet<QString> imageIdentifiersInRecord(const pf::ShapeRecord& record)
@@ -74,6 +92,11 @@ PastedShapes buildShapesFromRecord(const pf::ShapeRecord& record, const std::sha
             // A group's children registered while it was built.
             if (shape)
                 page->deregisterShape(shape);
+            continue;
+        }
+        if (!isWithinDisplayLimit(*shape)) {
+            pasted.skipped << QStringLiteral("entry %1 lies beyond %2 points").arg(i).arg(Shape::displayFrameLimit, 0, 'g', 3);
+            page->deregisterShape(shape);
             continue;
         }
         pasted.shapes.push_back(std::move(shape));

@@ -451,8 +451,9 @@ public:
     pf::Rect botMidHandle() const override;
     pf::Rect midLefHandle() const override;
     pf::Rect midRitHandle() const override;
-    // The page's edges are its handles whatever the preference says.
+    // The page's edges are its handles whatever the preference says; they are hit, never drawn.
     bool showsSelectionHandles() const override { return true; }
+    void drawSelectionHandlesInContext(pf::GraphicsContext&, const HandleOverlay&) const override {}
     // The page is never resized about its centre.
     bool isOptionCenter() const override { return false; }
     void setOptionCenter(bool) override {}

@@ -55,6 +55,8 @@ void Manipulator::setValueForKeyPath(const pf::Variant& value, const QString& ke
         movePageOrigin(keyPath, *shown - (isX ? rulerZero.x : rulerZero.y));
         return;
     }
+    // A new size or place takes the handles away from where they were drawn.
+    const pf::Rect drawnBefore = dirtyRect();
     {
         pf::ChangeNotice notice(*this, keyPath);
         // A copy: a child's setter may change the selection.
@@ -68,13 +70,15 @@ void Manipulator::setValueForKeyPath(const pf::Variant& value, const QString& ke
         setFrameToChildren();
     childrenChanged();
     if (Composition* p = page())
-        p->setNeedsDisplayInRect(dirtyRect());
+        p->setNeedsDisplayInRect(drawnBefore.united(dirtyRect()));
 }
 
 void Manipulator::movePageOrigin(const QString& key, double value)
 {
     const bool isX = key == displayFrameXKey();
     const pf::Rect start = frame();
+    // The handles leave where they were as well as appear where they go.
+    const pf::Rect drawnBefore = dirtyRect();
     const double dx = isX ? start.x() - value : 0.0;
     const double dy = isX ? 0.0 : start.y() - value;
     {
@@ -91,7 +95,7 @@ void Manipulator::movePageOrigin(const QString& key, double value)
     }
     childrenChanged();
     if (Composition* p = page())
-        p->setNeedsDisplayInRect(dirtyRect());
+        p->setNeedsDisplayInRect(drawnBefore.united(dirtyRect()));
 }
 
 // ---- size to fit ----

@@ -179,6 +179,70 @@ protected:
     unsigned long milliseconds = 1000;
 };
 
+// What takes handles away or moves them repaints where they were: afterwards the canvas shows what a
+// whole redraw shows.
+TEST_F(UndoRedisplayTest, HandlesLeaveNoTraceWhereTheyWere)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> before, act;
+        // Nothing shows for it: the canvas looks as it did before.
+        bool unchanged = false;
+    };
+    const auto centre = [](int i) { return QVRectGetMidMidPoint(square(i)); };
+    const pf::Rect pageFrame = page->frame();
+    const Case cases[] = {
+        {"Ctrl-click takes the single selected shape out", [&] { click(centre(20)); },
+         [&] { click(centre(20), Qt::ControlModifier); }},
+        {"Ctrl-click takes one of two out", [&] {
+             click(centre(20));
+             click(centre(52), Qt::ShiftModifier);
+         },
+         [&] { click(centre(20), Qt::ControlModifier); }},
+        {"X typed for two shapes", [&] {
+             click(centre(20));
+             click(centre(52), Qt::ShiftModifier);
+         },
+         [&] {
+             canvas->manipulator()->setValueForKeyPath(200.0, QStringLiteral("displayFrameX"));
+             settle();
+         }},
+        {"W typed for two shapes", [&] {
+             click(centre(20));
+             click(centre(52), Qt::ShiftModifier);
+         },
+         [&] {
+             canvas->manipulator()->setValueForKeyPath(15.0, QStringLiteral("displayFrameWidth"));
+             settle();
+         }},
+        {"the pointer over the page's edge", [&] { canvas->selectNone(); },
+         [&] {
+             mouse(QEvent::MouseMove, pf::Point(pageFrame.maxX(), pageFrame.midY()));
+             settle();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        settle();
+        const QImage before = redrawnWhole();
+        c.act();
+        const QImage after = shown();
+        EXPECT_TRUE(after == redrawnWhole()) << "the canvas shows what a whole redraw shows";
+        if (c.unchanged)
+            EXPECT_TRUE(after == before) << "nothing drawn for it";
+        if (const char* dir = std::getenv("QUORVEL_TEST_PICTURES"))
+            after.save(QString::fromLocal8Bit(dir) + QStringLiteral("/handles-") + QString::number(&c - cases) + ".png");
+        canvas->selectNone();
+        mouse(QEvent::MouseMove, pf::Point(-50, -50));
+        settle();
+        while (window->windowUndoManager()->canUndo())
+            window->windowUndoManager()->undo();
+        settle();
+    }
+}
+
 // Undo and redo of each common edit repaint the area of the shapes they change and of the selection,
 // before and after, not the whole view, and the canvas then shows exactly what a whole redraw shows.
 TEST_F(UndoRedisplayTest, UndoAndRedoRepaintOnlyWhatTheyChange)

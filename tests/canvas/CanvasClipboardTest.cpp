@@ -268,6 +268,10 @@ TEST_F(CanvasClipboardTest, BadEntriesAreSkippedAndTheRestPasted)
         {"peers of another length", {shapeEntry("Rectangle", "box", frame), shapeEntry("Ellipse", "e", frame)},
          {rectangle->identifier()}, {}, 2},
         {"nothing pastable", {shapeEntry("NoSuchShape", "x", frame)}, {}, {}, 0},
+        {"a frame of 1e308", {shapeEntry("Rectangle", "far", pf::Rect(1e308, 10, 30, 30)),
+                              shapeEntry("Rectangle", "box", frame)}, {}, {}, 1},
+        {"a frame 1e308 wide", {shapeEntry("Rectangle", "wide", pf::Rect(10, 10, 1e308, 30))}, {}, {}, 0},
+        {"a frame just beyond the limit", {shapeEntry("Ellipse", "e", pf::Rect(-1.0000001e7, 10, 30, 30))}, {}, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

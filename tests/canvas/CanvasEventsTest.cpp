@@ -114,6 +114,21 @@ TEST_F(CanvasEventsTest, AHandleDragResizesAndShowsTheLiveSize)
     EXPECT_FALSE(canvas->toolTip()->isVisible());
 }
 
+TEST_F(CanvasEventsTest, DraggingALinesEndShowsWhereTheEndIs)
+{
+    // The line runs (100, 300) to (250, 350): its end has a place, not a size.
+    click(pf::Point(175, 325));
+    endTurn();
+    press(pf::Point(250, 350));
+    dragTo(pf::Point(262, 357));
+    dragTo(pf::Point(270.4, 361.6));
+    ASSERT_TRUE(canvas->toolTip());
+    const pf::Point shown = page->rulerOriginAdjustedPoint(pf::Point(270, 362));
+    EXPECT_EQ(canvas->toolTip()->string().string(),
+              QStringLiteral("X:%1 | Y:%2").arg(std::round(shown.x)).arg(std::round(shown.y)));
+    release(pf::Point(270.4, 361.6));
+}
+
 TEST_F(CanvasEventsTest, TheLabelStaysInsideTheCanvas)
 {
     canvas->replaceSelectionWithShape(rectangle);

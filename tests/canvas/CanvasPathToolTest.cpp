@@ -290,3 +290,36 @@ TEST_F(CanvasPathToolTest, ADragFromConnectionOptionFifteenDrawsAPathAttachedToT
     click(pf::Point(760, 200), {}, true);
     EXPECT_EQ(path->modelPoints(), (Points{centre, {720, 110}, {760, 200}}));
 }
+
+TEST_F(CanvasPathToolTest, ADoubleClickExactlyOnAnEndOfASelectedPathRemovesThatPoint)
+{
+    // An end lies on the very tip of the stroke, where the outline may not answer for it: the selection's
+    // point handle does.
+    const pf::Point a(100, 420), b(200, 440), c(260, 500), d(330, 470);
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first point" : "last point");
+        makeCanvas();
+        choosePathTool();
+        click(a);
+        for (const pf::Point& p : {b, c}) {
+            hover(p);
+            click(p);
+        }
+        hover(d);
+        click(d);
+        click(d, {}, true);
+        advance(0.2);
+        endTurn();
+        ASSERT_EQ(pointsOfOnlyPath(), (Points{a, b, c, d}));
+        const auto path = paths().front();
+        canvas->replaceSelectionWithShape(path);
+        endTurn();
+        const pf::Point end = first ? a : d;
+        advance(1);
+        click(end);
+        click(end, {}, true);
+        advance(0.2);
+        endTurn();
+        EXPECT_EQ(path->modelPoints(), first ? (Points{b, c, d}) : (Points{a, b, c}));
+    }
+}

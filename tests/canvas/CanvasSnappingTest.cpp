@@ -1,6 +1,7 @@
 // Snapping and user guides end to end: Qt events on the offscreen canvas, as a user drags.
 #include "canvas/support/CanvasFixture.h"
 
+#include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
 #include "model/Guide.h"
 #include "model/Composition.h"
@@ -118,6 +119,18 @@ TEST_F(CanvasSnappingTest, WithTheGridOffAToolsPlacedPointsSnapToShapes)
         int key;
         const char* text;
         std::function<void()> draw;
+        // Made before the tool is chosen: a gesture whose end must not decide this one's snapping.
+        std::function<void()> before = [] {};
+    };
+    const auto hoverApproach = [&] {
+        for (double x = 250; x <= 297; x += 0.5)
+            hover(pf::Point(x, 220.25));
+    };
+    const auto fastDrag = [&] {
+        const pf::Point from = QVRectGetMidMidPoint(rectangle->frame());
+        drag(from, from + pf::Point(97, 40), {}, 2);
+        ASSERT_TRUE(undo.undo());
+        canvas->selectNone();
     };
     const Case cases[] = {
         {"brush", Qt::Key_B, "b",
@@ -133,9 +146,19 @@ TEST_F(CanvasSnappingTest, WithTheGridOffAToolsPlacedPointsSnapToShapes)
              click(pf::Point(297, 220.25));
              keyDown(Qt::Key_Escape);
          }},
+        {"pen after a fast drag", Qt::Key_P, "p",
+         [&] {
+             hover(start);
+             click(start);
+             hoverApproach();
+             click(pf::Point(297, 220.25));
+             keyDown(Qt::Key_Escape);
+         },
+         fastDrag},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        c.before();
         keyDown(c.key, {}, QString::fromLatin1(c.text));
         ASSERT_TRUE(canvas->mouseStrategy());
         c.draw();
