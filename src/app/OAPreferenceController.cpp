@@ -18,8 +18,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>

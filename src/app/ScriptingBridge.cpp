@@ -67,7 +67,8 @@ std::optional<std::size_t> indexInto(const QVariant& seld, std::size_t count)
         return std::nullopt;
     // An unsigned index past the signed range names nothing; read as signed it would wrap to count back
     // from the end.
-    if (type == QMetaType::ULongLong && seld.toULongLong() > qulonglong(std::numeric_limits<qlonglong>::max()))
+    if ((type == QMetaType::ULongLong || type == QMetaType::ULong)
+        && seld.toULongLong() > qulonglong(std::numeric_limits<qlonglong>::max()))
         return std::nullopt;
     bool ok = false;
     const qlonglong index = seld.toLongLong(&ok);
