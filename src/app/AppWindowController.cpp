@@ -303,10 +303,13 @@ void AppWindowController::validateMenuItems()
             const bool byTag = validateUIItem(item.tag(), handled);
             a->setEnabled((!handled || byTag) && item.isEnabledNow());
         }
-    if (QAction* a = menuAction("removeImages:"))
-        if (Canvas* canvas = canvasView())
-            if (const char* title = Canvas::removeImagesTitle(canvas->selectedPictureCount()))
-                a->setText(tr(title));
+    if (QAction* a = menuAction("removeImages:")) {
+        // Titled for the selection as the menu opens; with no picture selected (the item disabled) it
+        // says the singular, not what an earlier selection left.
+        Canvas* canvas = canvasView();
+        const char* title = canvas ? Canvas::removeImagesTitle(canvas->selectedPictureCount()) : nullptr;
+        a->setText(tr(title ? title : "Remove Image"));
+    }
     if (QAction* a = menuAction("exportSelection")) {
         auto* appDocument = dynamic_cast<Document*>(document);
         a->setEnabled(appDocument && appDocument->canExportSelection());

@@ -97,9 +97,9 @@ public:
     void setExportZoomScaleIndex(std::int64_t index);
     void setExportAlphaEnabled(bool enabled);
     void setExportAllPages(bool all);
-    // "(w x h px)": the frame at the zoom of the index, in the window's screen's pixels.
+    // "(w x h px)": the size of the file a bitmap export at the zoom of the index writes (the selection's or
+    // the page's drawing, at one pixel a point).
     QString scaledSizeTextForIndex(std::int64_t index) const;
-    static QString scaledSizeText(const pf::Rect& frame, double zoom, int backingFactor);
     // The pixel size a bitmap export of the size in points at the scale renders, and whether it may.
     static QSize exportPixelSize(const pf::Size& points, double scale);
     static bool isExportablePixelSize(const QSize& pixels);

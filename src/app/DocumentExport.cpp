@@ -288,27 +288,21 @@ void Document::exportChoicesDidChange()
     }
 }
 
-QString Document::scaledSizeText(const pf::Rect& frame, double zoom, int backingFactor)
-{
-    const auto side = [&](double length) { return qint64(std::ceil(length * zoom * backingFactor)); };
-    return QStringLiteral("(%1 x %2 px)").arg(side(frame.width())).arg(side(frame.height()));
-}
-
 QString Document::scaledSizeTextForIndex(std::int64_t index) const
 {
+    // The size of the file an export writes: what it renders (the selection's drawing reaches past its
+    // frame by its strokes and shadows), at the zoom, one pixel a point whatever the screen's density.
     CanvasWindowController* window = exportWindow();
-    int backing = 1;
-    if (QWidget* widget = window ? window->windowWidget() : nullptr; widget && widget->screen())
-        backing = std::max(1, int(std::lround(widget->screen()->devicePixelRatio())));
-    pf::Rect frame;
+    pf::Rect rendered;
     if (exportSelectionOnly) {
         Canvas* canvas = window ? window->canvasView() : nullptr;
         if (auto group = canvas && canvas->hasSelection() ? canvas->groupForSelection() : nullptr)
-            frame = group->frame();
+            rendered = group->renderRect();
     } else if (auto page = window ? window->selectedComposition() : nullptr) {
-        frame = page->frame();
+        rendered = page->renderRect();
     }
-    return scaledSizeText(frame, Composition::zoomScaleForIndex(index), backing);
+    const QSize pixels = exportPixelSize(rendered.size, Composition::zoomScaleForIndex(index));
+    return QStringLiteral("(%1 x %2 px)").arg(pixels.width()).arg(pixels.height());
 }
 
 QSize Document::exportPixelSize(const pf::Size& points, double scale)

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -45,6 +46,37 @@ OAPreferencesToolbar::OAPreferencesToolbar()
 }
 
 namespace {
+
+// Retitles the reset button as Alt goes down or up over the preferences window, so that it says what a
+// click would reset.
+class ModifierWatcher : public QObject {
+public:
+    ModifierWatcher(OAPreferenceController& controller, QWidget& window) : controller_(controller), window_(&window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !window_ || widget->window() != window_ || !window_->isVisible())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // A modifier's own press or release may report the state from before it.
+        bool option = key->modifiers() & Qt::AltModifier;
+        if (key->key() == Qt::Key_Alt)
+            option = event->type() == QEvent::KeyPress;
+        if (option != optionHeld_) {
+            optionHeld_ = option;
+            controller_.validateRestoreDefaultsButton(option);
+        }
+        return false;
+    }
+
+private:
+    OAPreferenceController& controller_;
+    QPointer<QWidget> window_;
+    bool optionHeld_ = false;
+};
 
 QString processName()
 {
@@ -334,18 +366,25 @@ pf::View* OAPreferenceController::buildWindow(pf::Responder* owner)
     auto* content = new pf::View(pf::Rect(0, 0, 420, 80));
     auto* box = new pf::View(pf::Rect(0, 0, 420, 80));
     content->addSubview(box, box->frame());
-    // The strip under the pane: the reset button at its right (hidden: the resets are reached otherwise).
+    // The strip under the pane: the reset button at its right.
     auto* global = new pf::View(pf::Rect(0, 0, 420, 20));
     auto* reset = new QPushButton(preferenceFrameworkText("Reset"));
+    reset->setObjectName(QStringLiteral("returnToOriginalValuesButton"));
     reset->setToolTip(preferenceFrameworkText("Return settings in this pane to default values"));
     global->addSubview(reset, pf::Rect(420 - 20 - 100, 0, 100, 20));
-    reset->hide();
     if (controller) {
         controller->preferenceBox_ = box;
         controller->globalControlsView_ = global;
         controller->resetButton_ = reset;
         QObject::connect(reset, &QPushButton::clicked, reset, [controller] {
-            controller->restoreDefaults(QGuiApplication::keyboardModifiers() & Qt::AltModifier ? pf::OptionKeyMask : 0);
+            // The keys held as the button is clicked choose how much is reset.
+            const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
+            pf::ModifierFlags modifiers = 0;
+            if (held & Qt::AltModifier)
+                modifiers |= pf::OptionKeyMask;
+            if (held & Qt::ShiftModifier)
+                modifiers |= pf::ShiftKeyMask;
+            controller->restoreDefaults(modifiers);
         });
     }
     // Held apart until a pane is shown over it; owned by the box from then on.
@@ -381,6 +420,9 @@ void OAPreferenceController::windowDidLoad()
         if (usable && QGuiApplication::screenAt(origin + QPoint(20, 10)))
             widget->move(origin);
     }
+
+    modifierWatcher_ = std::make_unique<ModifierWatcher>(*this, *widget);
+    QApplication::instance()->installEventFilter(modifierWatcher_.get());
 
     // Ctrl+W closes the window, as a tab would be closed.
     auto* closeTab = new QAction(widget);
@@ -578,8 +620,24 @@ void OAPreferenceController::showPreferencesPanel()
 
 void OAPreferenceController::validateRestoreDefaultsButton()
 {
-    if (resetButton_)
-        resetButton_->hide();
+    validateRestoreDefaultsButton(QGuiApplication::keyboardModifiers() & Qt::AltModifier);
+}
+
+void OAPreferenceController::validateRestoreDefaultsButton(bool optionHeld)
+{
+    if (!resetButton_)
+        return;
+    resetButton_->show();
+    if (optionHeld) {
+        resetButton_->setText(preferenceFrameworkText("Reset All"));
+        resetButton_->setToolTip(preferenceFrameworkText("Return all settings to default values"));
+        resetButton_->setEnabled(true);
+    } else {
+        resetButton_->setText(preferenceFrameworkText("Reset"));
+        resetButton_->setToolTip(preferenceFrameworkText("Return settings in this pane to default values"));
+        // Nothing to reset in a pane that shows its defaults already.
+        resetButton_->setEnabled(currentClient_ && currentClient_->haveAnyDefaultsChanged());
+    }
 }
 
 void OAPreferenceController::showNextClient()

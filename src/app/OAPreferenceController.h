@@ -2,8 +2,9 @@
 // ("OFRegistrations" → "OAPreferenceController": pane class name → description), and one window
 // controller that shows one pane at a time under a toolbar of one exclusive button per pane (no toolbar for
 // a single pane). The window keeps its top edge as it fits each pane, remembers its frame under
-// "Preferences", and resets settings on request: the current pane's, every pane's (Alt), or every setting
-// of the application, window frames included (Alt+Shift), each after a window-modal question.
+// "Preferences", and resets settings from the Reset button under the pane: the current pane's, every
+// pane's (Alt), or every setting of the application, window frames included (Alt+Shift), each after a
+// window-modal question.
 //
 // An overview of all panes (one icon grid per category) can be built and shown in place of a pane; the
 // toolbar does not offer it.
@@ -103,8 +104,11 @@ public:
     OAPreferenceClient* currentClient() const { return currentClient_; }
     const OAPreferenceClientRecord* currentClientRecord() const { return currentRecord_; }
     void iconViewButtonHitAtIndex(const OAPreferencesIconView& view, std::size_t index);
-    // The reset button stays hidden; its actions are the restore calls above.
+    // Shows the reset button: "Reset All" (always enabled) while Alt is held, else "Reset", enabled while
+    // the current pane has a setting away from its default. Runs as the window shows, as panes switch,
+    // on the turn after any settings change, and as Alt goes down or up over the window.
     void validateRestoreDefaultsButton();
+    void validateRestoreDefaultsButton(bool optionHeld);
 
     // Category names, higher priority first, ties by localised name ignoring case.
     QStringList categoryNames() const;
@@ -160,6 +164,7 @@ private:
     QPointer<pf::View> shownView_;
     QPointer<pf::View> showAllIconsView_;
     std::vector<OAPreferencesIconView*> iconViews_;
+    std::unique_ptr<QObject> modifierWatcher_;
     pf::NotificationToken defaultsToken_;
     pf::DelayedCallOwner delayedCalls_;
 };

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -63,6 +64,11 @@ std::optional<std::size_t> indexInto(const QVariant& seld, std::size_t count)
 {
     const int type = seld.typeId();
     if (type == QMetaType::QString || type == QMetaType::Bool || type == QMetaType::Double || type == QMetaType::Float)
+        return std::nullopt;
+    // An unsigned index past the signed range names nothing; read as signed it would wrap to count back
+    // from the end.
+    if ((type == QMetaType::ULongLong || type == QMetaType::ULong)
+        && seld.toULongLong() > qulonglong(std::numeric_limits<qlonglong>::max()))
         return std::nullopt;
     bool ok = false;
     const qlonglong index = seld.toLongLong(&ok);

@@ -4,6 +4,7 @@
 #include "geometry/QVColor.h"
 #include "model/Composition.h"
 #include "model/CompositionDelegate.h"
+#include "model/Group.h"
 #include "model/Shape.h"
 #include "model/ShapeClass.h"
 #include "model/StickyDefaults.h"
@@ -15,6 +16,7 @@
 #include "shell/CanvasWindowController.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +61,15 @@ pf::Point displayOrigin(const Shape& shape)
     const pf::Point origin = shape.frame().origin;
     const auto* page = shape.composition();
     return page ? page->rulerOriginAdjustedPoint(origin) : origin;
+}
+
+// A number for a message, every digit the script gave: whole numbers in full, others in the fewest digits
+// that read back the same (so 10000001 stays 10000001, not 1e+07).
+QString numberAsGiven(double value)
+{
+    if (value == std::trunc(value) && std::fabs(value) < 1.0e15)
+        return QString::number(qlonglong(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 std::int64_t rounded(double value)
@@ -128,6 +139,13 @@ std::optional<ObjectSpecifier> ObjectSpecifier::fromRecord(const QVariant& recor
             return std::nullopt;
         }
         const QVariantMap map = value.toMap();
+        // A key outside the four is a mistake in the script, not something to pass over.
+        for (auto it = map.keyBegin(); it != map.keyEnd(); ++it) {
+            if (*it != u"want" && *it != u"form" && *it != u"seld" && *it != u"from") {
+                *error = ScriptError::make(ScriptError::BadKeyForm, tr("An object specifier has no key \"%1\".").arg(*it));
+                return std::nullopt;
+            }
+        }
         ObjectSpecifier specifier;
         const auto want = codeFromValue(map.value(QStringLiteral("want")));
         const auto form = codeFromValue(map.value(QStringLiteral("form")));
@@ -484,6 +502,11 @@ std::shared_ptr<Shape> CompositionScripting::handleCreateScriptCommand(Compositi
         *error = ScriptError::make(ScriptError::CantHandleClass);
         return nullptr;
     }
+    // A group comes from grouping shapes: made empty, it would draw nothing and nothing could select it.
+    if (shapeClass->isSubclassOf(Group::staticClass())) {
+        *error = ScriptError::make(ScriptError::CantHandleClass, tr("A group is made by grouping shapes."));
+        return nullptr;
+    }
     auto shape = page.addShapeFromPlist(static_cast<const ShapeClass*>(shapeClass)->plist());
     if (!shape)
         *error = ScriptError::make(ScriptError::CantHandleClass, tr("No %1 could be made.").arg(shapeClass->className()));
@@ -653,10 +676,10 @@ std::optional<ScriptCommandError> ShapeScripting::componentError(const QString& 
         return ScriptError::make(ScriptError::CoercionFailed, tr("The %1 is not a number.").arg(key));
     if (size && (value < 0 || value > limit))
         return ScriptError::make(ScriptError::CoercionFailed,
-                                 tr("The %1 %2 is not between 0 and %3.").arg(key).arg(value).arg(limit, 0, 'f', 0));
+                                 tr("The %1 %2 is not between 0 and %3.").arg(key, numberAsGiven(value)).arg(limit, 0, 'f', 0));
     if (!size && std::fabs(value) > limit)
         return ScriptError::make(ScriptError::CoercionFailed,
-                                 tr("The %1 %2 is not between -%3 and %3.").arg(key).arg(value).arg(limit, 0, 'f', 0));
+                                 tr("The %1 %2 is not between -%3 and %3.").arg(key, numberAsGiven(value)).arg(limit, 0, 'f', 0));
     return std::nullopt;
 }
 

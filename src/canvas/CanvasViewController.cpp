@@ -5,6 +5,7 @@
 #include "model/Composition.h"
 #include "model/Metrics.h"
 #include "model/UserDefaults.h"
+#include "platform/foundation/UndoManager.h"
 #include "platform/kit/RulerView.h"
 #include "platform/kit/ScrollView.h"
 
@@ -387,9 +388,12 @@ void CanvasViewController::canvasToolDidEnd(const pf::Notification& n)
     askForPictureLater();
 }
 
-void CanvasViewController::compositionDidAddShape(Composition&, const std::shared_ptr<Shape>& shape)
+void CanvasViewController::compositionDidAddShape(Composition& page, const std::shared_ptr<Shape>& shape)
 {
-    if (shape && shape->isImage() && shape->isMissingImage()) {
+    // An undo or redo puts back what was there; the picture was asked for when the shape was first added.
+    const pf::UndoManager* undo = page.undoManager();
+    const bool restoring = undo && (undo->isUndoing() || undo->isRedoing());
+    if (shape && shape->isImage() && shape->isMissingImage() && !restoring) {
         // The chooser takes the pointer: opened while the tool still sizes the shape, it would cut the
         // drawing short. One chooser, when the tool is done (a series drawn with Command held is one).
         if (canvas_ && canvas_->mouseStrategy())

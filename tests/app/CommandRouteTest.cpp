@@ -7,6 +7,8 @@
 #include "platform/kit/ScrollView.h"
 #include "model/Composition.h"
 #include "model/Guide.h"
+#include "model/Shape.h"
+#include "shapes/Line.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/kit/Menu.h"
 #include "platform/kit/Pasteboard.h"
@@ -365,6 +367,8 @@ TEST_F(CommandRouteTest, UnhideAndRemoveImagesAreOfferedOnlyForASelectionTheyWou
     const std::shared_ptr<Shape> second = canvas.selectedShapes().front();
     ASSERT_NE(second, first);
     ASSERT_FALSE(second->imageIdentifier().isNull());
+    const auto line = Shape::make<Line>(pf::Rect(200, 200, 60, 30));
+    canvas.composition()->addShape(line);
     const auto choose = [&](const char* command) {
         QAction* item = shownMenuItem(QString::fromLatin1(command));
         ASSERT_TRUE(item && item->isEnabled()) << command;
@@ -376,13 +380,15 @@ TEST_F(CommandRouteTest, UnhideAndRemoveImagesAreOfferedOnlyForASelectionTheyWou
         Canvas::Shapes selection;
         bool hideFirst, lockSecond;
         bool unhide;
-        const char* removeTitle; // nullptr: disabled
+        bool remove;
+        const char* removeTitle; // as the menu opens, after the selection of the row before
     } cases[] = {
-        {"nothing selected", {}, false, false, false, nullptr},
-        {"two pictures on show", {first, second}, false, false, false, "Remove Images"},
-        {"one hidden picture", {first}, true, false, true, "Remove Image"},
-        {"a hidden picture beside a shown one", {first, second}, true, false, true, "Remove Images"},
-        {"a locked shape among them", {first, second}, true, true, false, nullptr},
+        {"nothing selected", {}, false, false, false, false, "Remove Image"},
+        {"two pictures on show", {first, second}, false, false, false, true, "Remove Images"},
+        {"then a line alone", {line}, false, false, false, false, "Remove Image"},
+        {"one hidden picture", {first}, true, false, true, true, "Remove Image"},
+        {"a hidden picture beside a shown one", {first, second}, true, false, true, true, "Remove Images"},
+        {"a locked shape among them", {first, second}, true, true, false, false, "Remove Images"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -392,10 +398,8 @@ TEST_F(CommandRouteTest, UnhideAndRemoveImagesAreOfferedOnlyForASelectionTheyWou
         canvas.addShapesToSelection(c.selection);
         EXPECT_EQ(shownMenuItem("unhide:")->text(), "Unhide");
         EXPECT_EQ(shownEnabled("unhide:"), c.unhide);
-        EXPECT_EQ(shownEnabled("removeImages:"), c.removeTitle != nullptr);
-        if (c.removeTitle) {
-            EXPECT_EQ(shownMenuItem("removeImages:")->text(), c.removeTitle);
-        }
+        EXPECT_EQ(shownEnabled("removeImages:"), c.remove);
+        EXPECT_EQ(shownMenuItem("removeImages:")->text(), c.removeTitle);
     }
 
     // Hide and Unhide from the Arrange menu, Remove Images from the Shape menu, each acting on the selection.

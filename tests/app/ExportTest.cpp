@@ -235,6 +235,10 @@ TEST_F(ExportTest, PdfHoldsTheShownPageOrEveryPageEachWithItsOwnMediaBox)
 
 TEST_F(ExportTest, TheSelectionExportsAsPngOfItsOwnSizeAndStaysSelected)
 {
+    // A stroke drawn over the edge: the file, and so its size label, reach past the frame.
+    blue->setStrokeColor(pf::Color{0, 0, 0, 1});
+    blue->setStrokeLineWidth(3);
+    window->windowUndoManager()->removeAllActions();
     window->canvasView()->addShapesToSelection({blue});
     const Canvas::Shapes selection = window->canvasView()->selectedShapes();
     UserDefaults::instance().setExportType(Document::ExportPDF);
@@ -246,6 +250,7 @@ TEST_F(ExportTest, TheSelectionExportsAsPngOfItsOwnSizeAndStaysSelected)
             auto* accessory = static_cast<ExportAccessory*>(p.accessoryView.data());
             EXPECT_EQ(accessory->formatPopUp()->findData(QVariant::fromValue<qlonglong>(Document::ExportPDF)), -1);
             EXPECT_FALSE(accessory->allPagesCheckBox()->isEnabled());
+            sizeLabel = accessory->scaledSizeLabelText();
             return chosen;
         });
         document->exportSelection();
@@ -257,10 +262,11 @@ TEST_F(ExportTest, TheSelectionExportsAsPngOfItsOwnSizeAndStaysSelected)
     EXPECT_EQ(shown[0].type, "png");
     const QImage image(chosen + QStringLiteral(".png"), "png");
     ASSERT_FALSE(image.isNull());
-    // The square's own size, give or take the pixel its drawing may spill into.
-    EXPECT_GE(image.width(), 40);
-    EXPECT_LE(image.width(), 42);
+    // The square with its stroke, and the label says so.
+    EXPECT_GT(image.width(), 40);
+    EXPECT_LE(image.width(), 44);
     EXPECT_EQ(image.width(), image.height());
+    EXPECT_EQ(sizeLabel, QStringLiteral("(%1 x %2 px)").arg(image.width()).arg(image.height()));
     EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::blue));
     expectPageAsBefore(selection);
     EXPECT_EQ(UserDefaults::instance().exportType(), std::uint64_t(Document::ExportPNG));
@@ -318,8 +324,9 @@ TEST_F(ExportTest, TypesExtensionsAndSizeTextFollowTheRules)
     for (const char* path : {"x", "x.svg", "x.bmp", "x."})
         EXPECT_FALSE(Document::hasSupportedPathExtension(QString::fromLatin1(path))) << path;
 
-    EXPECT_EQ(Document::scaledSizeText(pf::Rect(0, 0, 100, 50), 2, 2), "(400 x 200 px)");
-    EXPECT_EQ(Document::scaledSizeText(pf::Rect(0, 0, 401, 201), 0.75, 1), "(301 x 151 px)");
+    // A partly covered pixel is a whole one of the file.
+    EXPECT_EQ(Document::exportPixelSize(pf::Size(100, 50), 2), QSize(200, 100));
+    EXPECT_EQ(Document::exportPixelSize(pf::Size(401, 201), 0.75), QSize(301, 151));
     EXPECT_EQ(Document::pathExtensionForExportType(7), QString());
 }
 

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -155,6 +157,75 @@ TEST_F(PreferencePanesTest, GuideBoxesStoreThenAnnounceAndFollowOtherChanges)
     EXPECT_EQ(rulers->isChecked(), !shown);
     store().setIntegerForKey(2, "GridVisibility");
     EXPECT_TRUE(guides->controlBox()->findChild<QCheckBox*>("GridVisibility")->isChecked()) << "any kind of grid is on";
+}
+
+// The Reset button under a pane, clicked in the shown window and answered in the real question: the changed
+// box goes back to its default, which is written to the settings file. Alt retitles the button while held.
+TEST_F(PreferencePanesTest, TheResetButtonReturnsThePaneToItsDefaultsAndSavesThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Quorvel.plist");
+    auto memory = pf::UserDefaultsStore::replaceStandard(std::make_unique<pf::UserDefaultsStore>(path));
+    UserDefaults::registerDefaultValues(store());
+    OFPreference::recacheRegisteredKeys();
+    const bool rulersByDefault = store().boolForKey(u"RulersVisible");
+    {
+        OAPreferenceController controller;
+        controller.showPreferencesPanel();
+        QWidget* window = controller.windowWidget();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QToolBar* toolbar = controller.preferencesToolbar();
+        ASSERT_NE(toolbar, nullptr);
+        QAction* guidesItem = toolbar->findChild<QAction*>("Guides");
+        ASSERT_NE(guidesItem, nullptr);
+        QTest::mouseClick(toolbar->widgetForAction(guidesItem), Qt::LeftButton);
+        ASSERT_EQ(controller.currentClientRecord()->identifier(), "Guides");
+
+        QAbstractButton* reset = window->findChild<QAbstractButton*>("returnToOriginalValuesButton");
+        ASSERT_NE(reset, nullptr);
+        EXPECT_TRUE(reset->isVisible());
+        EXPECT_EQ(reset->text(), "Reset");
+        EXPECT_FALSE(reset->isEnabled()) << "every setting of the pane is at its default";
+
+        auto* rulers = controller.currentClient()->controlBox()->findChild<QCheckBox*>("RulersVisible");
+        ASSERT_NE(rulers, nullptr);
+        QTest::mouseClick(rulers, Qt::LeftButton, {}, QPoint(8, rulers->height() / 2));
+        ASSERT_EQ(store().boolForKey(u"RulersVisible"), !rulersByDefault);
+        pf::drainMainQueue();
+        EXPECT_TRUE(reset->isEnabled()) << "a setting is away from its default";
+
+        QTest::keyPress(window, Qt::Key_Alt, Qt::AltModifier);
+        EXPECT_EQ(reset->text(), "Reset All");
+        EXPECT_EQ(reset->toolTip(), "Return all settings to default values");
+        QTest::keyRelease(window, Qt::Key_Alt, Qt::NoModifier);
+        EXPECT_EQ(reset->text(), "Reset");
+
+        QTest::mouseClick(reset, Qt::LeftButton);
+        QMessageBox* question = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+                question = box;
+        ASSERT_NE(question, nullptr) << "the button asks first";
+        EXPECT_EQ(question->text(), "Reset Guides preferences to their original values?");
+        EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+        QAbstractButton* confirm = nullptr;
+        for (QAbstractButton* button : question->buttons())
+            if (button->text() == "Reset")
+                confirm = button;
+        ASSERT_NE(confirm, nullptr);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+
+        EXPECT_EQ(store().boolForKey(u"RulersVisible"), rulersByDefault);
+        EXPECT_EQ(rulers->isChecked(), rulersByDefault) << "the box shows the default";
+        pf::drainMainQueue();
+        EXPECT_FALSE(reset->isEnabled()) << "nothing left to reset";
+        pf::UserDefaultsStore saved(path);
+        EXPECT_EQ(saved.boolForKey(u"RulersVisible"), rulersByDefault) << "the reset is in the settings file";
+        controller.performClose();
+    }
+    pf::UserDefaultsStore::replaceStandard(std::move(memory));
 }
 
 TEST_F(PreferencePanesTest, TheFontSampleAnnouncesItsFocusOnTheNextTurn)

@@ -40,7 +40,8 @@ TEST_F(PreferencesWindowTest, OnePaneHasNoToolbarAndIsTitledByTheProgram)
     EXPECT_EQ(windowTitle(controller), QCoreApplication::applicationName() + " Preferences");
     ASSERT_NE(controller.currentClient(), nullptr);
     EXPECT_EQ(controller.currentClient()->title(), "Only");
-    EXPECT_TRUE(controller.returnToOriginalValuesButton()->isHidden());
+    EXPECT_FALSE(controller.returnToOriginalValuesButton()->isHidden());
+    EXPECT_FALSE(controller.returnToOriginalValuesButton()->isEnabled()) << "nothing to reset";
 }
 
 TEST_F(PreferencesWindowTest, SeveralPanesGetOneExclusiveButtonEach)

@@ -16,11 +16,15 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UndoManager.h"
+#include "platform/docs/Document.h"
 #include "platform/kit/Services.h"
 #include "shapes/Text.h"
 
 #include <QFile>
 #include <QSet>
+
+#include <chrono>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -311,6 +315,12 @@ TEST_F(ScriptingTest, CommandsAnswerTheirErrorsAndChangeNothing)
         {"unknown component", [&](auto* e) { return commands.set(rectangle, "size", QVariantMap{{"depth", 3.0}}, e); }, ScriptError::CoercionFailed},
         {"empty frame", [&](auto* e) { return commands.set(rectangle, "frame", QVariantMap(), e); }, ScriptError::CoercionFailed},
         {"width of text", [&](auto* e) { return commands.set(rectangle, "width", "wide", e); }, ScriptError::CoercionFailed},
+        // An unsigned index past the signed range names nothing: it does not wrap round to the last one.
+        {"document 2^64 - 1", [&](auto* e) { return commands.get(QVariantMap{{"want", "docu"}, {"form", "indx"}, {"seld", QVariant::fromValue(~qulonglong(0))}}, "name", e).isValid(); }, ScriptError::NoSuchObject},
+        {"page 2^64 - 1", [&](auto* e) { auto p = pageRecord(1); p["seld"] = QVariant::fromValue(~qulonglong(0)); return commands.get(p, "index", e).isValid(); }, ScriptError::PageIndexOutOfBounds},
+        {"unknown specifier key", [&](auto* e) { auto p = pageRecord(1); p["zzz"] = 1; return commands.get(p, "index", e).isValid(); }, ScriptError::BadKeyForm},
+        {"unknown key in a container", [&](auto* e) { auto r = rectangle; auto from = r["from"].toMap(); from["zzz"] = 1; r["from"] = from; return commands.get(r, "name", e).isValid(); }, ScriptError::BadKeyForm},
+        {"an empty group", [&](auto* e) { return !commands.make(pageRecord(1), "sGrp", {}, e).isEmpty(); }, ScriptError::CantHandleClass},
         {"only page", [&](auto* e) { return commands.remove(pageRecord(2), e) && commands.remove(pageRecord(1), e); }, 200},
     };
     for (const Case& c : cases) {
@@ -326,6 +336,15 @@ TEST_F(ScriptingTest, CommandsAnswerTheirErrorsAndChangeNothing)
     EXPECT_EQ(numeric.number, ScriptError::CantHandleClass);
     EXPECT_TRUE(numeric.message.endsWith("There is no class 7.")) << numeric.message.toStdString();
     EXPECT_FALSE(numeric.message.contains(QChar(0)));
+    // A refused number is quoted with every digit it was given.
+    for (const auto& [property, value, quoted] : {std::tuple<const char*, QVariant, const char*>{"width", 10000001, "The width 10000001 is"},
+                                                  {"location", QVariantMap{{"x", -10000001.5}}, "The x -10000001.5 is"},
+                                                  {"frame", QVariantMap{{"height", 12345678.0}}, "The height 12345678 is"}}) {
+        ScriptCommandError refused;
+        EXPECT_FALSE(commands.set(rectangle, property, value, &refused)) << property;
+        EXPECT_EQ(refused.number, ScriptError::CoercionFailed) << property;
+        EXPECT_TRUE(refused.message.contains(QString::fromLatin1(quoted))) << refused.message.toStdString();
+    }
 
     // The last case took one of the two pages; nothing else changed.
     EXPECT_EQ(window->numberOfTabs(), 1u);
@@ -414,6 +433,48 @@ TEST_F(ScriptingTest, AShapeDeleteIsOneUndoStepAndKeepsAnotherSelection)
     EXPECT_EQ(commands.elements(QVariantMap(), "docu", &error).size(), 1);
     EXPECT_EQ(commands.elements(pageRecord(1), "sRct", &error).size(), 2);
     EXPECT_EQ(commands.elements(pageRecord(2), "sObj", &error).size(), 0);
+}
+
+// An image shape made without its picture asks for one once; deleting it and undoing, by script or from the
+// canvas, puts it back without asking again.
+TEST_F(ScriptingTest, AnUndoneDeleteOfAnImageWithoutItsPictureAsksForNothing)
+{
+    pf::VirtualClock clock;
+    int asked = 0;
+    pf::ScopedOpenPanelSink panel([&](const QStringList&) {
+        ++asked;
+        return QStringList();
+    });
+    const auto settle = [&clock] {
+        clock.advance(std::chrono::seconds(1));
+        pf::drainMainQueue();
+    };
+    ScriptingCommands commands(controller);
+    ScriptCommandError error;
+    const QVariantMap made = commands.make(pageRecord(1), "sImg", {{"name", "Frame"}}, &error);
+    ASSERT_FALSE(made.isEmpty()) << error.message.toStdString();
+    settle();
+    ASSERT_EQ(asked, 1) << "the new shape asks for its picture";
+    const auto image = CompositionScripting::scriptShapes(*page(0)).back();
+    ASSERT_TRUE(image->isMissingImage());
+
+    ASSERT_TRUE(commands.remove(made, &error));
+    ASSERT_TRUE(undo->undo());
+    EXPECT_EQ(CompositionScripting::scriptShapes(*page(0)).back(), image);
+    settle();
+    EXPECT_EQ(asked, 1) << "undoing a scripted delete";
+
+    Canvas* canvas = window->canvasView();
+    canvas->replaceSelectionWithShape(image);
+    const pf::UndoGroupToken step = undo->beginUndoGrouping();
+    canvas->removeSelection();
+    undo->endUndoGrouping(step);
+    ASSERT_TRUE(undo->undo());
+    ASSERT_TRUE(undo->redo());
+    ASSERT_TRUE(undo->undo());
+    EXPECT_EQ(CompositionScripting::scriptShapes(*page(0)).back(), image);
+    settle();
+    EXPECT_EQ(asked, 1) << "undoing and redoing the canvas's delete";
 }
 
 TEST_F(ScriptingTest, EveryScriptedChangeAndItsUndoAndRedoMarkTheDocumentEdited)

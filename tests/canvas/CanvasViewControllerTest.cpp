@@ -222,6 +222,21 @@ TEST_F(CanvasViewControllerTest, AddedShapesAreSelectedAndCountedAndAMissingPict
     advance(0.02);
     EXPECT_EQ(windowServices.calls.count("browseForImage"), 1);
     EXPECT_EQ(document.changeCount, 2);
+
+    // Deleted with its key and put back by undo, then taken and put back again by redo and undo: each
+    // restores the shape as it was, without asking for a picture again.
+    endTurn();
+    canvas->replaceSelectionWithShape(picture);
+    keyDown(Qt::Key_Delete);
+    endTurn();
+    ASSERT_FALSE(page->containsShape(picture.get()));
+    ASSERT_TRUE(undo.undo());
+    ASSERT_TRUE(page->containsShape(picture.get()));
+    ASSERT_TRUE(undo.redo());
+    ASSERT_TRUE(undo.undo());
+    ASSERT_TRUE(page->containsShape(picture.get()));
+    advance(1.0);
+    EXPECT_EQ(windowServices.calls.count("browseForImage"), 1);
 }
 
 // The chooser takes the pointer: asked for while the Image tool still sizes its shape, it would leave the

@@ -5,7 +5,8 @@ fixture (page 1 holds a rectangle), with a start-up item that makes a shape thro
 test lists the pages, makes a rectangle on page 1, sets and reads its fill, sees the old rectangle unchanged
 and deletes the new one; an unknown class, page 3 and a colour without "#" each answer a D-Bus error and
 change nothing. Then every documented shape property is set and read back and found in the autosaved
-package, and a table of bad values is refused by name, leaving the package as it was.
+package, and a table of bad values and malformed specifiers (an index past the signed range, an unknown
+key, an empty group to make) is refused by name, leaving the package as it was.
 
     scripting_bus.py QUORVEL FIXTURE.quorveldoc
 """
@@ -127,6 +128,14 @@ def check_properties(package, editor):
          "name", "<'x'>"),
         ("CantHandleClass", "Get", numeric_class, "name"),
         ("BadKeyForm", "Get", deep, "name"),
+        # An unsigned index past the signed range names nothing (no wrapping round to the last one).
+        ("NoSuchObject", "Get", "{'want': <'docu'>, 'form': <'indx'>, 'seld': <uint64 18446744073709551615>}",
+         "name"),
+        ("PageIndexOutOfBounds", "Get", page(1).replace("'seld': <1>, 'from'",
+                                                        "'seld': <uint64 18446744073709551615>, 'from'"), "index"),
+        ("BadKeyForm", "Get", badge.replace("'from':", "'zzz': <1>, 'from':", 1), "name"),
+        ("CoercionFailed", "Set", badge, "width", "<10000001>"),
+        ("CantHandleClass", "Make", page(1), "sGrp", "@a{sv} {}"),
         ("EventNotHandled", "Set", "@a{sv} {}", "name", "<'x'>"),
     ]
     for name, method, *args in bad:
@@ -134,6 +143,9 @@ def check_properties(package, editor):
     numeric = gdbus("Get", numeric_class, "name", check=False).stderr
     if "There is no class 7." not in numeric:
         fail(f"the class given as a number is not named: {numeric}")
+    wide = gdbus("Set", badge, "width", "<10000001>", check=False).stderr
+    if "The width 10000001 is not between" not in wide:
+        fail(f"the refused width is not quoted as given: {wide}")
     # Nothing was edited, so nothing is saved again.
     time.sleep(6)
     if open(os.path.join(package, "composition_data.plist"), "rb").read() != saved:

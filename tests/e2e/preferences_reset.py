@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Restoring a pane's defaults in the real preferences window, under a private X server with real input.
+
+Usage: preferences_reset.py QUORVEL SAMPLE_PACKAGE [SCREENSHOT.png]
+
+Ctrl+, opens the preferences; a click on the toolbar's Guides button shows that pane, whose Reset button
+shows disabled. A click on "Show rulers" turns the rulers off and enables Reset; a click on Reset asks
+"Reset Guides preferences to their original values?", and Return (the default button, Reset) turns the
+rulers back on: the settings file then holds the default again and Reset is disabled. Passes when that is
+so and the editor quits with status 0. The screenshot shows the window with the question over it.
+"""
+import os
+import plistlib
+import time
+
+from quorvel_session import Screen, Session, arguments, convert_xwd, fail, wait_for
+
+# Points inside the preferences window (420 points wide, its toolbar on top): the Guides button, the
+# "Show rulers" box of that pane, and the Reset button at the right of the strip under the pane.
+GUIDES_BUTTON = (98, 30)
+RULERS_BOX = (107, 148)
+RESET_FROM_BOTTOM_RIGHT = (70, 10)
+
+def settings(session):
+    path = os.path.join(session.env["XDG_CONFIG_HOME"], "Quorvel", "Quorvel.plist")
+    try:
+        with open(path, "rb") as f:
+            return plistlib.load(f)
+    except (FileNotFoundError, plistlib.InvalidFileException):
+        return None
+
+
+def find_window(session, title):
+    ids = session.xdotool("search", "--onlyvisible", "--name", title, check=False).split()
+    return ids[0] if ids else None
+
+
+def geometry(session, window):
+    values = dict(line.split("=", 1) for line in
+                  session.xdotool("getwindowgeometry", "--shell", window).splitlines() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def click(session, x, y):
+    session.xdotool("mousemove", "--sync", str(x), str(y))
+    session.xdotool("click", "1")
+
+
+def reset_enabled(session, window, x, y):
+    """Whether the button's title at that point of the window is drawn dark (a disabled one is grey). The
+    window is dumped on its own: a dump of the whole screen shows a second top-level window black."""
+    dump = session.window_dump(window)
+    if not dump:
+        fail("xwd is needed to see the Reset button (x11-utils)")
+    screen = Screen(dump[0])
+    darkest = min(sum(screen.at(x + dx, y + dy)) for dx in range(-25, 26) for dy in range(-5, 6))
+    return darkest < 3 * 0x60
+
+
+def main():
+    program, sample, screenshot = arguments()
+    with Session(program, sample) as session:
+        session.start()
+        session.xdotool("key", "--window", session.win, "ctrl+comma")
+        prefs = wait_for("the preferences window", lambda: find_window(session, " Preferences$"))
+        session.xdotool("windowfocus", "--sync", prefs, check=False)
+        time.sleep(0.5)
+        x, y, _, _ = geometry(session, prefs)
+        click(session, x + GUIDES_BUTTON[0], y + GUIDES_BUTTON[1])
+        wait_for("the Guides pane", lambda: find_window(session, "^Guides Preferences$"))
+        time.sleep(0.5)
+        x, y, width, height = geometry(session, prefs)
+        inside = (width - RESET_FROM_BOTTOM_RIGHT[0], height - RESET_FROM_BOTTOM_RIGHT[1])
+        reset = (x + inside[0], y + inside[1])
+        if reset_enabled(session, prefs, *inside):
+            fail("Reset is enabled while every setting of the pane is at its default")
+
+        click(session, x + RULERS_BOX[0], y + RULERS_BOX[1])
+        wait_for("the rulers turned off in the settings file",
+                 lambda: (settings(session) or {}).get("RulersVisible") is False or
+                 reset_enabled(session, prefs, *inside), 10)
+        wait_for("Reset enabled by the change", lambda: reset_enabled(session, prefs, *inside), 10)
+
+        before = session.visible_windows()
+        click(session, *reset)
+        question = wait_for("the question", lambda: list(session.visible_windows() - before))
+        shot = (session.screen_dump(), [session.window_dump(w) for w in [prefs, *question]]) if screenshot else None
+        session.xdotool("windowfocus", "--sync", question[0], check=False)
+        pressed = [0.0]
+
+        def answered():
+            # A key pressed while the question still takes the keys over is lost: press again now and then.
+            if time.monotonic() - pressed[0] > 1.0:
+                session.xdotool("key", "Return")
+                pressed[0] = time.monotonic()
+            return not (session.visible_windows() - before)
+
+        wait_for("the question answered with Reset", answered)
+        stored = wait_for("the default in the settings file",
+                          lambda: (lambda s: s if s and s.get("RulersVisible") is True else None)(settings(session)))
+        wait_for("Reset disabled again", lambda: not reset_enabled(session, prefs, *inside), 10)
+
+        session.xdotool("windowfocus", "--sync", session.win, check=False)
+        session.quit()
+        print(f"preferences_reset: Reset asked, then turned the rulers back on "
+              f"(RulersVisible = {stored['RulersVisible']} in the settings file); quorvel exited with 0")
+        if shot and shot[0]:
+            convert_xwd(shot[0], screenshot, [o for o in shot[1] if o])
+
+
+if __name__ == "__main__":
+    main()
