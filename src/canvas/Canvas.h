@@ -691,6 +691,8 @@ private:
     // The edit commands' actions, registered by the constructor.
     void registerEditActions();
     pf::UndoManager* toolUndoManager_ = nullptr;
+    // The shape the running tool added last: its drawing names the tool's undo step.
+    std::weak_ptr<Shape> toolDrawnShape_;
     std::shared_ptr<Lasso> lasso_;
     ToolTip* toolTip_ = nullptr;
     std::optional<pf::Event> lastDragEvent_;

@@ -83,6 +83,9 @@ void Canvas::addShape(const std::shared_ptr<Shape>& shape)
 {
     if (auto page = composition())
         page->addShape(shape);
+    // What a tool draws names its undo step, whatever the tool set last while shaping it.
+    if (mouseStrategy_)
+        toolDrawnShape_ = shape;
 }
 
 void Canvas::insertShapeAtIndex(const std::shared_ptr<Shape>& shape, std::size_t index)

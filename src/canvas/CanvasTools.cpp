@@ -14,6 +14,7 @@
 #include <QLoggingCategory>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 Q_LOGGING_CATEGORY(lcCanvasTools, "quorvel.canvas.tools")
@@ -65,6 +66,10 @@ void Canvas::mouseStrategyDidFinish(MouseStrategy& tool, bool persist)
 {
     if (&tool != mouseStrategy_.get())
         return;
+    // The step is the drawing of the shape ("Add Bezier"), not the last property the tool set on it.
+    if (const auto drawn = std::exchange(toolDrawnShape_, {}).lock(); drawn && drawn->composition())
+        if (pf::UndoManager* undo = drawn->composition()->undoManager())
+            undo->setActionName(actionNameForShape("Add %@", *drawn));
     if (!persist) {
         revertToDefaultMouseMode();
         return;

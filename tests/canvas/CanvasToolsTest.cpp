@@ -310,3 +310,61 @@ TEST_F(CanvasToolsTest, AConstrainedOrTextDrawingGrowsFromThePressTowardThePoint
         ASSERT_TRUE(undo.undo());
     }
 }
+
+TEST_F(CanvasToolsTest, EachDrawingIsUndoneAndRedoneUnderTheNameOfWhatWasDrawn)
+{
+    // The tools set properties while they shape what they draw ("Fill Color", "Adjust Path"); the menu names
+    // the drawing, and the redo keeps that name rather than the name of what the undo ran.
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"rectangle", [&] {
+             toolKey(Qt::Key_R, QStringLiteral("r"));
+             drag(pf::Point(100, 400), pf::Point(200, 460));
+         },
+         "Add Rectangle"},
+        {"pen curve", [&] {
+             toolKey(Qt::Key_P, QStringLiteral("p"));
+             for (const pf::Point& p : {pf::Point(100, 420), pf::Point(200, 470), pf::Point(260, 430)}) {
+                 hover(p);
+                 click(p);
+             }
+             click(pf::Point(260, 430), {}, true);
+         },
+         "Add Bezier Shape"},
+        {"path", [&] {
+             toolKey(Qt::Key_S, QStringLiteral("s"));
+             for (const pf::Point& p : {pf::Point(100, 420), pf::Point(200, 470), pf::Point(260, 430)}) {
+                 hover(p);
+                 click(p);
+             }
+             click(pf::Point(260, 430), {}, true);
+         },
+         "Add Smart Path"},
+        {"arc", [&] {
+             canvas->mouseModeWasActivated(std::make_shared<MouseStrategyShape>(QStringLiteral("Arc")));
+             drag(pf::Point(100, 400), pf::Point(220, 470));
+         },
+         "Add Arc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeCanvas();
+        undo.removeAllActions();
+        c.draw();
+        advance(0.2);
+        endTurn();
+        ASSERT_EQ(newShapes().size(), 1u);
+        EXPECT_FALSE(canvas->mouseStrategy());
+        EXPECT_EQ(undo.undoActionName(), QString::fromLatin1(c.expected));
+        ASSERT_TRUE(undo.undo());
+        EXPECT_TRUE(newShapes().empty());
+        EXPECT_EQ(undo.redoActionName(), QString::fromLatin1(c.expected));
+        ASSERT_TRUE(undo.redo());
+        EXPECT_EQ(newShapes().size(), 1u);
+        EXPECT_EQ(undo.undoActionName(), QString::fromLatin1(c.expected));
+    }
+}

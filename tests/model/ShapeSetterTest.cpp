@@ -16,8 +16,6 @@ struct SetterCase {
     bool sticky;
     // Puts the shape in the state the change starts from (for the "off" direction of flags).
     std::function<void(Shape&)> prepare = nullptr;
-    // The redo step is registered by the inverse change, under its own name (flags name the direction).
-    const char* redoAction = nullptr;
 };
 
 std::vector<SetterCase> setterCases()
@@ -26,8 +24,8 @@ std::vector<SetterCase> setterCases()
     const auto filter = std::make_shared<FilterSpec>();
     return {
         {"title", [](Shape& s) { s.setTitle("T"); }, "Edit Title", false},
-        {"hidden", [](Shape& s) { s.setHidden(true); }, "Hide Object", false, nullptr, "Show Object"},
-        {"hidden", [](Shape& s) { s.setHidden(false); }, "Show Object", false, [](Shape& s) { s.setHidden(true); }, "Hide Object"},
+        {"hidden", [](Shape& s) { s.setHidden(true); }, "Hide Object", false},
+        {"hidden", [](Shape& s) { s.setHidden(false); }, "Show Object", false, [](Shape& s) { s.setHidden(true); }},
         {"locked", [](Shape& s) { s.setLocked(true); }, "Lock Object", false},
         {"locked", [](Shape& s) { s.setLocked(false); }, "Lock Object", false, [](Shape& s) { s.setLocked(true); }},
         {"opacity", [](Shape& s) { s.setOpacity(0.5); }, "Opacity", false},
@@ -40,9 +38,9 @@ std::vector<SetterCase> setterCases()
         {"fillAngle", [](Shape& s) { s.setFillAngle(45); }, "Fill Angle", true},
         {"fillColor", [red](Shape& s) { s.setFillColor(red); }, "Fill Color", true},
         {"fillGradientElements", [red](Shape& s) { s.setFillGradientElements({{red, 0.25}}); }, "Fill Gradient Colors", false},
-        {"fillShadowHidden", [](Shape& s) { s.setFillShadowHidden(true); }, "Hide Fill Shadow", true, nullptr, "Show Fill Shadow"},
+        {"fillShadowHidden", [](Shape& s) { s.setFillShadowHidden(true); }, "Hide Fill Shadow", true},
         {"fillShadowHidden", [](Shape& s) { s.setFillShadowHidden(false); }, "Show Fill Shadow", true,
-         [](Shape& s) { s.setFillShadowHidden(true); }, "Hide Fill Shadow"},
+         [](Shape& s) { s.setFillShadowHidden(true); }},
         {"fillShadowBlur", [](Shape& s) { s.setFillShadowBlur(3); }, "Fill Shadow Blur", true},
         {"fillShadowOffsetX", [](Shape& s) { s.setFillShadowOffsetX(2); }, "Fill Shadow Offset X", true},
         {"fillShadowOffsetY", [](Shape& s) { s.setFillShadowOffsetY(-2); }, "Fill Shadow Offset Y", true},
@@ -52,15 +50,15 @@ std::vector<SetterCase> setterCases()
         {"strokeLineCap", [](Shape& s) { s.setStrokeLineCap(1); }, "Stroke Line Cap", true},
         {"strokeLineJoin", [](Shape& s) { s.setStrokeLineJoin(2); }, "Stroke Line Join", true},
         {"strokeColor", [red](Shape& s) { s.setStrokeColor(red); }, "Stroke Color", true},
-        {"stroke1Enabled", [](Shape& s) { s.setStroke1Enabled(true); }, "Show Stroke Border", true, nullptr, "Hide Stroke Border"},
+        {"stroke1Enabled", [](Shape& s) { s.setStroke1Enabled(true); }, "Show Stroke Border", true},
         {"stroke1Enabled", [](Shape& s) { s.setStroke1Enabled(false); }, "Hide Stroke Border", true,
-         [](Shape& s) { s.setStroke1Enabled(true); }, "Show Stroke Border"},
+         [](Shape& s) { s.setStroke1Enabled(true); }},
         {"stroke1Color", [red](Shape& s) { s.setStroke1Color(red); }, "Stroke Border Color", true},
-        {"stroke2Enabled", [](Shape& s) { s.setStroke2Enabled(true); }, "Show Stroke Border", true, nullptr, "Hide Stroke Border"},
+        {"stroke2Enabled", [](Shape& s) { s.setStroke2Enabled(true); }, "Show Stroke Border", true},
         {"stroke2Color", [red](Shape& s) { s.setStroke2Color(red); }, "Stroke Border Color", true},
-        {"strokeShadowHidden", [](Shape& s) { s.setStrokeShadowHidden(true); }, "Hide Stroke Shadow", true, nullptr, "Show Stroke Shadow"},
+        {"strokeShadowHidden", [](Shape& s) { s.setStrokeShadowHidden(true); }, "Hide Stroke Shadow", true},
         {"strokeShadowHidden", [](Shape& s) { s.setStrokeShadowHidden(false); }, "Show Stroke Shadow", true,
-         [](Shape& s) { s.setStrokeShadowHidden(true); }, "Hide Stroke Shadow"},
+         [](Shape& s) { s.setStrokeShadowHidden(true); }},
         {"strokeShadowBlur", [](Shape& s) { s.setStrokeShadowBlur(5); }, "Stroke Shadow Blur", true},
         {"strokeShadowOffsetX", [](Shape& s) { s.setStrokeShadowOffsetX(1); }, "Stroke Shadow Offset X", true},
         {"strokeShadowOffsetY", [](Shape& s) { s.setStrokeShadowOffsetY(1); }, "Stroke Shadow Offset Y", true},
@@ -73,9 +71,9 @@ std::vector<SetterCase> setterCases()
         {"textVerticalAlign", [](Shape& s) { s.setTextVerticalAlign(2); }, "Text Vertical Alignment", true},
         {"textAppearanceType", [](Shape& s) { s.setTextAppearanceType(1); }, "Text Appearance", true},
         {"textDrawOnPath", [](Shape& s) { s.setTextDrawOnPath(true); }, "Draw Text on Path", true},
-        {"textShadowHidden", [](Shape& s) { s.setTextShadowHidden(true); }, "Hide Text Shadow", true, nullptr, "Show Text Shadow"},
+        {"textShadowHidden", [](Shape& s) { s.setTextShadowHidden(true); }, "Hide Text Shadow", true},
         {"textShadowHidden", [](Shape& s) { s.setTextShadowHidden(false); }, "Show Text Shadow", true,
-         [](Shape& s) { s.setTextShadowHidden(true); }, "Hide Text Shadow"},
+         [](Shape& s) { s.setTextShadowHidden(true); }},
         {"textShadowBlur", [](Shape& s) { s.setTextShadowBlur(2); }, "Text Shadow Blur", true},
         {"textShadowOffsetX", [](Shape& s) { s.setTextShadowOffsetX(2); }, "Text Shadow Offset X", true},
         {"textShadowOffsetY", [](Shape& s) { s.setTextShadowOffsetY(2); }, "Text Shadow Offset Y", true},
@@ -125,7 +123,7 @@ TEST_F(ShapeTest, EverySetterFollowsThePattern)
         ASSERT_TRUE(page.undo.undo());
         EXPECT_FALSE(page.undo.canUndo());
         EXPECT_EQ(xml(*box), before);
-        EXPECT_EQ(page.undo.redoActionName(), QString::fromLatin1(c.redoAction ? c.redoAction : c.action));
+        EXPECT_EQ(page.undo.redoActionName(), QString::fromLatin1(c.action)) << "the redo names what the user did";
         ASSERT_TRUE(page.undo.redo());
         EXPECT_EQ(xml(*box), after);
     }

@@ -60,7 +60,7 @@ TEST_F(UndoManagerTest, AnExplicitGroupUndoesAndRedoesAsOneNamedStep)
     EXPECT_TRUE(undo.undo());
     EXPECT_EQ(box->value(), 1);
     EXPECT_TRUE(undo.canRedo());
-    EXPECT_EQ(undo.redoMenuItemTitle(), "Redo Value"); // the inverses named the redo step themselves
+    EXPECT_EQ(undo.redoMenuItemTitle(), "Redo Drag"); // what the user did, not what the inverses ran
 
     EXPECT_TRUE(undo.redo());
     EXPECT_EQ(box->value(), 4);

@@ -40,6 +40,10 @@ void UndoManager::setActionName(const QString& name)
 {
     if (!isUndoRegistrationEnabled())
         return;
+    // An undo or redo builds its inverse under the name of the step the user took: the edits it replays
+    // would otherwise name it after themselves ("Redo Remove Arc" for a drawn connector).
+    if (running_ != Running::None)
+        return;
     if (!open_.empty())
         building_.name = name;
     else if (lastClosedOn_ && !lastClosedOn_->empty())
@@ -151,8 +155,7 @@ bool UndoManager::perform(std::vector<Step>& from, std::vector<Step>& to, Runnin
     from.pop_back();
     lastClosedOn_ = nullptr;
 
-    // The inverse's registrations form one step on the other stack, named after this one unless the
-    // actions name it themselves.
+    // The inverse's registrations form one step on the other stack, named after this one.
     running_ = mode;
     open_.push_back(OpenGroup{nextGroupId_++, false});
     building_ = Step{step.name, {}};

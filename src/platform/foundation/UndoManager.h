@@ -70,7 +70,8 @@ public:
 
     // Names the step being built (the open group), else the step that the last group to close left. Ignored
     // while registration is disabled, and after a group that left no step, so that neither a silent change
-    // nor an empty group renames an older step.
+    // nor an empty group renames an older step; ignored while an undo or redo runs (its inverse keeps the
+    // name of the step undone).
     void setActionName(const QString& name);
 
     // ---- grouping ----
