@@ -603,6 +603,21 @@ TEST_F(DocumentWindowTest, SearchLibraryGivesTheSearchFieldTheKeysAndFoldsTheLib
     EXPECT_LT(window.libraryView()->width(), open);
 }
 
+TEST_F(DocumentWindowTest, ALibraryWidthStoredOutsideItsBoundsOpensWithinThem)
+{
+    for (const double width : {1162.0, 1.0}) {
+        SCOPED_TRACE(width);
+        pf::UserDefaultsStore::standard().setDoubleForKey(width, "inner-IDEUberViewLeftViewWidth");
+        AppWindowController& window = *newDocumentWindow().second;
+        IDEUberView& inner = *window.innerUberView();
+        ASSERT_TRUE(inner.isLeftViewOpen());
+        const uber::ExtentBounds& bounds = inner.leftWidthBounds;
+        const double expected = width > bounds.maximum ? bounds.maximum : bounds.minimum;
+        EXPECT_EQ(inner.storedLeftSplitPosition(), expected);
+        EXPECT_EQ(inner.leftSuperview()->frame().width(), expected);
+    }
+}
+
 TEST_F(DocumentWindowTest, MenuCommandsAndTheAlignChordReachTheCanvasFromAnywhereInTheWindow)
 {
     AppWindowController& window = openFixture();
