@@ -99,7 +99,8 @@ TEST_F(OutlinePaletteTest, OpenGroupsAreOnDiskAsSoonAsTheyChange)
     const QString key = QString::fromLatin1(OutlineViewController::ExpandedItemsKey);
     const auto onDisk = [&] {
         QStringList identifiers;
-        for (const pf::Value& v : pf::UserDefaultsStore(settings).arrayForKey(key))
+        const pf::UserDefaultsStore reread(settings);
+        for (const pf::Value& v : reread.arrayForKey(key))
             identifiers << v.asString();
         return identifiers;
     };
