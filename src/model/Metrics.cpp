@@ -1,5 +1,6 @@
 #include "model/Metrics.h"
 
+#include "model/Shape.h"
 #include "model/StoredNumbers.h"
 #include "model/UserDefaults.h"
 #include "platform/foundation/KeyValue.h"
@@ -104,7 +105,7 @@ std::shared_ptr<Metrics> Metrics::defaultMetrics()
     const pf::Value presets = defaults.presetMetricsInfos();
     if (presets.count() > kDefaultPresetIndex) {
         auto preset = fromPlist(presets.at(kDefaultPresetIndex));
-        if (preset->width() > 0 && preset->height() > 0)
+        if (preset->hasUsablePageSize())
             return preset;
     }
     return builtInDefaultMetrics().copy();
@@ -348,6 +349,11 @@ void Metrics::setUnitHeightNumber(double number)
 void Metrics::setResolutionNumber(double number)
 {
     setResolution(static_cast<double>(static_cast<float>(number)));
+}
+
+bool Metrics::isUsablePageExtent(double points)
+{
+    return points > 0 && points <= Shape::displayFrameLimit;
 }
 
 // ---- Names and display

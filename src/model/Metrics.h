@@ -99,6 +99,12 @@ public:
     bool isAnchorBotMid() const { return anchorCorner_ == 7; }
     bool isAnchorBotRit() const { return anchorCorner_ == 8; }
 
+    // A side of a page: more than 0 and at most Shape::displayFrameLimit points, the sizes a user may type
+    // or script for a shape.
+    static bool isUsablePageExtent(double points);
+    // Both sides are.
+    bool hasUsablePageSize() const { return isUsablePageExtent(width_) && isUsablePageExtent(height_); }
+
     // The name is the localised "Custom".
     bool isCustom() const;
     // Has a name that is not the custom one.

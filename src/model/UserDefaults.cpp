@@ -180,7 +180,9 @@ std::shared_ptr<Metrics> UserDefaults::lastSelectedMetrics() const
     const pf::Value& stored = store().objectForKey(u"LastSelectedMetrics");
     if (!stored.isDictionary() || stored.count() == 0)
         return nullptr;
-    return Metrics::fromPlist(stored);
+    // The settings file is the user's: a size that makes no page is not one to give every new document.
+    auto metrics = Metrics::fromPlist(stored);
+    return metrics->hasUsablePageSize() ? metrics : nullptr;
 }
 
 void UserDefaults::setLastSelectedMetrics(const std::shared_ptr<const Metrics>& metrics)

@@ -94,7 +94,8 @@ public:
     // The page-size presets: an array of Metrics property lists.
     pf::Value presetMetricsInfos() const;
     void setPresetMetricsInfos(const pf::Value& infos);
-    // Null when nothing (or an empty dictionary) is stored. Setting writes the file at once.
+    // Null when nothing (or an empty dictionary) is stored, or a size that makes no page
+    // (Metrics::hasUsablePageSize). Setting writes the file at once.
     std::shared_ptr<Metrics> lastSelectedMetrics() const;
     void setLastSelectedMetrics(const std::shared_ptr<const Metrics>& metrics);
 

@@ -153,6 +153,8 @@ void Facet::setCollapsed(bool collapsed)
         return;
     pf::ChangeNotice notice(*this, QStringLiteral("collapsed"));
     pf::UserDefaultsStore::standard().setBoolForKey(collapsed, collapsedKey_);
+    // On disk now: a session that ends without quitting keeps it.
+    pf::UserDefaultsStore::standard().synchronize();
     if (contentView_)
         contentView_->setVisible(!collapsed);
 }

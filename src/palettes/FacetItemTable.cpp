@@ -162,6 +162,14 @@ public:
         for (const auto& [title, tag] : c.choices)
             box->addItem(title, qlonglong(tag));
         facetcontrols::takeWheelOnlyWithFocus(box);
+        // A choice applies when it is made, not when the keys leave the pop-up.
+        auto* self = const_cast<ChoiceDelegate*>(this);
+        QObject::connect(box, QOverload<int>::of(&QComboBox::activated), self, [self, box] {
+            emit self->commitData(box);
+            // The new list may have made the table let its editors go already.
+            if (box->isVisible())
+                emit self->closeEditor(box, QAbstractItemDelegate::NoHint);
+        });
         return box;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override

@@ -397,7 +397,18 @@ void CompositionOutlineView::mousePressEvent(QMouseEvent* event)
         rightMouseDown(pf::Event::fromMouseButton(*event, 1));
         return;
     }
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    pressedInSeveral_ = selectionModel() && pressed.isValid()
+                        && selectionModel()->isRowSelected(pressed.row(), pressed.parent())
+                        && selectionModel()->selectedRows().size() > 1;
     QTreeView::mousePressEvent(event);
+}
+
+bool CompositionOutlineView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (trigger == SelectedClicked && pressedInSeveral_)
+        return false;
+    return QTreeView::edit(index, trigger, event);
 }
 
 void CompositionOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -790,6 +801,8 @@ void OutlineViewController::rememberExpandedItems() const
     if (stored.size() > std::size_t(MaximumRememberedExpandedItems))
         stored.erase(stored.begin(), stored.end() - MaximumRememberedExpandedItems);
     defaults.setObjectForKey(pf::Value(std::move(stored)), key);
+    // On disk now: a session that ends without quitting keeps them.
+    defaults.synchronize();
 }
 
 void OutlineViewController::setItemExpanded(const Shape* group, bool expanded)

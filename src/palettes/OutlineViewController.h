@@ -94,6 +94,7 @@ public:
 
     // A title is being edited in place.
     bool isEditing() const { return state() == EditingState; }
+    using QTreeView::edit;
 
     // Delete (either delete key) sends the window "remove:".
     void keyPressEvent(QKeyEvent* event) override;
@@ -101,6 +102,9 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // A click on a row of a selection of several selects that row alone, as in lists, and edits nothing;
+    // only a click on the one selected row edits its title (after the double-click time).
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -122,6 +126,8 @@ private:
     QRect dropIndicator_;
     // The data of the drag this view runs now.
     QPointer<const QMimeData> outgoing_;
+    // The last press was on a row of a selection of several rows.
+    bool pressedInSeveral_ = false;
     pf::DelayedCallOwner delayedCalls_;
 };
 

@@ -387,7 +387,9 @@ QV_UBER_TOGGLE(Bottom, Bottom)
 
 void IDEUberView::setLeftViewWidth(double width)
 {
-    verticalSplitView_->setPosition(width, 0);
+    // With the left column closed, divider 0 is the right one.
+    if (isLeftViewOpen())
+        verticalSplitView_->moveDivider(width, 0);
 }
 
 // ---- persistence ----
@@ -456,41 +458,41 @@ void IDEUberView::storeSplitPositions()
 }
 
 double IDEUberView::storedExtent(Extent extent, Region regionOpen, const uber::Identifier& identifier,
-                                 double preferred) const
+                                 const uber::ExtentBounds& bounds) const
 {
     if (!isOpen(regionOpen))
         return 0;
-    return defaults_.storedExtent(extent, identifier).value_or(preferred);
+    return uber::withinBounds(defaults_.storedExtent(extent, identifier).value_or(bounds.preferred), bounds);
 }
 
 double IDEUberView::storedLeftSplitPosition() const
 {
-    return storedExtent(Extent::LeftWidth, Region::Left, currentLeftIdentifier_, leftWidthBounds.preferred);
+    return storedExtent(Extent::LeftWidth, Region::Left, currentLeftIdentifier_, leftWidthBounds);
 }
 
 double IDEUberView::storedRightSplitPosition() const
 {
-    return storedExtent(Extent::RightWidth, Region::Right, currentRightIdentifier_, rightWidthBounds.preferred);
+    return storedExtent(Extent::RightWidth, Region::Right, currentRightIdentifier_, rightWidthBounds);
 }
 
 double IDEUberView::storedTopSplitPosition() const
 {
-    return storedExtent(Extent::TopHeight, Region::Top, currentTopIdentifier_, topHeightBounds.preferred);
+    return storedExtent(Extent::TopHeight, Region::Top, currentTopIdentifier_, topHeightBounds);
 }
 
 double IDEUberView::storedBottomSplitPosition() const
 {
-    return storedExtent(Extent::BottomHeight, Region::Bottom, currentBottomIdentifier_, bottomHeightBounds.preferred);
+    return storedExtent(Extent::BottomHeight, Region::Bottom, currentBottomIdentifier_, bottomHeightBounds);
 }
 
 double IDEUberView::storedLeftTopSplitPosition() const
 {
-    return storedExtent(Extent::LeftTopHeight, Region::Left, currentLeftIdentifier_, leftTopHeightBounds.preferred);
+    return storedExtent(Extent::LeftTopHeight, Region::Left, currentLeftIdentifier_, leftTopHeightBounds);
 }
 
 double IDEUberView::storedRightTopSplitPosition() const
 {
-    return storedExtent(Extent::RightTopHeight, Region::Right, currentRightIdentifier_, rightTopHeightBounds.preferred);
+    return storedExtent(Extent::RightTopHeight, Region::Right, currentRightIdentifier_, rightTopHeightBounds);
 }
 
 void IDEUberView::restoreOpenStates()

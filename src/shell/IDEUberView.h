@@ -162,7 +162,8 @@ public:
     void toggleRightBottomView(const pf::MenuItem* sender);
     void toggleTopView(const pf::MenuItem* sender);
     void toggleBottomView(const pf::MenuItem* sender);
-    // Moves the left divider (any width: the split view keeps it within the window).
+    // Moves the left divider towards width as a drag there would (its bounds and snapping, then the room
+    // the window has); nothing while the left column is closed.
     void setLeftViewWidth(double width);
 
     // ---- persistence ----
@@ -174,7 +175,8 @@ public:
     void storeBottomSplitPosition();
     void storeLeftTopSplitPosition();
     void storeRightTopSplitPosition();
-    // 0 while the region's column or row is closed; else what is stored, or the preferred size.
+    // 0 while the region's column or row is closed; else what is stored, or the preferred size, within
+    // the region's least and most size (where they are set).
     double storedLeftSplitPosition() const;
     double storedRightSplitPosition() const;
     double storedTopSplitPosition() const;
@@ -241,7 +243,7 @@ private:
     void removeContainer(pf::SplitView* split, pf::View* container);
     void redisplay(std::initializer_list<QWidget*> views);
     double storedExtent(uber::Extent extent, uber::Region regionOpen, const uber::Identifier& identifier,
-                        double preferred) const;
+                        const uber::ExtentBounds& bounds) const;
     void storeExtentIf(bool condition, uber::Extent extent, double measured, const uber::Identifier& identifier);
 
     pf::DelayedCallOwner calls_;

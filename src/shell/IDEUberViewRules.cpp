@@ -34,6 +34,15 @@ std::pair<double, double> share(double available, double a, double b)
 
 } // namespace
 
+double withinBounds(double extent, const ExtentBounds& b)
+{
+    if (b.maximum > 0)
+        extent = std::min(extent, b.maximum);
+    if (b.minimum > 0)
+        extent = std::max(extent, b.minimum);
+    return extent;
+}
+
 double snapLeadingDivider(const SnapInput& in, const ExtentBounds& b, std::optional<double> trailingStart)
 {
     const double p = in.proposed, w = in.extent, t = in.thickness, tol = in.tolerance;

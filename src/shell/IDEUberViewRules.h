@@ -28,6 +28,9 @@ struct ExtentBounds {
     double alternate = 0;
 };
 
+// An extent brought within the bounds that are set: at least the minimum, at most the maximum.
+double withinBounds(double extent, const ExtentBounds& bounds);
+
 // What every divider rule needs: the proposed position P, the split view's extent along the axis (W or
 // H), the divider thickness T and the snap tolerance.
 struct SnapInput {

@@ -3,6 +3,7 @@
 #include "model/UserDefaults.h"
 #include "platform/foundation/Localized.h"
 #include "platform/kit/PopUpButton.h"
+#include "platform/kit/Services.h"
 #include "platform/kit/TextField.h"
 #include "platform/kit/View.h"
 #include "platform/kit/ViewBuilders.h"
@@ -14,6 +15,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 
 namespace {
@@ -38,26 +40,85 @@ public:
     }
 };
 
-// Up and Down step a size field: that is typing a size, so the sheet hears of it before the step.
-class StepKeyWatcher : public QObject {
+// The size fields' numbers: shown with the locale's decimal mark and no grouping; read with the locale's
+// mark or a point, so that where the comma is the mark "21,5" and "21.5" are both 21.5 (a point is never
+// taken for grouping, which would make it 215). A number that makes no page side in the sheet's unit
+// reads as none, so the field puts the size it had back.
+class PageSizeFormatter final : public pf::NumberFormatter {
 public:
-    StepKeyWatcher(QObject* parent, QObject* context, std::function<void()> willStep)
-        : QObject(parent), context_(context), willStep_(std::move(willStep))
+    // accepts: whether a number in the shown unit makes a page side.
+    explicit PageSizeFormatter(std::function<bool(double)> accepts) : accepts_(std::move(accepts)) {}
+
+    QString stringForNumber(double value) const override
+    {
+        QString text = pf::NumberFormatter::stringForNumber(value);
+        return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    }
+
+    std::optional<double> numberForString(const QString& text) const override
+    {
+        const auto number = read(text);
+        return number && accepts(*number) ? number : std::nullopt;
+    }
+
+    bool accepts(double number) const { return accepts_(number); }
+
+    // The text as a number, whatever size it gives.
+    std::optional<double> read(const QString& text) const
+    {
+        QString plain = text.trimmed();
+        if (const QString mark = QLocale().decimalPoint(); mark != QLatin1String("."))
+            plain.replace(mark, QStringLiteral("."));
+        return pf::NumberFormatter::numberForString(plain);
+    }
+
+    bool refuses(const QString& text) const { return !numberForString(text); }
+
+private:
+    std::function<bool(double)> accepts_;
+};
+
+// What the sheet hears of a size field before the field acts. Up and Down step the field: that is typing a
+// size, so the sheet hears of it first, and a step to a size that makes no page is refused. Return on a
+// size the field refuses beeps and shows the size it had, selected, rather than ending the sheet with it;
+// leaving the field with one beeps too (the field then shows the size it had).
+class SizeFieldWatcher : public QObject {
+public:
+    SizeFieldWatcher(pf::TextField* field, QObject* context, std::function<void()> willStep)
+        : QObject(field), field_(field), context_(context), willStep_(std::move(willStep))
     {
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (context_ && event->type() == QEvent::KeyPress) {
+        const auto* formatter = dynamic_cast<const PageSizeFormatter*>(field_->formatter().get());
+        if (!context_ || watched != field_ || !formatter)
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Up || key == Qt::Key_Down)
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                const auto number = formatter->read(field_->text());
+                if (number && !formatter->accepts(*number + (key == Qt::Key_Up ? 1 : -1))) {
+                    pf::beep();
+                    return true;
+                }
                 willStep_();
+            } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && field_->isModified()
+                       && formatter->refuses(field_->text())) {
+                pf::beep();
+                field_->commitEditing();
+                field_->selectAll();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut && field_->isModified() && formatter->refuses(field_->text())) {
+            pf::beep();
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    pf::TextField* field_;
     QPointer<QObject> context_;
     std::function<void()> willStep_;
 };
@@ -290,10 +351,26 @@ void MetricsWindowController::resolutionChanged()
 
 void MetricsWindowController::ok(std::int64_t tag)
 {
-    // A size still being typed counts.
-    for (pf::TextField* field : {widthField_.data(), heightField_.data()})
-        if (field)
-            field->commitEditing();
+    // A size still being typed counts; one that makes no page keeps the sheet open, showing the size
+    // the field had.
+    bool refused = false;
+    for (pf::TextField* field : {widthField_.data(), heightField_.data()}) {
+        if (!field)
+            continue;
+        const auto* formatter = dynamic_cast<const PageSizeFormatter*>(field->formatter().get());
+        const bool bad = field->isModified() && formatter && formatter->refuses(field->text());
+        field->commitEditing();
+        if (bad && !refused) {
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+        }
+        refused = refused || bad;
+    }
+    // A size the sheet was opened with may make no page either: it is not stored, nor given to a page.
+    if (refused || (selectedMetrics_ && !selectedMetrics_->hasUsablePageSize())) {
+        pf::beep();
+        return;
+    }
     checkForMatchWithPresets();
     if (selectedMetrics_) {
         auto result = selectedMetrics_->copy();
@@ -404,8 +481,10 @@ void MetricsWindowController::controlTextDidChange()
         custom->setName(pf::localized(QStringLiteral("Custom")));
     } else {
         custom = presets.front()->copy();
-        custom->setResolution(current.resolution());
+        // The unit first: setting it carries the resolution into the unit's measure, and the current
+        // resolution is in that measure already.
         custom->setUnitType(current.unitType());
+        custom->setResolution(current.resolution());
         custom->setAnchorCorner(current.anchorCorner());
         custom->setAnchorSize(current.anchorSize());
         custom->setWidth(current.width());
@@ -466,7 +545,16 @@ void MetricsWindowController::registerInterfaceFile()
         label(content, tr("Height:"), pf::Rect(10, 88, 90, 24));
         auto* heightField = new pf::TextField(content);
         heightField->setGeometry(108, 88, 80, 24);
-        auto formatter = std::make_shared<pf::NumberFormatter>();
+        // A number typed in the shown unit must make a page side: refused otherwise, as scripts are.
+        // (The fields may outlive the controller by a turn: then nothing is taken.)
+        QPointer<QObject> alive = controller ? controller->connectionContext() : nullptr;
+        auto formatter = std::make_shared<PageSizeFormatter>([controller, alive](double units) {
+            const std::shared_ptr<Metrics> metrics = alive ? controller->selectedMetrics() : nullptr;
+            // The sheet's metrics take the number in single precision.
+            return metrics && units > 0
+                   && Metrics::isUsablePageExtent(Metrics::pointsForUnitsOfTypeAtResolution(
+                       double(float(units)), metrics->unitType(), metrics->resolution()));
+        });
         for (pf::TextField* field : {widthField, heightField}) {
             field->setTag(pf::IncrementFieldEditor::Tag);
             field->setFormatter(formatter);
@@ -508,6 +596,9 @@ void MetricsWindowController::registerInterfaceFile()
         cancel->setAutoDefault(false);
         ok->setAutoDefault(true);
         ok->setDefault(true);
+        // A click on them leaves the keys in the size field, so that OK can refuse what it holds there.
+        cancel->setFocusPolicy(Qt::TabFocus);
+        ok->setFocusPolicy(Qt::TabFocus);
 
         if (!controller)
             return content;
@@ -547,7 +638,7 @@ void MetricsWindowController::registerInterfaceFile()
             QObject::connect(field, &QLineEdit::editingFinished, context,
                              [controller] { controller->controlTextDidEndEditing(); });
             field->installEventFilter(
-                new StepKeyWatcher(field, context, [controller] { controller->controlTextDidChange(); }));
+                new SizeFieldWatcher(field, context, [controller] { controller->controlTextDidChange(); }));
         }
         QObject::connect(all, &QCheckBox::toggled, context, [controller](bool on) { controller->setChangeAllPages(on); });
         QObject::connect(cancel, &QPushButton::clicked, context, [controller] { controller->cancel(0); });

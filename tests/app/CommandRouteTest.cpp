@@ -14,8 +14,10 @@
 #include "platform/kit/Pasteboard.h"
 #include "platform/kit/Responder.h"
 #include "platform/kit/Services.h"
+#include "platform/foundation/UserDefaultsStore.h"
 #include "platform/kit/Window.h"
 #include "shell/CanvasWindowToolbar.h"
+#include "shell/IDEUberViewSplitView.h"
 #include "shell/QVViewController.h"
 #include "shell/TKTabsList.h"
 
@@ -305,6 +307,40 @@ TEST_F(CommandRouteTest, PageKeysStepThroughThePagesAndCtrlFSearchesTheLibrary)
     QLineEdit* field = paletteField();
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+TEST_F(CommandRouteTest, CtrlFTwiceKeepsTheLibraryWithinItsWidthsAndStoresOnlyThose)
+{
+    IDEUberView* inner = window->innerUberView();
+    ASSERT_NE(inner, nullptr);
+    const uber::ExtentBounds bounds = inner->leftWidthBounds;
+    ASSERT_GT(bounds.minimum, 0);
+    ASSERT_GT(bounds.maximum, bounds.minimum);
+    // What the layout has written once its store after the change has run.
+    const auto stored = [inner] {
+        EXPECT_TRUE(QTest::qWaitFor([inner] {
+            pf::drainMainQueue();
+            return !inner->isStorePending();
+        }));
+        return pf::UserDefaultsStore::standard().doubleForKey(inner->makeKey("IDEUberViewLeftViewWidth"));
+    };
+    const double room = inner->width();
+
+    // Ctrl+F: the library at its widest, the canvas keeping the rest.
+    focusCanvas();
+    QTest::keyClick(window->canvasView(), Qt::Key_F, Qt::ControlModifier);
+    pf::drainMainQueue();
+    ASSERT_NE(paletteField(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), paletteField());
+    EXPECT_EQ(inner->leftSuperview()->frame().width(), bounds.maximum);
+    EXPECT_GT(inner->horizontalSplitView()->frame().width(), room / 2);
+    EXPECT_EQ(stored(), bounds.maximum);
+
+    // Again while searching: folded to its narrowest, not away.
+    QTest::keyClick(paletteField(), Qt::Key_F, Qt::ControlModifier);
+    pf::drainMainQueue();
+    EXPECT_EQ(inner->leftSuperview()->frame().width(), bounds.minimum);
+    EXPECT_EQ(stored(), bounds.minimum);
 }
 
 TEST_F(CommandRouteTest, MenusEnableACommandOnlyWhenItWouldAct)

@@ -603,6 +603,29 @@ TEST_F(DocumentWindowTest, SearchLibraryGivesTheSearchFieldTheKeysAndFoldsTheLib
     EXPECT_LT(window.libraryView()->width(), open);
 }
 
+TEST_F(DocumentWindowTest, ALibraryWidthStoredOutsideItsBoundsOpensWithinThem)
+{
+    // The store that follows the layout runs when the test says.
+    pf::VirtualClock clock;
+    auto& store = pf::UserDefaultsStore::standard();
+    for (const double width : {1162.0, 1.0}) {
+        SCOPED_TRACE(width);
+        store.setDoubleForKey(width, "inner-IDEUberViewLeftViewWidth");
+        AppWindowController& window = *newDocumentWindow().second;
+        showForInput(window);
+        pf::drainMainQueue();
+        IDEUberView& inner = *window.innerUberView();
+        ASSERT_TRUE(inner.isLeftViewOpen());
+        const uber::ExtentBounds& bounds = inner.leftWidthBounds;
+        const double expected = width > bounds.maximum ? bounds.maximum : bounds.minimum;
+        EXPECT_EQ(inner.storedLeftSplitPosition(), expected);
+        EXPECT_EQ(inner.leftSuperview()->frame().width(), expected);
+        clock.advance(std::chrono::milliseconds(200));
+        pf::drainMainQueue();
+        EXPECT_EQ(store.doubleForKey(u"inner-IDEUberViewLeftViewWidth"), expected);
+    }
+}
+
 TEST_F(DocumentWindowTest, MenuCommandsAndTheAlignChordReachTheCanvasFromAnywhereInTheWindow)
 {
     AppWindowController& window = openFixture();

@@ -1,4 +1,5 @@
 #include "model/Metrics.h"
+#include "model/Shape.h"
 #include "model/UserDefaults.h"
 #include "platform/foundation/UserDefaultsStore.h"
 
@@ -239,6 +240,22 @@ TEST_F(DefaultMetrics, ComesFromTheLastChoiceElseThePresets)
     Metrics chosen = page(300, 200, Metrics::Points);
     UserDefaults::instance().setLastSelectedMetrics(chosen.copy());
     EXPECT_EQ(*Metrics::defaultMetrics(), chosen);
+
+    // A stored choice that makes no page (as an earlier sheet let through) is passed over, and so is a
+    // default preset beyond the largest page.
+    for (const auto& [width, height] : {std::pair(300.0, 0.0), std::pair(1e12, 1e9), std::pair(-5.0, 200.0),
+                                        std::pair(Shape::displayFrameLimit * 2, 200.0)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(width).arg(height).toStdString());
+        pf::Value::Dictionary stored = page(300, 200, Metrics::Points).asPlist().asDictionary();
+        stored.insert_or_assign(QStringLiteral("width"), pf::Value(width));
+        stored.insert_or_assign(QStringLiteral("height"), pf::Value(height));
+        pf::UserDefaultsStore::standard().setObjectForKey(pf::Value(stored), QStringLiteral("LastSelectedMetrics"));
+        EXPECT_EQ(UserDefaults::instance().lastSelectedMetrics(), nullptr);
+        EXPECT_EQ(Metrics::defaultMetrics()->width(), 1024.0);
+    }
+    const Metrics largest = page(Shape::displayFrameLimit, Shape::displayFrameLimit, Metrics::Points);
+    UserDefaults::instance().setLastSelectedMetrics(largest.copy());
+    EXPECT_EQ(*Metrics::defaultMetrics(), largest);
 }
 
 TEST_F(DefaultMetrics, FallsBackWhenThePresetsHaveNoUsablePage)

@@ -4,8 +4,11 @@
 
 #include "model/UserDefaults.h"
 
+#include <QComboBox>
 #include <QImage>
+#include <QPointer>
 #include <QSlider>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,38 @@ TEST_F(FilterPanelTest, CellEditsAreOneUndoStepEachAndNeverChangeASpecInPlace)
     EXPECT_EQ(rectangle->contentFilterSpecs()[0], blur);
     // The table shows what undo restored.
     EXPECT_EQ(table().tableView()->model()->index(0, 1).data().toString(), blur->localizedName());
+}
+
+TEST_F(FilterPanelTest, ATypeChosenFromThePopUpAppliesAtOnce)
+{
+    giveFilters(rectangle, {spec(1, 3)});
+    select({rectangle});
+    QTableView& view = *table().tableView();
+    const QModelIndex typeCell = view.model()->index(0, 1);
+    // A double click on the type (as the window system sends it: press, release, double click, release)
+    // opens its pop-up button, which opens its list.
+    view.setFocus();
+    const QPoint at = view.visualRect(typeCell).center();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at);
+    QPointer<QComboBox> box = view.viewport()->findChild<QComboBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->currentData().toLongLong(), 1);
+    box->showPopup();
+    ASSERT_TRUE(box->view()->isVisible());
+    const qlonglong chosen = box->itemData(box->currentIndex() + 1).toLongLong();
+    ASSERT_NE(chosen, 1);
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    // Applied with the choice, the focus still in the table: no edit is left waiting.
+    EXPECT_EQ(typesOf(*rectangle), std::vector<unsigned>{unsigned(chosen)});
+    EXPECT_EQ(view.model()->index(0, 1).data(Qt::EditRole).toLongLong(), chosen);
+    EXPECT_TRUE(!box || !box->isVisible()) << "the cell shows the choice again";
+    endTurn();
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(typesOf(*rectangle), std::vector<unsigned>{1});
 }
 
 TEST_F(FilterPanelTest, ASliderDragIsOneStepAndUndoRestoresTheValueAndThePixels)

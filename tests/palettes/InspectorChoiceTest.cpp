@@ -6,6 +6,8 @@
 #include "platform/foundation/UserDefaultsStore.h"
 #include "shell/IDEPaletteListView.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,6 +136,24 @@ TEST_F(InspectorChoiceTest, RowsMeasureAndToggleTheirOwnFacetOnly)
     rowOf(*facets[fill])->disclosureButton()->performClick();
     EXPECT_FALSE(defaults.boolForKey(QStringLiteral("InspectorFillFacetCollapsed")));
     EXPECT_EQ(rowOf(*facets[fill])->frame().height(), 16 + panelHeight);
+}
+
+TEST_F(InspectorChoiceTest, ACollapsedPanelIsOnDiskAsSoonAsItIsClicked)
+{
+    const QString settings = keepSettingsInAFile();
+    select({rectangle});
+    const auto onDisk = [&settings] {
+        return pf::UserDefaultsStore(settings).boolForKey(QStringLiteral("InspectorFillFacetCollapsed"));
+    };
+    for (const bool collapsed : {true, false}) {
+        SCOPED_TRACE(collapsed);
+        InspectorListItem* row = rowOf(facet("FillFacet"));
+        ASSERT_TRUE(row);
+        QWidget* triangle = row->disclosureButton();
+        QTest::mouseClick(triangle, Qt::LeftButton, {}, triangle->rect().center());
+        EXPECT_EQ(facet("FillFacet").isCollapsed(), collapsed);
+        EXPECT_EQ(onDisk(), collapsed);
+    }
 }
 
 TEST_F(InspectorChoiceTest, FacetsOfOneKeyCollapseTogetherInEveryInspector)

@@ -8,6 +8,7 @@
 #include "shell/QVHintView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDrag>
 #include <QMenu>
 
@@ -90,6 +91,28 @@ TEST_F(OutlinePaletteTest, OpenGroupsAreRememberedByIdentifierAcrossOutlinesAndU
     EXPECT_TRUE(pf::UserDefaultsStore::standard()
                     .arrayForKey(QString::fromLatin1(OutlineViewController::ExpandedItemsKey))
                     .empty());
+}
+
+TEST_F(OutlinePaletteTest, OpenGroupsAreOnDiskAsSoonAsTheyChange)
+{
+    const QString settings = keepSettingsInAFile();
+    const QString key = QString::fromLatin1(OutlineViewController::ExpandedItemsKey);
+    const auto onDisk = [&] {
+        QStringList identifiers;
+        const pf::UserDefaultsStore reread(settings);
+        for (const pf::Value& v : reread.arrayForKey(key))
+            identifiers << v.asString();
+        return identifiers;
+    };
+    // Opened and closed with the keys, as a user does; nothing quits in between.
+    tree().setFocus();
+    tree().setCurrentIndex(outline->indexForItem(group.get()));
+    QTest::keyClick(&tree(), Qt::Key_Right);
+    ASSERT_TRUE(outline->isItemExpanded(group.get()));
+    EXPECT_EQ(onDisk(), QStringList{group->identifier()});
+    QTest::keyClick(&tree(), Qt::Key_Left);
+    ASSERT_FALSE(outline->isItemExpanded(group.get()));
+    EXPECT_TRUE(onDisk().isEmpty());
 }
 
 TEST_F(OutlinePaletteTest, KeepsTheShapesOfItsRowsUntilTheNextUpdate)
@@ -202,6 +225,26 @@ TEST_F(OutlinePaletteTest, ATypedTitleIsTheUsersAndUndoable)
     endTurn();
     ASSERT_TRUE(undo.undo());
     EXPECT_NE(rectangle->title(), QStringLiteral("Logo"));
+}
+
+TEST_F(OutlinePaletteTest, AClickOnARowOfSeveralSelectsItAloneAndOnlyAClickOnTheOneSelectedRowEdits)
+{
+    canvas->replaceSelectionWithShapes({ellipse, line, group});
+    feed();
+    tree().setFocus();
+    const int editDelay = QApplication::doubleClickInterval() + 200;
+    QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, rowCentre(line.get()));
+    QTest::qWait(editDelay);
+    endTurn();
+    EXPECT_FALSE(tree().isEditing());
+    EXPECT_EQ(outline->selectedItems(), std::vector<Shape*>{line.get()});
+    EXPECT_EQ(canvas->selectedShapes(), Canvas::Shapes{line});
+
+    // Now the one selected row: a click edits its title once the double-click time is over.
+    feed();
+    QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, rowCentre(line.get()));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return tree().isEditing(); }, editDelay + 1000));
+    EXPECT_EQ(outline->selectedItems(), std::vector<Shape*>{line.get()});
 }
 
 // ---- drags and drops ----

@@ -320,6 +320,69 @@ TEST_F(IDEUberViewTest, CollapsedColumnsAndClosedOnesReadBack)
     EXPECT_EQ(u.storedTopSplitPosition(), 175);
 }
 
+TEST_F(IDEUberViewTest, AWidthTheProgramAsksForObeysTheRulesOfADrag)
+{
+    // The library column of the document window: preferred 170, least 52, most 170, alternate 63.
+    IDEUberView& u = make(2, QStringLiteral("inner"));
+    u.leftWidthBounds = {170, 52, 170, 63};
+    u.rightWidthBounds = {222, 10, 222, 0};
+    // Closed, the left column is not moved, nor is the divider that is then first (the right one's).
+    u.openRightTopView(nullptr);
+    settle();
+    u.setLeftViewWidth(0);
+    EXPECT_EQ(u.rightSuperview()->frame().width(), 222);
+    u.openLeftTopView(nullptr);
+    settle();
+    const struct {
+        double asked, width;
+    } cases[] = {{3.4028234663852886e38, 170}, {0, 52}, {-50, 52}, {60, 52},
+                 {100, 100},                   {165, 170}, {1162, 170}, {1, 52}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        u.setLeftViewWidth(c.asked);
+        EXPECT_EQ(u.leftSuperview()->frame().width(), c.width);
+        EXPECT_EQ(u.horizontalSplitView()->frame().x(), c.width + 1);
+        settle(200ms);
+        EXPECT_EQ(store().doubleForKey(u"inner-IDEUberViewLeftViewWidth"), c.width);
+    }
+}
+
+TEST_F(IDEUberViewTest, AStoredSizeOutsideTheBoundsIsReadWithinThem)
+{
+    const struct {
+        const char* key;
+        double stored, read;
+    } cases[] = {{"inner-IDEUberViewLeftViewWidth", 1162, 170},  {"inner-IDEUberViewLeftViewWidth", 1, 52},
+                 {"inner-IDEUberViewLeftViewWidth", 120, 120},   {"inner-IDEUberViewRightViewWidth", 900, 222},
+                 {"inner-IDEUberViewRightViewWidth", 0, 10},     {"inner-IDEUberViewTopViewHeight", 500, 97}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        store().setDoubleForKey(c.stored, QString::fromLatin1(c.key));
+        IDEUberView& u = make(2, QStringLiteral("inner"));
+        u.leftWidthBounds = {170, 52, 170, 63};
+        u.rightWidthBounds = {222, 10, 222, 0};
+        u.topHeightBounds = {67, 51, 97, 51};
+        u.openLeftTopView(nullptr);
+        u.openRightTopView(nullptr);
+        u.openTopView(nullptr);
+        settle(200ms);
+        if (QString::fromLatin1(c.key).endsWith("LeftViewWidth")) {
+            EXPECT_EQ(u.storedLeftSplitPosition(), c.read);
+            EXPECT_EQ(u.leftSuperview()->frame().width(), c.read);
+        } else if (QString::fromLatin1(c.key).endsWith("RightViewWidth")) {
+            EXPECT_EQ(u.storedRightSplitPosition(), c.read);
+            EXPECT_EQ(u.rightSuperview()->frame().width(), c.read);
+        } else {
+            EXPECT_EQ(u.storedTopSplitPosition(), c.read);
+            EXPECT_EQ(u.topSuperview()->frame().height(), c.read);
+        }
+        // What is stored again is within them too.
+        u.storeSplitPositions();
+        EXPECT_EQ(store().doubleForKey(QString::fromLatin1(c.key)), c.read);
+        store().removeObjectForKey(QString::fromLatin1(c.key));
+    }
+}
+
 TEST_F(IDEUberViewTest, ResetForgetsTheSidesButNotTheColumnSplits)
 {
     IDEUberView& u = make();

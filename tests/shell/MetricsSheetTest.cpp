@@ -1,5 +1,6 @@
 // The page-size sheet: the presets menu and its groups, typing a size (the custom entry, the match when
-// editing ends, the user's anchor kept), the resolution list, the anchor grid, OK and Cancel through the
+// editing ends, the user's anchor kept) in every unit and in a locale with a decimal comma, sizes that
+// make no page refused and never stored, the resolution list, the anchor grid, OK and Cancel through the
 // parent window, a sheet with no presets, and the sheet's picture.
 #include "shell/MetricsWindowController.h"
 
@@ -8,12 +9,16 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Localized.h"
 #include "platform/foundation/UserDefaultsStore.h"
+#include "model/Shape.h"
+#include "platform/kit/Services.h"
 #include "platform/kit/ViewBuilders.h"
 #include "shell/AnchorButton.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -33,6 +38,25 @@ std::shared_ptr<Metrics> preset(const QString& name, double width, double height
     m->setUnitType(unit);
     return m;
 }
+
+// The shipped A4 and US Letter (sizes in points, the resolution per centimetre or per inch).
+std::shared_ptr<Metrics> a4()
+{
+    auto m = preset("A4 – 21 × 29.7 cm", 595, 842, 2, Metrics::Centimeters);
+    m->setResolution(28.35);
+    return m;
+}
+std::shared_ptr<Metrics> letter() { return preset("US Letter – 8.5 × 11 in", 612, 792, 1, Metrics::Inches); }
+
+// Numbers shown and read in a locale for the life of the object.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~ScopedLocale() { QLocale::setDefault(previous_); }
+
+private:
+    QLocale previous_;
+};
 
 class MetricsSheetTest : public testing::Test {
 protected:
@@ -151,6 +175,138 @@ TEST_F(MetricsSheetTest, TypingAPresetsSizeSelectsItWhenEditingEndsKeepingTheUse
     EXPECT_EQ(sheet.selectedMetrics()->width(), 321);
     EXPECT_TRUE(sheet.selectedMetrics()->isCustom());
     EXPECT_EQ(phone->width(), 320);
+}
+
+TEST_F(MetricsSheetTest, TypingOneSideLeavesTheOtherAsItWasInEveryUnit)
+{
+    const struct {
+        const char* name;
+        std::shared_ptr<Metrics> page;
+        bool inWidth;
+        const char* typed;
+        double width, height; // points
+        const char* otherShows;
+    } cases[] = {
+        {"centimetres, width", a4(), true, "20", 20 * 28.35, 842, "29.7"},
+        {"centimetres, height", a4(), false, "30", 595, 30 * 28.35, "20.99"},
+        {"inches, width", letter(), true, "8", 576, 792, "11"},
+        {"inches, height", letter(), false, "10", 612, 720, "8.5"},
+        {"points, width", usersSize(), true, "640", 640, 400, "400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned unit = c.page->unitType();
+        sheet.setSelectedMetrics(c.page);
+        sheet.window();
+        pf::TextField& typedIn = *(c.inWidth ? sheet.widthField() : sheet.heightField());
+        pf::TextField& other = *(c.inWidth ? sheet.heightField() : sheet.widthField());
+        ASSERT_EQ(other.text(), c.otherShows);
+        // Every key typed makes the custom entry afresh: the other side stays what it was throughout.
+        type(typedIn, c.typed);
+        EXPECT_EQ(other.text(), c.otherShows);
+        QTest::keyClick(&typedIn, Qt::Key_Return);
+        const Metrics& m = *sheet.selectedMetrics();
+        EXPECT_EQ(m.unitType(), unit);
+        EXPECT_NEAR(m.width(), c.width, 1e-6);
+        EXPECT_NEAR(m.height(), c.height, 1e-6);
+        EXPECT_EQ(typedIn.text(), c.typed);
+        EXPECT_EQ(other.text(), c.otherShows);
+    }
+}
+
+TEST_F(MetricsSheetTest, ALocaleWithADecimalCommaShowsItAndReadsItOrAPoint)
+{
+    const ScopedLocale german(QLocale(QLocale::German, QLocale::Germany));
+    sheet.setSelectedMetrics(a4());
+    sheet.window();
+    EXPECT_EQ(sheet.widthField()->text(), "20,99");
+    EXPECT_EQ(sheet.heightField()->text(), "29,7");
+    // Never 215: a point is the decimal mark too, not grouping.
+    for (const char* typed : {"21,5", "21.5", " 21,50 "}) {
+        SCOPED_TRACE(typed);
+        type(*sheet.widthField(), "1");
+        QTest::keyClick(sheet.widthField(), Qt::Key_Return);
+        type(*sheet.widthField(), typed);
+        QTest::keyClick(sheet.widthField(), Qt::Key_Return);
+        EXPECT_NEAR(sheet.selectedMetrics()->width(), 21.5 * 28.35, 1e-6);
+        EXPECT_EQ(sheet.widthField()->text(), "21,5");
+        EXPECT_EQ(sheet.heightField()->text(), "29,7");
+    }
+    // A text that is a number only with grouping is none: the size stays.
+    int beeps = 0;
+    const pf::ScopedBeepSink beepSink([&beeps] { ++beeps; });
+    type(*sheet.widthField(), "1.234,5");
+    QTest::keyClick(sheet.widthField(), Qt::Key_Return);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_NEAR(sheet.selectedMetrics()->width(), 21.5 * 28.35, 1e-6);
+    EXPECT_EQ(sheet.widthField()->text(), "21,5");
+    // Up steps from the shown number and shows the comma.
+    QTest::keyClick(sheet.widthField(), Qt::Key_Up);
+    EXPECT_EQ(sheet.widthField()->text(), "22,5");
+    EXPECT_NEAR(sheet.selectedMetrics()->width(), 22.5 * 28.35, 1e-6);
+}
+
+TEST_F(MetricsSheetTest, SizesThatMakeNoPageAreRefusedAndNeverStored)
+{
+    int beeps = 0;
+    const pf::ScopedBeepSink beepSink([&beeps] { ++beeps; });
+    pf::ScopedViewBuilder builder("SheetParent", [](pf::Responder*) { return new pf::View(pf::Rect(0, 0, 300, 200)); });
+    pf::WindowController parent("SheetParent");
+    sheet.setSheetParentWindow(&parent);
+    sheet.setSelectedMetrics(usersSize());
+    std::vector<int> codes;
+    const auto begin = [&] { return sheet.beginSheet([&](int code) { codes.push_back(code); }); };
+    ASSERT_TRUE(begin());
+    pf::drainMainQueue();
+    QPushButton* ok = nullptr;
+    for (QPushButton* button : sheet.window()->findChildren<QPushButton*>())
+        if (button->text() == "OK")
+            ok = button;
+    ASSERT_NE(ok, nullptr);
+    pf::TextField& height = *sheet.heightField();
+
+    // Each refused by Return in the field and by a click on OK: a beep, the sheet open, the size it had
+    // shown again.
+    const QString beyond = QString::number(Shape::displayFrameLimit + 1, 'f', 0);
+    for (const QString& typed : {QStringLiteral("0"), QStringLiteral("-3"), QStringLiteral("1e12"), beyond,
+                                 QStringLiteral("abc")}) {
+        SCOPED_TRACE(typed.toStdString());
+        for (const bool byReturn : {true, false}) {
+            const int before = beeps;
+            type(height, typed);
+            if (byReturn)
+                QTest::keyClick(&height, Qt::Key_Return);
+            else
+                QTest::mouseClick(ok, Qt::LeftButton);
+            EXPECT_EQ(beeps, before + 1);
+            EXPECT_TRUE(codes.empty());
+            EXPECT_EQ(height.text(), "400");
+            EXPECT_TRUE(height.hasSelectedText());
+            EXPECT_EQ(sheet.selectedMetrics()->height(), 400);
+        }
+    }
+    // Steps stop at the least and the largest page.
+    sheet.selectedMetrics()->setHeight(1);
+    sheet.selectedMetrics()->setWidth(Shape::displayFrameLimit);
+    QTest::keyClick(&height, Qt::Key_Down);
+    QTest::keyClick(sheet.widthField(), Qt::Key_Up);
+    EXPECT_EQ(sheet.selectedMetrics()->height(), 1);
+    EXPECT_EQ(sheet.selectedMetrics()->width(), Shape::displayFrameLimit);
+    // A sheet opened on a size of no page (a document's) cannot end with it.
+    sheet.selectedMetrics()->setHeight(0);
+    const int before = beeps;
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(beeps, before + 1);
+    EXPECT_TRUE(codes.empty());
+    EXPECT_EQ(UserDefaults::instance().lastSelectedMetrics(), nullptr);
+    EXPECT_TRUE(pf::UserDefaultsStore::standard().dictionaryForKey(u"LastSelectedMetrics").empty());
+
+    // The largest page there is is one.
+    type(height, QString::number(Shape::displayFrameLimit, 'f', 0));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(codes, std::vector<int>{1});
+    ASSERT_NE(UserDefaults::instance().lastSelectedMetrics(), nullptr);
+    EXPECT_EQ(UserDefaults::instance().lastSelectedMetrics()->height(), Shape::displayFrameLimit);
 }
 
 TEST_F(MetricsSheetTest, ChoosingAPresetTakesACopyAndKeepsTheAnchor)

@@ -301,6 +301,20 @@ void SplitView::endDividerDrag()
     drag_ = Drag();
 }
 
+void SplitView::moveDivider(double position, int index)
+{
+    if (index < 0 || index >= dividerCount() || std::isnan(position))
+        return;
+    // The same steps as a drag from where the divider is, leaving a drag under way as it was.
+    const Drag running = drag_;
+    if (!tiles())
+        fit(laidOutSize_);
+    const Rect before = arranged_[std::size_t(index)]->frame();
+    beginDividerDrag(index, along(before) + lengthAlong(before));
+    continueDividerDrag(position);
+    drag_ = running;
+}
+
 void SplitView::drawDividerInRect(GraphicsContext& context, const Rect& rect)
 {
     context.setFillColor(style_ == SplitViewDividerStyle::Thin ? Color(0.6, 0.6, 0.6) : Color(0.85, 0.85, 0.85));

@@ -73,6 +73,9 @@ public:
     // subviews beyond the neighbours stay. Subviews that do not tile the bounds are laid out first. Tells
     // the delegate afterwards.
     void setPosition(double position, int index);
+    // Moves divider index as a drag to position would: the delegate is asked the least and most position
+    // and where the divider goes, so a position the program asks for obeys the rules a drag obeys.
+    void moveDivider(double position, int index);
     // Fits the arranged subviews to the bounds, each keeping its share of the extent along the axis (equal
     // shares when all are empty), every one as wide (or tall) as the container across.
     void adjustSubviews();

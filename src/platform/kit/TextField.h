@@ -21,14 +21,21 @@ namespace pf {
 
 // Numbers as a panel shows them: at most maximumFractionDigits decimals, at least minimumFractionDigits,
 // a point for the decimal separator whatever the locale, no grouping. Reading takes the whole text (spaces
-// around it aside) as one finite number, or none.
+// around it aside) as one finite number, or none. A field's owner may show and read its numbers its own way
+// by overriding both.
 class NumberFormatter {
 public:
-    int minimumFractionDigits = 0;
-    int maximumFractionDigits = 2;
+    explicit NumberFormatter(int leastDigits = 0, int mostDigits = 2)
+        : minimumFractionDigits(leastDigits), maximumFractionDigits(mostDigits)
+    {
+    }
+    virtual ~NumberFormatter() = default;
 
-    QString stringForNumber(double value) const;
-    std::optional<double> numberForString(const QString& text) const;
+    int minimumFractionDigits;
+    int maximumFractionDigits;
+
+    virtual QString stringForNumber(double value) const;
+    virtual std::optional<double> numberForString(const QString& text) const;
 };
 
 class TextField : public QLineEdit {

@@ -161,6 +161,17 @@ void CanvasFixture::TearDown()
     pf::UserDefaultsStore::replaceStandard(std::move(previousDefaults_));
 }
 
+QString CanvasFixture::keepSettingsInAFile()
+{
+    settingsFolder_ = std::make_unique<QTemporaryDir>();
+    EXPECT_TRUE(settingsFolder_->isValid());
+    const QString path = settingsFolder_->filePath(QStringLiteral("Quorvel.plist"));
+    auto store = std::make_unique<pf::UserDefaultsStore>(path);
+    UserDefaults::registerDefaultValues(*store);
+    pf::UserDefaultsStore::replaceStandard(std::move(store));
+    return path;
+}
+
 void CanvasFixture::makeCanvas(double pageWidth, double pageHeight)
 {
     library.reset();

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QEvent>
 #include <QWidget>
 
@@ -98,6 +99,9 @@ protected:
     void advance(double seconds);
     // A shape of a registered kind, added to the page.
     std::shared_ptr<Shape> addShape(const char* kind, const pf::Rect& frame);
+    // From now on the settings are kept in a file of the test's own, as the program keeps them (the
+    // built-in values registered); answers its path, which another store made on it reads back.
+    QString keepSettingsInAFile();
 
     // ---- input as a user makes it: Qt events at page points (converted at the current zoom) ----
     pf::Point viewPoint(const pf::Point& page) const;
@@ -143,6 +147,7 @@ private:
                    Qt::KeyboardModifiers modifiers);
 
     std::unique_ptr<pf::UserDefaultsStore> previousDefaults_;
+    std::unique_ptr<QTemporaryDir> settingsFolder_;
     quint64 milliseconds_ = 1000;
     Qt::MouseButtons held_;
 };
