@@ -146,10 +146,12 @@ private:
     // The number typed, suffix and spaces aside, when it is one the field takes.
     std::optional<double> typedValue(QString text) const
     {
+        // The field keeps its unit after the number while the number is typed over, and the user may
+        // type the unit too.
         text = text.trimmed();
         const QString unit = suffix().trimmed();
-        if (!unit.isEmpty() && text.endsWith(unit))
-            text.chop(unit.size());
+        while (!unit.isEmpty() && text.endsWith(unit))
+            text = text.chopped(unit.size()).trimmed();
         const std::optional<double> typed = pf::localNumberFromString(text);
         if (!typed || *typed < lowest_ || *typed > maximum() || (positive_ && *typed <= 0))
             return std::nullopt;

@@ -113,46 +113,63 @@ TEST_F(NumberFieldTest, SteppingKeysStepACommonValueAndASizeNeverReachesZero)
 }
 
 // Under a German locale the comma is the decimal mark and the point a grouping mark: a field reads only
-// the comma, and refuses (shows its value again) what it cannot read, a grouping mark included.
+// the comma, and refuses (shows its value again) what it cannot read, a grouping mark included. The page
+// keeps frames on whole points, so a typed width arrives rounded; the stroke width keeps its tenths.
 TEST_F(NumberFieldTest, TypedNumbersUnderAGermanLocale)
 {
     useLocale(QLocale(QLocale::German, QLocale::Germany));
     struct Case {
+        const char* outlet;
         const char* typed;
-        std::optional<double> width; // none: refused
+        std::optional<double> value; // none: refused
     };
     const Case cases[] = {
-        {"80,5", 80.5}, {"120", 120}, {"  64,26 ", 64.3}, {"90.5", {}}, {"1.234", {}}, {"1.234,5", {}},
-        {"12,3,4", {}}, {"1e3", {}}, {"abc", {}}, {"", {}}, {"0", {}}, {"-50", {}}, {"0,0", {}},
+        {"widthField", "80,4", 80},     {"widthField", "120", 120},    {"widthField", " 64,6 ", 65},
+        {"widthField", "90.5", {}},     {"widthField", "1.234", {}},   {"widthField", "1.234,5", {}},
+        {"widthField", "12,3,4", {}},   {"widthField", "1e3", {}},     {"widthField", "abc", {}},
+        {"widthField", "", {}},         {"widthField", "0", {}},       {"widthField", "-50", {}},
+        {"widthField", "0,0", {}},      {"xField", "-12,4", -12},      {"xField", "1.000", {}},
+        {"strokeLineWidthField", "2,5", 2.5}, {"strokeLineWidthField", "2.5", {}},
+        {"strokeLineWidthField", "2,5 pt", 2.5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(c.outlet), QString::fromUtf8(c.typed)).toStdString());
         rectangle->setFrame(pf::Rect(100, 100, 100, 60));
+        rectangle->setStrokeLineWidth(1);
         select({rectangle});
-        QDoubleSpinBox* width = field("GeometryFacet", "widthField");
-        EXPECT_EQ(width->text(), QStringLiteral("100,0"));
-        typeText(width, QString::fromUtf8(c.typed));
-        EXPECT_DOUBLE_EQ(rectangle->frame().width(), c.width.value_or(100));
-        if (!c.width)
-            EXPECT_EQ(width->text(), QStringLiteral("100,0"));
+        const char* facetName = QByteArray(c.outlet).startsWith("stroke") ? "StrokeFacet" : "GeometryFacet";
+        QDoubleSpinBox* f = field(facetName, c.outlet);
+        const QString before = f->text();
+        const auto read = [&] {
+            const QByteArray outlet(c.outlet);
+            return outlet == "widthField" ? rectangle->frame().width()
+                 : outlet == "xField"     ? rectangle->frame().x()
+                                          : rectangle->strokeLineWidth();
+        };
+        const double old = read();
+        typeText(f, QString::fromUtf8(c.typed));
+        EXPECT_DOUBLE_EQ(read(), c.value.value_or(old));
+        if (!c.value) {
+            EXPECT_EQ(f->text(), before);
+        }
     }
-    // The same mark in every field: a position takes a negative number, an angle a whole one.
+    rectangle->setFrame(pf::Rect(100, 100, 100, 60));
+    rectangle->setStrokeLineWidth(1);
     select({rectangle});
-    typeText(field("GeometryFacet", "xField"), QStringLiteral("-12,5"));
-    EXPECT_DOUBLE_EQ(rectangle->frame().x(), -12.5);
-    EXPECT_EQ(field("GeometryFacet", "xField")->text(), QStringLiteral("-12,5"));
+    EXPECT_EQ(field("GeometryFacet", "widthField")->text(), QStringLiteral("100,0"));
+    EXPECT_EQ(field("StrokeFacet", "strokeLineWidthField")->text(), QStringLiteral("1,0 pt"));
 }
 
 TEST_F(NumberFieldTest, TypedNumbersUnderAnEnglishLocaleReadNoGroupingMark)
 {
     useLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    const std::pair<const char*, double> cases[] = {{"90.5", 90.5}, {"1,234", 100}, {"1,234.5", 100}, {"75", 75}};
+    const std::pair<const char*, double> cases[] = {{"2.5", 2.5}, {"1,234", 1}, {"1,234.5", 1}, {"7", 7}, {"80,5", 1}};
     for (const auto& [typed, expected] : cases) {
         SCOPED_TRACE(typed);
-        rectangle->setFrame(pf::Rect(100, 100, 100, 60));
+        rectangle->setStrokeLineWidth(1);
         select({rectangle});
-        typeText(field("GeometryFacet", "widthField"), QString::fromLatin1(typed));
-        EXPECT_DOUBLE_EQ(rectangle->frame().width(), expected);
+        typeText(field("StrokeFacet", "strokeLineWidthField"), QString::fromLatin1(typed));
+        EXPECT_DOUBLE_EQ(rectangle->strokeLineWidth(), expected);
     }
 }
 
