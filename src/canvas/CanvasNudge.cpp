@@ -47,7 +47,7 @@ void nudgeSelection(Canvas& canvas, bool horizontal, double delta)
         }
         const pf::Rect f = m->frame();
         m->movePageOrigin(horizontal ? QStringLiteral("displayFrameX") : QStringLiteral("displayFrameY"),
-                          (horizontal ? f.x() : f.y()) + delta);
+                          (horizontal ? f.minX() : f.minY()) + delta);
     }
     canvas.didNudge();
 }

@@ -353,6 +353,14 @@ void CanvasViewController::compositionSelectionDidChange(Composition&)
     }
 }
 
+void CanvasViewController::compositionSelectedShapeDidChange(Composition& page)
+{
+    if (!canvas_ || canvas_->composition().get() != &page)
+        return;
+    if (Manipulator* selection = canvas_->manipulator().get())
+        selection->childDidChange();
+}
+
 void CanvasViewController::compositionWasEditedInRectUpdatePalettes(Composition& page, const pf::Rect& rect,
                                                                     bool palettes)
 {

@@ -107,6 +107,8 @@ public:
     void compositionWantsSelectNone(Composition& page) override;
     void compositionSelectionWillChange(Composition& page) override;
     void compositionSelectionDidChange(Composition& page) override;
+    // Passed on to the canvas's selection, which gathers the changes into one announcement a turn.
+    void compositionSelectedShapeDidChange(Composition& page) override;
     void compositionWasEditedInRectUpdatePalettes(Composition& page, const pf::Rect& rect,
                                                   bool updatePalettes) override;
     void compositionDidAddShape(Composition& page, const std::shared_ptr<Shape>& shape) override;

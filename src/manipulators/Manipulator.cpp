@@ -197,6 +197,7 @@ void Manipulator::addShape(const std::shared_ptr<Shape>& shape)
 {
     if (!shape || shape.get() == this || containsShape(shape.get()))
         return;
+    const OwnChange own(*this);
     selectionWillChange();
     shape->setSelected(true);
     children_.push_back(shape);
@@ -210,6 +211,7 @@ void Manipulator::removeShape(const std::shared_ptr<Shape>& shape)
     const std::size_t index = indexOfShape(shape.get());
     if (index == pf::NotFound)
         return;
+    const OwnChange own(*this);
     selectionWillChange();
     shape->setSelected(false);
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
@@ -220,6 +222,7 @@ void Manipulator::removeShape(const std::shared_ptr<Shape>& shape)
 
 void Manipulator::removeAllShapes()
 {
+    const OwnChange own(*this);
     selectionWillChange();
     for (const auto& child : children_)
         child->setSelected(false);
@@ -242,6 +245,33 @@ void Manipulator::childrenChanged()
     setDirtyRectFlag();
     const std::int64_t angle = (rotationAngle() % 360 + 360) % 360;
     rotatedUpright_ = angle == 0 || angle == 180;
+}
+
+void Manipulator::childDidChange()
+{
+    if (childChangePending_ || ownChanges_ > 0 || isDragging())
+        return;
+    childChangePending_ = true;
+    childChanges_.performAfterDelay([this] { announceChildChanges(); }, pf::Nanoseconds(0),
+                                    QString::fromLatin1(ChildrenValuesKey));
+}
+
+void Manipulator::announceChildChanges()
+{
+    childChangePending_ = false;
+    if (children_.empty() || isDragging())
+        return;
+    // A child moved by a script or another window: the frame (the handles, the position fields) follows,
+    // as it does after undo.
+    if (frame() != childrenFrame()) {
+        const pf::Rect before = dirtyRect();
+        const OwnChange own(*this);
+        setFrameToChildren();
+        childrenChanged();
+        if (Composition* p = page())
+            p->setNeedsDisplayInRect(QVCombineRects(before, dirtyRect()));
+    }
+    pf::ChangeNotice notice(*this, QString::fromLatin1(ChildrenValuesKey));
 }
 
 pf::Rect Manipulator::childrenFrame() const

@@ -11,6 +11,7 @@
 #include "model/Shape.h"
 #include "model/ShapeClass.h"
 #include "platform/foundation/NotFound.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/Image.h"
 
@@ -91,6 +92,16 @@ public:
     std::size_t indexOfShape(const Shape* shape) const;
     // Marks the dirty rect stale and keeps rotatedUpright.
     virtual void childrenChanged();
+
+    // ---- changes of the children made elsewhere ----
+    // Announced on the selection (a change notice of this key) once a turn after its children changed by
+    // any route but a write through the selection, which announces its own key: undo and redo, a script,
+    // another window. Observers read again whatever they show of the selection.
+    static constexpr char ChildrenValuesKey[] = "childrenValues";
+    // A child changed (the page's owner passes on ShapePage::selectedShapeDidChange). Costs a flag test, so
+    // a write to thousands of children schedules one announcement; nothing during a drag (its release
+    // refreshes the palettes), a change of membership, or a write through the selection.
+    void childDidChange();
 
     // ---- queries ----
     virtual bool isEmpty() const { return children_.empty(); }
@@ -433,6 +444,19 @@ private:
     SnapKey snapKey(std::size_t k) const;
     // beginDrag switched the page's undo recording off, so endDrag switches it back on.
     bool undoDisabledByDrag_ = false;
+    // Changes of the children: the one announcement scheduled, and the selection's own changes under way
+    // (membership, its writes), which are not announced again.
+    void announceChildChanges();
+    pf::DelayedCallOwner childChanges_;
+    bool childChangePending_ = false;
+    int ownChanges_ = 0;
+    struct OwnChange {
+        explicit OwnChange(Manipulator& m) : selection(m) { ++selection.ownChanges_; }
+        ~OwnChange() { --selection.ownChanges_; }
+        OwnChange(const OwnChange&) = delete;
+        OwnChange& operator=(const OwnChange&) = delete;
+        Manipulator& selection;
+    };
 };
 
 // The page's own selection object: its only child is the page, and its side handles are strips along the

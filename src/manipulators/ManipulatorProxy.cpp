@@ -44,6 +44,8 @@ pf::Variant Manipulator::valueForKeyPath(const QString& keyPath) const
 
 void Manipulator::setValueForKeyPath(const pf::Variant& value, const QString& keyPath)
 {
+    // The write announces its key itself; its children's changes need no second announcement.
+    const OwnChange own(*this);
     if (specialKeyPaths_.contains(keyPath)) {
         // Ruler coordinates, as shown: taken back to the page before the selection moves by the difference.
         const std::optional<double> shown = value.get<double>();
@@ -75,12 +77,15 @@ void Manipulator::setValueForKeyPath(const pf::Variant& value, const QString& ke
 
 void Manipulator::movePageOrigin(const QString& key, double value)
 {
+    const OwnChange own(*this);
     const bool isX = key == displayFrameXKey();
     const pf::Rect start = frame();
     // The handles leave where they were as well as appear where they go.
     const pf::Rect drawnBefore = dirtyRect();
-    const double dx = isX ? start.x() - value : 0.0;
-    const double dy = isX ? 0.0 : start.y() - value;
+    // The value is where the covered area's left or top edge goes (the origin of a frame drawn up or
+    // left is its far edge).
+    const double dx = isX ? start.minX() - value : 0.0;
+    const double dy = isX ? 0.0 : start.minY() - value;
     {
         pf::ChangeNotice notice(*this, isX ? displayFrameXKey() : displayFrameYKey());
         static const pf::Event noEvent;

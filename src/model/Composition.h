@@ -202,6 +202,7 @@ public:
     // When exporting, the fill colour covers the page first; then every child draws.
     void drawInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty) override;
     void setNeedsDisplayInRectUpdatePalettes(const pf::Rect& rect, bool updatePalettes) override;
+    void selectedShapeDidChange() override;
     void notifyDelegateEditedInRect(const pf::Rect& rect) { setNeedsDisplayInRectUpdatePalettes(rect, true); }
     void postNotificationName(const QString& name) const;
     // Every redisplay request is counted and its area kept, so that a kept picture of the page (a tab's) can

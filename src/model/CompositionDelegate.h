@@ -45,6 +45,9 @@ public:
     // The page changed in rect (page coordinates); palettes refresh when updatePalettes.
     virtual void compositionWasEditedInRectUpdatePalettes(Composition& page, const pf::Rect& rect,
                                                           bool updatePalettes) = 0;
+    // A selected shape changed (ShapePage::selectedShapeDidChange): called for each change of each one,
+    // so an owner gathers them rather than acting on every call.
+    virtual void compositionSelectedShapeDidChange(Composition& page) { (void)page; }
     // A shape was put on the page (it becomes the selection; the document counts a change).
     virtual void compositionDidAddShape(Composition& page, const std::shared_ptr<Shape>& shape) = 0;
     // The document counts a change.

@@ -335,6 +335,12 @@ void Composition::setNeedsDisplayInRectUpdatePalettes(const pf::Rect& rect, bool
         delegate_->compositionWasEditedInRectUpdatePalettes(*this, rect, updatePalettes);
 }
 
+void Composition::selectedShapeDidChange()
+{
+    if (delegate_)
+        delegate_->compositionSelectedShapeDidChange(*this);
+}
+
 std::optional<pf::Rect> Composition::displayChangesSince(std::uint64_t count) const
 {
     if (count >= displayChangeCount_)

@@ -4,6 +4,7 @@
 #include "model/StoredNumbers.h"
 #include "model/UserDefaults.h"
 #include "platform/foundation/KeyValue.h"
+#include "platform/foundation/LocalNumbers.h"
 #include "platform/foundation/Localized.h"
 
 #include <QRegularExpression>
@@ -376,8 +377,10 @@ QString Metrics::displayString() const
     const unsigned shown = unitNameForUnitType(unitType_).isNull() ? unsigned(Points) : unitType_;
     const QByteArray format = numberDisplayFormatForUnitType(shown).toLatin1();
     const QString unit = unitDisplayStringForUnitType(shown);
-    const QString w = trimZeros(QString::asprintf(format.constData(), unitWidth()));
-    const QString h = trimZeros(QString::asprintf(format.constData(), unitHeight()));
+    // Written with a point by the format, shown with the decimal mark the inspector's fields use.
+    const QString mark = pf::localDecimalMark();
+    const QString w = trimZeros(QString::asprintf(format.constData(), unitWidth())).replace(u'.', mark);
+    const QString h = trimZeros(QString::asprintf(format.constData(), unitHeight())).replace(u'.', mark);
     return w + unit + QStringLiteral(" x ") + h + unit;
 }
 

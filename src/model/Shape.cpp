@@ -161,10 +161,11 @@ void Shape::initWithFrame(const pf::Rect& frame)
     title_ = shortTitleOf(k);
     dirtyRectDirty_ = true;
     frame_ = frame;
-    displayFrameX_ = frame.x();
-    displayFrameY_ = frame.y();
-    displayFrameWidth_ = frame.width();
-    displayFrameHeight_ = frame.height();
+    const pf::Rect covered = frame.standardized();
+    displayFrameX_ = covered.x();
+    displayFrameY_ = covered.y();
+    displayFrameWidth_ = covered.width();
+    displayFrameHeight_ = covered.height();
     // A fresh shape has no path caches to drop, and the rebuilds of the kinds that may wait only drop
     // caches as empty as these (but a Bezier's, whose drag-start frame its initialiser sets itself).
     if (readFollows && outlineMayWaitForUse())
@@ -370,6 +371,19 @@ void Shape::renewDisplayStamps(bool moved)
         if (composition_)
             composition_->noteDisplayChange(s);
     }
+    noteChangeToSelection();
+}
+
+void Shape::noteChangeToSelection() const
+{
+    if (!composition_)
+        return;
+    // The page has no parent; the canvas's page handles select it, which is no selection of shapes.
+    for (const Shape* s = this; s && s->parent_; s = s->parent_)
+        if (s->selected_) {
+            composition_->selectedShapeDidChange();
+            return;
+        }
 }
 
 void Shape::setNeedsDisplay() { setNeedsDisplayMoved(false); }

@@ -254,8 +254,10 @@ public:
     double opacity() const { return opacity_; }
     void setOpacity(double opacity);
 
-    // The frame in ruler coordinates, as the inspector shows and edits it. The setters refuse a frame
-    // that is not valid and change the frame through setFrame (one undo step "Reposition").
+    // The frame in ruler coordinates, as the inspector shows and edits it: the area the shape covers, its
+    // left and top edges and its extent, also for a frame drawn up or left (kept with a negative size, as
+    // the resize makes it). The setters keep that direction and the other edges, refuse a frame that is
+    // not valid and change the frame through setFrame (one undo step "Reposition").
     // What a user may type or script: coordinates within ±displayFrameLimit, sizes from 0 to it (points;
     // far beyond any page, and near enough that drawing stays exact).
     static constexpr double displayFrameLimit = 1e7;
@@ -845,6 +847,9 @@ private:
     // Up the parent chain: a group's picture holds its children. moved: the shape itself only moved (its
     // look stamp is kept).
     void renewDisplayStamps(bool moved = false);
+    // Tells the page when this shape or one holding it is selected, so the panels showing the selection
+    // catch up with every change, not only with the edits made through the selection.
+    void noteChangeToSelection() const;
     // setNeedsDisplay, keeping the look stamp when moved.
     void setNeedsDisplayMoved(bool moved);
     // r with the text band and the filtered square turned with the shape, grown by reach and by what
@@ -1048,5 +1053,7 @@ bool Shape::setProperty(T& field, std::type_identity_t<T> value, void (C::*sette
     if constexpr (!std::is_same_v<F, void (*)()>)
         followUp();
     finishChange(change.effects & (Redisplay | RedisplayPalettes));
+    // Keys that redraw nothing (a title, the aspect lock) must still reach the panels.
+    noteChangeToSelection();
     return true;
 }

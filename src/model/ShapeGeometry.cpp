@@ -90,10 +90,11 @@ void Shape::setFrame(const pf::Rect& requested)
     dirtyRectDirty_ = true;
     const pf::Rect old = frame_;
     frame_ = r;
-    displayFrameX_ = r.x();
-    displayFrameY_ = r.y();
-    displayFrameWidth_ = r.width();
-    displayFrameHeight_ = r.height();
+    const pf::Rect covered = r.standardized();
+    displayFrameX_ = covered.x();
+    displayFrameY_ = covered.y();
+    displayFrameWidth_ = covered.width();
+    displayFrameHeight_ = covered.height();
     calcDisplayFrameOrigin();
 
     // Keep the rotation handle clear of the side handles.

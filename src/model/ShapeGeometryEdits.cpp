@@ -15,6 +15,19 @@ pf::Point pagePointForRulerPoint(const ShapePage* page, const pf::Point& point)
     return page ? point - page->rulerOriginAdjustedPoint(pf::Point(0, 0)) : point;
 }
 
+// A side of a frame given its new extent, keeping the side's near edge (left or top) and its direction:
+// a frame drawn up or left has its origin at the far edge.
+void resizeSide(double& origin, double& length, double extent)
+{
+    const double nearEdge = std::min(origin, origin + length);
+    if (length < 0) {
+        origin = nearEdge + extent;
+        length = -extent;
+    } else {
+        length = extent;
+    }
+}
+
 } // namespace
 
 void Shape::calcDisplayFrameOrigin()
@@ -31,7 +44,7 @@ void Shape::setDisplayFrameX(double x)
     if (x == displayFrameX_)
         return;
     pf::Rect f = frame_;
-    f.origin.x = pagePointForRulerPoint(composition_, pf::Point(x, 0)).x;
+    f.origin.x += pagePointForRulerPoint(composition_, pf::Point(x, 0)).x - frame_.minX();
     if (!isValidFrame(f))
         return;
     {
@@ -46,7 +59,7 @@ void Shape::setDisplayFrameY(double y)
     if (y == displayFrameY_)
         return;
     pf::Rect f = frame_;
-    f.origin.y = pagePointForRulerPoint(composition_, pf::Point(0, y)).y;
+    f.origin.y += pagePointForRulerPoint(composition_, pf::Point(0, y)).y - frame_.minY();
     if (!isValidFrame(f))
         return;
     {
@@ -63,9 +76,9 @@ void Shape::setDisplayFrameWidth(double width)
     if (width == displayFrameWidth_)
         return;
     pf::Rect f = frame_;
-    f.size.width = width;
+    resizeSide(f.origin.x, f.size.width, width);
     if (constrainAspectRatio_ && frame_.width() != 0 && frame_.height() != 0)
-        f.size.height = std::round(width / (frame_.width() / frame_.height()));
+        resizeSide(f.origin.y, f.size.height, std::round(width / std::abs(frame_.width() / frame_.height())));
     if (!isValidFrame(f))
         return;
     {
@@ -80,9 +93,9 @@ void Shape::setDisplayFrameHeight(double height)
     if (height == displayFrameHeight_)
         return;
     pf::Rect f = frame_;
-    f.size.height = height;
+    resizeSide(f.origin.y, f.size.height, height);
     if (constrainAspectRatio_ && frame_.width() != 0 && frame_.height() != 0)
-        f.size.width = std::round(height / (frame_.height() / frame_.width()));
+        resizeSide(f.origin.x, f.size.width, std::round(height / std::abs(frame_.height() / frame_.width())));
     if (!isValidFrame(f))
         return;
     {

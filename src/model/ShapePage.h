@@ -40,6 +40,9 @@ public:
     }
 
     virtual void setNeedsDisplayInRectUpdatePalettes(const pf::Rect& rect, bool updatePalettes) = 0;
+    // A selected shape (or a shape inside one) changed, by whatever route: an edit, undo, a script. Called
+    // once per change of each such shape, so it must cost next to nothing; the owner gathers them.
+    virtual void selectedShapeDidChange() {}
 
     // Detaches the connection from its shape, its connector and the page.
     virtual void removeConnection(const std::shared_ptr<ShapeConnection>& connection) = 0;

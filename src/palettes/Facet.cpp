@@ -169,6 +169,7 @@ bool Facet::displayForSelection(const SelectionDescriptor& selection) const
 void Facet::setSelectedObject(const std::shared_ptr<Manipulator>& selection)
 {
     selectionTokens_.clear();
+    observedKeyPaths_.clear();
     stopObservingObject(selectedObject_.get());
     const bool changed = selection != selectedObject_;
     {
@@ -180,12 +181,31 @@ void Facet::setSelectedObject(const std::shared_ptr<Manipulator>& selection)
     if (changed)
         clearActiveButton();
     startObservingObject(selectedObject_.get());
+    if (selectedObject_)
+        selectionTokens_.push_back(selectedObject_->addObserver(
+            QString::fromLatin1(Manipulator::ChildrenValuesKey),
+            [this](pf::Object&, const QString&, pf::ChangePhase phase) {
+                if (phase == pf::ChangePhase::Did)
+                    selectedShapesDidChange();
+            }));
+}
+
+void Facet::selectedShapesDidChange()
+{
+    if (!selectedObject_ || (inspector_ && !isOnShowAndExpanded()))
+        return;
+    bindings_.refreshAll();
+    // A copy: a refresh may hand over again, which starts a new list.
+    const QStringList keys = observedKeyPaths_;
+    for (const QString& key : keys)
+        observeValueForSelectedObjectKeyPath(key);
 }
 
 void Facet::observeSelectedObjectKeyPaths(const QStringList& keyPaths)
 {
     if (!selectedObject_)
         return;
+    observedKeyPaths_ += keyPaths;
     for (const QString& keyPath : keyPaths)
         selectionTokens_.push_back(
             selectedObject_->addObserver(keyPath, [this](pf::Object&, const QString& key, pf::ChangePhase phase) {

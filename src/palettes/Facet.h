@@ -119,6 +119,10 @@ public:
     // For startObservingObject: each change of these key paths of the selection reaches
     // observeValueForSelectedObjectKeyPath until the next hand-over.
     void observeSelectedObjectKeyPaths(const QStringList& keyPaths);
+    // The selected shapes changed by another route than this panel's selection (undo, a script, another
+    // window; Manipulator::ChildrenValuesKey): the bindings and the observed key paths are read again.
+    // A panel collapsed or off the list waits for its next hand-over, which reads everything.
+    virtual void selectedShapesDidChange();
 
     // ---- colour buttons and the shared colour panel ----
     // The panel's colour buttons: the colour outlets of the tag table that are set.
@@ -194,5 +198,6 @@ private:
     pf::BindingSet bindings_;
     std::vector<pf::ObserverToken> colorButtonTokens_;
     std::vector<pf::ObservationToken> selectionTokens_;
+    QStringList observedKeyPaths_;
     pf::NotificationToken textColorToken_;
 };

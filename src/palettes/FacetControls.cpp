@@ -7,6 +7,7 @@
 #include "palettes/Facet.h"
 #include "palettes/InspectorCells.h"
 #include "palettes/InspectorViewController.h"
+#include "platform/foundation/LocalNumbers.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/kit/View.h"
 
@@ -16,6 +17,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
@@ -24,6 +27,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -50,7 +54,8 @@ std::optional<double> number(const pf::Variant& v)
 // and so does the field while disabled.
 class SteppingField final : public QDoubleSpinBox {
 public:
-    SteppingField(QWidget* parent, const NumberFormat& format) : QDoubleSpinBox(parent), scale_(format.scale)
+    SteppingField(QWidget* parent, const NumberFormat& format)
+        : QDoubleSpinBox(parent), scale_(format.scale), lowest_(format.minimum), positive_(format.positive)
     {
         setDecimals(format.decimals);
         setRange(format.minimum - format.step, format.maximum);
@@ -59,13 +64,26 @@ public:
         setSpecialValueText(QStringLiteral(" "));
         setKeyboardTracking(false);
         setAlignment(Qt::AlignRight);
+        setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     }
     bool isEmptyValue(double v) const { return v <= minimum(); }
     QString textFromValue(double v) const override
     {
-        return ZeroEmptyTextFieldCell::attributedStringValue(isEnabled(), QDoubleSpinBox::textFromValue(v))
+        return ZeroEmptyTextFieldCell::attributedStringValue(isEnabled(), pf::localNumberString(v, decimals(), decimals()))
             .value_or(QString());
     }
+    double valueFromText(const QString& text) const override
+    {
+        return typedValue(text).value_or(value());
+    }
+    QValidator::State validate(QString& input, int&) const override
+    {
+        // Anything may be typed on the way to a number; only a number in range is taken, at Return or
+        // when the field is left (otherwise the field goes back to its value: a typed "90.5" with a comma
+        // for the mark is refused, never read as 905).
+        return typedValue(input) ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+    void fixup(QString&) const override {}
     double modelValue(double v) const { return v / scale_; }
     void show(std::optional<double> v)
     {
@@ -73,8 +91,44 @@ public:
         const QSignalBlocker quiet(this);
         setValue(v && isEnabled() ? std::max(*v * scale_, minimum() + singleStep()) : minimum());
     }
+    void stepBy(int steps) override
+    {
+        // No common value: there is nothing to step from.
+        if (isEmptyValue(value()))
+            return;
+        const double next = std::clamp(value() + steps * singleStep(), lowest_, maximum());
+        if (next == value() || (positive_ && next <= 0))
+            return;
+        setValue(next);
+        selectAll();
+    }
 
 protected:
+    StepEnabled stepEnabled() const override
+    {
+        if (isReadOnly() || !isEnabled() || isEmptyValue(value()))
+            return StepNone;
+        StepEnabled enabled = StepNone;
+        if (value() < maximum())
+            enabled |= StepUpEnabled;
+        if (value() > lowest_ && !(positive_ && value() - singleStep() <= 0))
+            enabled |= StepDownEnabled;
+        return enabled;
+    }
+    bool event(QEvent* e) override
+    {
+        // The line edit claims the undo keys for its typing; once the value is committed they are the
+        // document's, as Edit > Undo is.
+        if (e->type() == QEvent::ShortcutOverride && isCommitted()) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
+                || key->keyCombination() == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)) {
+                e->ignore();
+                return false;
+            }
+        }
+        return QDoubleSpinBox::event(e);
+    }
     void changeEvent(QEvent* e) override
     {
         QDoubleSpinBox::changeEvent(e);
@@ -83,7 +137,30 @@ protected:
     }
 
 private:
+    // The text shows the field's value: nothing typed since the value was shown or committed.
+    bool isCommitted() const
+    {
+        const QString shown = isEmptyValue(value()) ? specialValueText() : prefix() + textFromValue(value()) + suffix();
+        return lineEdit()->text() == shown;
+    }
+    // The number typed, suffix and spaces aside, when it is one the field takes.
+    std::optional<double> typedValue(QString text) const
+    {
+        // The field keeps its unit after the number while the number is typed over, and the user may
+        // type the unit too.
+        text = text.trimmed();
+        const QString unit = suffix().trimmed();
+        while (!unit.isEmpty() && text.endsWith(unit))
+            text = text.chopped(unit.size()).trimmed();
+        const std::optional<double> typed = pf::localNumberFromString(text);
+        if (!typed || *typed < lowest_ || *typed > maximum() || (positive_ && *typed <= 0))
+            return std::nullopt;
+        return typed;
+    }
+
     double scale_ = 1;
+    double lowest_ = 0;
+    bool positive_ = false;
     std::optional<double> shown_;
 };
 

@@ -48,8 +48,14 @@ struct NumberFormat {
     QString suffix;
     // The field shows the value times this (100 for a fraction shown as a percentage).
     double scale = 1;
+    // A size: zero and below are refused, typed or stepped to.
+    bool positive = false;
 };
 // A stepping field bound to keyPath of facet; empty while the value is mixed (null) or the field is disabled.
+// Numbers show and are typed with the locale's decimal mark and no grouping mark (pf::localNumberString);
+// typed text that is no number in range is refused and the field shows the value again. Up, Down and the
+// page keys step the value shown and write it; an empty field steps nothing, so shapes whose values differ
+// are never all set to one. Once a value is committed, the undo keys go on to the document's undo.
 QDoubleSpinBox* numberField(Facet& facet, QWidget* parent, const pf::Rect& frame, const QString& keyPath,
                             const NumberFormat& format);
 

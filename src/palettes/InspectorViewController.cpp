@@ -10,7 +10,9 @@
 #include "platform/kit/ViewBuilders.h"
 #include "shell/IDEPaletteListView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <algorithm>
 #include <set>
@@ -153,11 +155,19 @@ void InspectorViewController::reloadList()
 {
     if (!listView())
         return;
+    // Rows are recycled: a panel's view leaves its row and comes back, and Qt passes the focus of a view
+    // that leaves on to the next one in the window (the library's search field). The user is still where
+    // they were: the focus goes back to the control once its panel is shown again.
+    QWidget* focused = QApplication::focusWidget();
+    const QPointer<QWidget> kept = focused && listView()->isAncestorOf(focused) ? focused : nullptr;
     try {
         listView()->reloadData();
     } catch (const QVListViewDataSourceException& e) {
         pf::logMessage(e.logLine());
     }
+    if (kept && kept != QApplication::focusWidget() && kept->isVisible() && kept->isEnabled()
+        && listView()->isAncestorOf(kept))
+        kept->setFocus(Qt::OtherFocusReason);
 }
 
 void InspectorViewController::facetHeightDidChange()

@@ -198,3 +198,28 @@ TEST_F(GeometryPanelTest, TheFieldsShowTheDrawnSizeAsSoonAsAToolsDrawingEnds)
 }
 
 } // namespace
+
+namespace {
+
+// A shape drawn up and to the left keeps its negative size; the panel shows the area it covers, and edits
+// keep the direction and the left and top edges.
+TEST_F(GeometryPanelTest, AShapeDrawnUpAndLeftShowsTheAreaItCovers)
+{
+    rectangle->setFrame(pf::Rect(200, 160, -80, -40));
+    select({rectangle});
+    EXPECT_DOUBLE_EQ(field("GeometryFacet", "xField")->value(), 120);
+    EXPECT_DOUBLE_EQ(field("GeometryFacet", "yField")->value(), 120);
+    EXPECT_DOUBLE_EQ(field("GeometryFacet", "widthField")->value(), 80);
+    EXPECT_DOUBLE_EQ(field("GeometryFacet", "heightField")->value(), 40);
+
+    type(field("GeometryFacet", "widthField"), 100);
+    endTurn();
+    EXPECT_EQ(rectangle->frame(), pf::Rect(220, 160, -100, -40));
+    type(field("GeometryFacet", "xField"), 50);
+    endTurn();
+    EXPECT_EQ(rectangle->frame(), pf::Rect(150, 160, -100, -40));
+    EXPECT_DOUBLE_EQ(field("GeometryFacet", "xField")->value(), 50);
+    EXPECT_DOUBLE_EQ(field("GeometryFacet", "widthField")->value(), 100);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 
 #include "canvas/Canvas.h"
 #include "canvas/support/CanvasFakes.h"
+#include "manipulators/Manipulator.h"
 #include "model/Composition.h"
 #include "model/CompositionDelegate.h"
 #include "platform/foundation/Dispatch.h"
@@ -53,6 +54,12 @@ public:
             onPaletteUpdate();
     }
     void compositionWasEditedInRectUpdatePalettes(Composition& page, const pf::Rect& rect, bool palettes) override;
+    // As the canvas view controller: the canvas's selection gathers the changes of its shapes.
+    void compositionSelectedShapeDidChange(Composition&) override
+    {
+        if (canvas && canvas->manipulator())
+            canvas->manipulator()->childDidChange();
+    }
     void compositionDidAddShape(Composition& page, const std::shared_ptr<Shape>& shape) override;
     void compositionChangeDone(Composition&) override;
     bool isCompositionConnectionFlashOn(Composition&) override { return false; }
