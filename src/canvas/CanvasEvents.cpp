@@ -719,12 +719,24 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
             return g->type() == guide.type() && g->p1() == guide.p1() && g->p2() == guide.p2();
         });
     };
+    // A temporary guide is drawn from its first point to its second (drawGuideInContext): its band is
+    // repainted only that far, and a little beyond for the ends' rounding to pixels, not across the view.
+    const double s = currentScale() > 0 ? currentScale() : 1.0;
+    const auto painted = [s](const Guide& guide) {
+        const pf::Rect band = guide.dirtyRect();
+        const pf::Rect segment = QVRectOutset(
+            pf::Rect(std::min(guide.p1().x, guide.p2().x), std::min(guide.p1().y, guide.p2().y),
+                     std::abs(guide.p2().x - guide.p1().x), std::abs(guide.p2().y - guide.p1().y)),
+            3.0 / s, 3.0 / s);
+        return guide.isVertical() ? pf::Rect(band.x(), segment.y(), band.width(), segment.height())
+                                  : pf::Rect(segment.x(), band.y(), segment.width(), band.height());
+    };
     for (const auto& guide : guidesBefore)
         if (!same(tempGuides_, *guide))
-            setNeedsDisplayInCompositionRect(guide->dirtyRect());
+            setNeedsDisplayInCompositionRect(painted(*guide));
     for (const auto& guide : tempGuides_)
         if (!same(guidesBefore, *guide))
-            setNeedsDisplayInCompositionRect(guide->dirtyRect());
+            setNeedsDisplayInCompositionRect(painted(*guide));
     if (connectingBefore)
         setNeedsDisplayInCompositionRect(connectingBefore->dirtyRect());
     setNeedsDisplayInCompositionRect(before);
