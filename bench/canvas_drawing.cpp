@@ -17,6 +17,15 @@
 //                                                  1,000 shapes at 100 %, one in ten shadowed
 // and BM_CanvasShadowedRedraw (every shape shadowed, pictures warm) / BM_CanvasFullRedraw <= 1.5, with the
 // shadowed peer and the cold first shadowed frame reported beside them.
+//
+// The mouse drag twins, BM_CanvasMouseDragSnapping / BM_GraphicsViewMouseDrag, drag the shape in the middle
+// of the dense page (10,000 shapes at 25 %) with mouse events on the widgets, as a user drags: 2 view points
+// a step along x, 80 steps right then 80 back, each step the move and the paint it leads to, the canvas
+// with its shipped settings (snapping, distant shapes and the coordinates tool tip on). The windows stand on
+// a screen of pixel ratio 1 or 2 (the offscreen platform's two screens of bench/support/screens.json), so
+// the paints are the screen's own. Counters: the median and 95th percentile step (wall, ms), the share of
+// steps over a 60 Hz frame, and on the canvas the shapes drawn a step. Goals: the canvas's CPU time per
+// step <= 3 x the peer's at both ratios, and at ratio 2 95 % of the canvas's steps within 16.7 ms.
 #include "canvas/Canvas.h"
 #include "canvas/CanvasEffectCache.h"
 #include "controls/ControlKinds.h"
@@ -35,6 +44,7 @@
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPathItem>
@@ -44,17 +54,42 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainterPath>
+#include <QScreen>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <random>
 #include <vector>
 
 namespace {
+
+// Before the application exists: the offscreen platform with a screen of each pixel ratio, unless the
+// caller chose a platform.
+[[maybe_unused]] const bool twoScreens = [] {
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUORVEL_SOURCE_DIR "/bench/support/screens.json", 1);
+    return true;
+}();
+
+// A top-level widget moved onto the screen of the ratio before it shows (the first when none has it).
+void placeOnScreenOfRatio(QWidget& window, double ratio)
+{
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->devicePixelRatio() == ratio) {
+            window.setScreen(screen);
+            window.move(screen->geometry().topLeft());
+            return;
+        }
+    }
+}
 
 // One page of the benchmarks: a grid of cells of 40 x 40 points, one shape each, shown at a zoom with a
 // margin of 50 view points about it (the canvas's), painted at a pixel ratio.
@@ -170,7 +205,8 @@ std::shared_ptr<Shape> makeShape(const Spec& s)
 }
 
 struct CanvasPage {
-    explicit CanvasPage(const Setup& setup)
+    // onScreen: the window stands on the screen of the setup's ratio, so its own paints are at that ratio.
+    explicit CanvasPage(const Setup& setup, bool onScreen = false)
     {
         useBuiltInDefaults();
         auto metrics = std::make_shared<Metrics>();
@@ -190,6 +226,8 @@ struct CanvasPage {
         canvas = new Canvas(pf::Rect(0, 0, setup.viewWidth(), setup.viewHeight()));
         scrollView->setDocumentView(canvas);
         owner.canvas = canvas;
+        if (onScreen)
+            placeOnScreenOfRatio(*window, setup.ratio);
         window->show();
         page->setCompositionDelegate(&owner);
         canvas->setComposition(page);
@@ -222,7 +260,7 @@ struct CanvasPage {
 // ---- the peer ----
 
 struct ViewPage {
-    explicit ViewPage(const Setup& setup)
+    explicit ViewPage(const Setup& setup, bool onScreen = false)
     {
         scene.setSceneRect(0, 0, setup.pageWidth(), setup.pageHeight());
         for (const Spec& s : specs(setup)) {
@@ -290,6 +328,8 @@ struct ViewPage {
         view->setBackgroundBrush(QColor(0xe0, 0xe0, 0xe0));
         view->scale(setup.zoom, setup.zoom);
         view->resize(setup.viewWidth(), setup.viewHeight());
+        if (onScreen)
+            placeOnScreenOfRatio(*view, setup.ratio);
         view->show();
         QCoreApplication::processEvents();
         image = bitmapFor(view->viewport()->size(), setup.ratio);
@@ -450,3 +490,97 @@ CASE(ShadowedDragFrame, DragFrames, allShadowed);
 #undef CASE
 
 } // namespace
+
+// ---- a mouse drag of the shape in the middle, as a user drags ----
+
+namespace {
+
+// The wall time of each step, reported as percentiles beside the benchmark's CPU time.
+struct StepTimes {
+    std::vector<double> ms;
+    void report(benchmark::State& state)
+    {
+        if (ms.empty())
+            return;
+        std::sort(ms.begin(), ms.end());
+        const auto at = [&](double q) { return ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))]; };
+        state.counters["median_ms"] = at(0.5);
+        state.counters["p95_ms"] = at(0.95);
+        const auto over = std::count_if(ms.begin(), ms.end(), [](double t) { return t > 1000.0 / 60.0; });
+        state.counters["over_frame_%"] = 100.0 * double(over) / double(ms.size());
+    }
+};
+
+// The pointer's place at step n: 2 view points a step, 80 steps right, 80 back.
+QPointF dragOffset(int n)
+{
+    const int phase = n % 160;
+    return QPointF(2.0 * (phase < 80 ? phase : 160 - phase), 0);
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, const QPointF& local, ulong& milliseconds)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, local, target->mapToGlobal(local), button, held, {});
+    e.setTimestamp(milliseconds += 16);
+    QCoreApplication::sendEvent(target, &e);
+}
+
+// Press, a move past the drag threshold, the timed steps, the release.
+template <typename Step>
+void timedDrag(benchmark::State& state, QWidget* target, const QPointF& from, Step&& paint)
+{
+    ulong milliseconds = 0;
+    sendMouse(target, QEvent::MouseButtonPress, from, milliseconds);
+    QCoreApplication::processEvents();
+    sendMouse(target, QEvent::MouseMove, from + QPointF(6, 0), milliseconds);
+    QCoreApplication::processEvents();
+    StepTimes times;
+    int n = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        sendMouse(target, QEvent::MouseMove, from + QPointF(6, 0) + dragOffset(++n), milliseconds);
+        paint();
+        times.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    sendMouse(target, QEvent::MouseButtonRelease, from + QPointF(6, 0) + dragOffset(n), milliseconds);
+    QCoreApplication::processEvents();
+    times.report(state);
+}
+
+void canvasMouseDrag(benchmark::State& state, const Setup& setup)
+{
+    CanvasPage page(setup, true);
+    const auto moved = page.shapes[movedIndex(setup, false)];
+    const pf::Rect f = moved->frame();
+    const QPointF from = page.canvas->convertPointFromComposition(pf::Point(f.midX(), f.midY())).toQt();
+    page.render();
+    QCoreApplication::processEvents();
+    page.canvas->resetDrawingStats();
+    timedDrag(state, page.canvas, from, [] { QCoreApplication::processEvents(); });
+    const Canvas::DrawingStats& stats = page.canvas->drawingStats();
+    state.counters["shapes"] = double(stats.shapesDrawn) / double(state.iterations());
+    state.counters["ratio"] = page.canvas->devicePixelRatioF();
+}
+
+void viewMouseDrag(benchmark::State& state, const Setup& setup)
+{
+    ViewPage page(setup, true);
+    QGraphicsItem* moved = page.items[movedIndex(setup, false)];
+    moved->setFlags(QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable);
+    const QPointF from = page.view->mapFromScene(moved->sceneBoundingRect().center());
+    page.render();
+    QCoreApplication::processEvents();
+    timedDrag(state, page.view->viewport(), from, [] { QCoreApplication::processEvents(); });
+    state.counters["ratio"] = page.view->viewport()->devicePixelRatioF();
+}
+
+void BM_CanvasMouseDragSnapping(benchmark::State& state) { canvasMouseDrag(state, state.range(0) == 2 ? denseRatio2 : dense); }
+void BM_GraphicsViewMouseDrag(benchmark::State& state) { viewMouseDrag(state, state.range(0) == 2 ? denseRatio2 : dense); }
+
+} // namespace
+
+// The argument is the screen's pixel ratio.
+BENCHMARK(BM_CanvasMouseDragSnapping)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphicsViewMouseDrag)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

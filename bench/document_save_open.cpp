@@ -166,6 +166,11 @@ void BM_PeerPlistRead(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * s.bytes.size());
 }
 
+// The same two measured in the CPU of the whole process (the open reads its value tree on other threads)
+// and in wall time: the ratio open / bare read in each, reported with the machine's load.
+void BM_DocumentOpenProcessCPU(benchmark::State& state) { BM_DocumentOpen(state); }
+void BM_PeerPlistReadProcessCPU(benchmark::State& state) { BM_PeerPlistRead(state); }
+
 // Resident memory of an opened document per shape: just read, and once the idle work after opening is
 // done (the stored forms made and kept, as the program has them a moment after it opens a document);
 // then what a save of it leaves resident (nothing of its bytes).
@@ -214,5 +219,7 @@ BENCHMARK(BM_PeerPlistWrite)->Arg(1000)->Arg(10000)->Arg(20000)->MeasureProcessC
 BENCHMARK(BM_DocumentSaveAllFormsMade)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentSaveMainThread)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentOpen)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentOpenProcessCPU)->Arg(10000)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerPlistReadProcessCPU)->Arg(10000)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerPlistRead)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);

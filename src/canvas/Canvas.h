@@ -21,6 +21,7 @@
 #include "platform/kit/View.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QStringList>
 
 #include <array>
@@ -407,6 +408,9 @@ public:
     // border, guides and handles only on screen, and not while the page exports, makes a thumbnail or
     // fills a loupe.
     void drawRect(pf::GraphicsContext& context, const pf::Rect& dirtyRect) override;
+    // The parts of a paint's region drawn one by one (a drag's selection, guides and marks lie apart): its
+    // rects, joined where the join adds little area.
+    std::vector<QRect> rectsToDraw(const QRegion& region) const;
     // Where the page draws: the scaled frame with its origin rounded plus half a point and its size rounded,
     // so that 1-point strokes fall on pixel centres.
     pf::Rect pageDrawingRect() const;
@@ -636,6 +640,8 @@ protected:
     // go (the in-place editor's end, a palette's field), which Qt's default asks for.
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    // Draws the region's parts (rectsToDraw) each as a paint of its own.
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     // Notice handlers (each only for this canvas's page).
@@ -753,6 +759,9 @@ private:
     mutable std::shared_ptr<CanvasEffectCache> effectCache_;
     DrawingStats drawingStats_;
     bool usesShapeIndex_ = true;
+    // A part of a paint's region is being drawn: nothing beyond its own pixels (the next part may lie
+    // against it) is touched.
+    bool drawsPart_ = false;
 
     // ---- gestures ----
     bool newTouchEvent_ = false;

@@ -16,6 +16,7 @@
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 
@@ -347,6 +348,58 @@ CanvasEffectCache& Canvas::effectCache() const
     return *effectCache_;
 }
 
+namespace {
+
+std::int64_t area(const QRect& r) { return r.isEmpty() ? 0 : std::int64_t(r.width()) * r.height(); }
+
+} // namespace
+
+std::vector<QRect> Canvas::rectsToDraw(const QRegion& region) const
+{
+    // A region's rects are bands of its parts: two that join at little cost are drawn as one, since each
+    // rect drawn pays for the shapes that meet it (a shape across two is drawn twice) and for the page
+    // and its decorations.
+    if (region.rectCount() > 64)
+        return {region.boundingRect()};
+    std::vector<QRect> rects(region.begin(), region.end());
+    constexpr std::int64_t smallWaste = 32 * 32;
+    for (bool joined = true; joined && rects.size() > 1;) {
+        joined = false;
+        for (std::size_t i = 0; i < rects.size() && !joined; ++i) {
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const QRect& a = rects[i];
+                const QRect& b = rects[j];
+                const QRect u = a.united(b);
+                const std::int64_t parts = area(a) + area(b) - area(a.intersected(b));
+                if (area(u) - parts <= std::max(smallWaste, parts / 4)) {
+                    rects[i] = u;
+                    rects.erase(rects.begin() + std::ptrdiff_t(j));
+                    joined = true;
+                    break;
+                }
+            }
+        }
+    }
+    // Many scattered parts: one rect, as every paint was.
+    if (rects.size() > 12)
+        return {region.boundingRect()};
+    return rects;
+}
+
+void Canvas::paintEvent(QPaintEvent* e)
+{
+    const std::vector<QRect> parts = rectsToDraw(e->region());
+    if (parts.size() <= 1) {
+        pf::View::paintEvent(e);
+        return;
+    }
+    const QScopedValueRollback drawsPart(drawsPart_, true);
+    for (const QRect& part : parts) {
+        QPaintEvent partEvent(part);
+        pf::View::paintEvent(&partEvent);
+    }
+}
+
 void Canvas::drawRect(pf::GraphicsContext& context, const pf::Rect& dirtyRect)
 {
     ++drawingStats_.paints;
@@ -358,7 +411,7 @@ void Canvas::drawRect(pf::GraphicsContext& context, const pf::Rect& dirtyRect)
     pf::Rect clipRect = dirtyRect;
     if (QVRectIsValidNotZeroSize(dirtyRect)) {
         clipRect = QVRectOutset(dirtyRect, 1.0, 1.0);
-        context.clipToRect(clipRect);
+        context.clipToRect(drawsPart_ ? dirtyRect : clipRect);
     }
     context.setFillColor(canvasFillColor());
     if (!page) {

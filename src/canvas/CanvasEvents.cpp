@@ -7,6 +7,7 @@
 #include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
 #include "model/Composition.h"
+#include "model/Connection.h"
 #include "model/Group.h"
 #include "model/Guide.h"
 #include "model/UserDefaults.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <iterator>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -690,7 +692,12 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
     selection->setDragDidChange(true);
     const pf::Point v = amplifiedDragPoint(event, viewPoint);
     const pf::Point p = convertPointToComposition(v);
-    pf::Rect dirty = QVCombineRects(clearTempGuides(), clearDragMarks());
+    // The guides and marks of the last step stay shown until this step has made its own; then what
+    // changed is repainted, each part alone: the selection, a guide and a marked shape may lie far apart,
+    // and a guide or mark that stays as it was is not repainted at all.
+    const std::vector<std::shared_ptr<Guide>> guidesBefore = std::exchange(tempGuides_, {});
+    const Shapes snappedBefore = std::exchange(snappedSet_, {});
+    const std::shared_ptr<Shape> connectingBefore = draggingConnection_ ? draggingConnection_->shape() : nullptr;
     noteDragPointForSnapping(p);
     const pf::Rect before = selection->dirtyRect();
     if (selection->dragResizing()) {
@@ -708,9 +715,42 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
         selection->mouseDragMoveEventAtPoint(event, p);
         showToolTipWithPoint(selection->frame().origin);
     }
-    dirty = QVCombineRects(QVCombineRects(dirty, before), selection->dirtyRect());
-    dirty = QVCombineRects(dirty, tempGuidesDirtyRect());
-    setNeedsDisplayInCompositionRect(dirty);
+    const auto kept = [](const Shapes& shapes, const std::shared_ptr<Shape>& shape) {
+        return std::find(shapes.begin(), shapes.end(), shape) != shapes.end();
+    };
+    for (const auto& shape : snappedBefore) {
+        if (kept(snappedSet_, shape))
+            continue;
+        shape->setSnapped(false);
+        setNeedsDisplayInCompositionRect(shape->dirtyRect());
+    }
+    const auto same = [](const std::vector<std::shared_ptr<Guide>>& guides, const Guide& guide) {
+        return std::any_of(guides.begin(), guides.end(), [&](const auto& g) {
+            return g->type() == guide.type() && g->p1() == guide.p1() && g->p2() == guide.p2();
+        });
+    };
+    // A temporary guide is drawn from its first point to its second (drawGuideInContext): its band is
+    // repainted only that far, and a little beyond for the ends' rounding to pixels, not across the view.
+    const double s = currentScale() > 0 ? currentScale() : 1.0;
+    const auto painted = [s](const Guide& guide) {
+        const pf::Rect band = guide.dirtyRect();
+        const pf::Rect segment = QVRectOutset(
+            pf::Rect(std::min(guide.p1().x, guide.p2().x), std::min(guide.p1().y, guide.p2().y),
+                     std::abs(guide.p2().x - guide.p1().x), std::abs(guide.p2().y - guide.p1().y)),
+            3.0 / s, 3.0 / s);
+        return guide.isVertical() ? pf::Rect(band.x(), segment.y(), band.width(), segment.height())
+                                  : pf::Rect(segment.x(), band.y(), segment.width(), band.height());
+    };
+    for (const auto& guide : guidesBefore)
+        if (!same(tempGuides_, *guide))
+            setNeedsDisplayInCompositionRect(painted(*guide));
+    for (const auto& guide : tempGuides_)
+        if (!same(guidesBefore, *guide))
+            setNeedsDisplayInCompositionRect(painted(*guide));
+    if (connectingBefore)
+        setNeedsDisplayInCompositionRect(connectingBefore->dirtyRect());
+    setNeedsDisplayInCompositionRect(before);
+    setNeedsDisplayInCompositionRect(selection->dirtyRect());
 }
 
 pf::Point Canvas::amplifiedDragPoint(const pf::Event& event, const pf::Point& viewPoint) const

@@ -161,8 +161,11 @@ void Canvas::addSnappedShape(const std::shared_ptr<Shape>& shape)
 {
     if (!shape)
         return;
-    shape->setSnapped(true);
-    shape->setNeedsDisplay();
+    // A shape still marked from the drag's last step shows its mark already.
+    if (!shape->isSnapped()) {
+        shape->setSnapped(true);
+        shape->setNeedsDisplay();
+    }
     if (std::find(snappedSet_.begin(), snappedSet_.end(), shape) == snappedSet_.end())
         snappedSet_.push_back(shape);
 }

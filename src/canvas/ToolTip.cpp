@@ -58,13 +58,20 @@ void ToolTip::setLocation(const pf::Point& point)
 
 void ToolTip::drawRect(pf::GraphicsContext& context, const pf::Rect&)
 {
-    context.saveGState();
-    context.setShadow(pf::Size(0, 0), 5.0, pf::Color(0, 0, 0, 0.5));
-    context.setFillColor(pf::Color(0, 0, 0, 0.4));
-    pf::Path box;
-    QVAddRoundRect(box, bounds().insetBy(shadowMargin, shadowMargin), 10.0);
-    context.fillPath(box);
-    context.restoreGState();
+    const pf::Rect b = bounds();
+    const double ratio = context.targetPixelRatio();
+    if (box_.isNull() || boxSize_ != b.size || boxRatio_ != ratio) {
+        box_ = pf::Image::drawn(b.size, ratio, [&](pf::GraphicsContext& picture) {
+            picture.setShadow(pf::Size(0, 0), 5.0, pf::Color(0, 0, 0, 0.5));
+            picture.setFillColor(pf::Color(0, 0, 0, 0.4));
+            pf::Path box;
+            QVAddRoundRect(box, pf::Rect(pf::Point(), b.size).insetBy(shadowMargin, shadowMargin), 10.0);
+            picture.fillPath(box);
+        });
+        boxSize_ = b.size;
+        boxRatio_ = ratio;
+    }
+    context.drawImage(box_, b);
     const pf::Size text = pf::sizeOfAttributedString(string_);
     pf::drawAttributedString(context, string_, pf::Rect(pf::Point(textInset, textInset), text),
                              pf::UsesLineFragmentOrigin);

@@ -2,6 +2,7 @@
 // band's rect, a resized selection's size, a dragged end's or guide's position.
 #pragma once
 
+#include "platform/graphics/Image.h"
 #include "platform/kit/View.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/TextAttributes.h"
@@ -26,4 +27,9 @@ protected:
 
 private:
     pf::AttributedString string_;
+    // The box under its blurred shadow, at the pixels of the last paint: the figures change at every step
+    // of a drag, the box only with the label's size.
+    pf::Image box_;
+    pf::Size boxSize_;
+    double boxRatio_ = 0;
 };

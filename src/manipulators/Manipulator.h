@@ -311,6 +311,9 @@ public:
         snapShapes_.clear();
         snapTargets_.clear();
         snapGathered_ = false;
+        snapLinesX_.clear();
+        snapLinesY_.clear();
+        snapSteps_ = 0;
     }
     // The gathered targets nearest first (a connector's end lists shapes before connectors).
     Children snapShapes() const;
@@ -431,6 +434,16 @@ private:
         bool after;                  // a connector that a connector's end takes only after the shapes
     };
     std::vector<SnapTarget> snapTargets_;
+    // The targets' lines offered (finite ones), by value along each axis: a step looks up the lines near its
+    // own instead of passing over every target. Made at the second step after gathering (a nudge snaps once).
+    struct SnapLine {
+        double value;
+        std::uint32_t target;
+        bool operator<(const SnapLine& other) const { return value < other.value; }
+    };
+    std::vector<SnapLine> snapLinesX_, snapLinesY_;
+    std::size_t snapSteps_ = 0;
+    void indexSnapLines();
     // Where the targets are ordered from.
     pf::Point snapOrigin_;
     bool snapGathered_ = false;

@@ -193,6 +193,24 @@ void Manipulator::gatherSnapShapes()
     snapOrigin_ = gatherPoint();
 }
 
+void Manipulator::indexSnapLines()
+{
+    snapLinesX_.clear();
+    snapLinesY_.clear();
+    for (std::size_t k = 0; k < snapTargets_.size(); ++k) {
+        const SnapTarget& target = snapTargets_[k];
+        for (std::size_t i = target.first; i < target.last; ++i) {
+            // A line that is not finite is within no reach of any line.
+            if (std::isfinite(target.x[i]))
+                snapLinesX_.push_back({target.x[i], std::uint32_t(k)});
+            if (std::isfinite(target.y[i]))
+                snapLinesY_.push_back({target.y[i], std::uint32_t(k)});
+        }
+    }
+    std::sort(snapLinesX_.begin(), snapLinesX_.end());
+    std::sort(snapLinesY_.begin(), snapLinesY_.end());
+}
+
 void Manipulator::moveSnapOrigin()
 {
     if (snapGathered_)
@@ -294,9 +312,10 @@ pf::Rect Manipulator::snapRectForRect(const pf::Rect& rect, bool isResize, bool 
     AxisSnap x{t, nullptr, 0, -1};
     AxisSnap y{t, nullptr, 0, -1};
 
-    // Shapes. Only a line within the tolerance can pull, so one pass over the page finds the targets that
-    // have one; those are compared farthest first from where the drag is, so that among equal pulls the
-    // nearer shape wins. Ordering only those keeps a step linear in the page, as it runs at every step.
+    // Shapes. Only a line within the tolerance can pull, so the targets that have one are found (looked up
+    // by their lines, or in one pass over the page); those are compared farthest first from where the drag
+    // is, so that among equal pulls the nearer shape wins. Ordering only those keeps a step from sorting
+    // the page, as it runs at every step.
     if (shapesOn && !snapShapes_.empty()) {
         const double reach = std::fabs(t);
         const auto within = [reach](const std::vector<Line>& dragged, double line) {
@@ -307,7 +326,33 @@ pf::Rect Manipulator::snapRectForRect(const pf::Rect& rect, bool isResize, bool 
         };
         std::vector<SnapKey> pulling;
         std::optional<SnapKey> farthest;
-        for (std::size_t k = 0; k < snapTargets_.size(); ++k) {
+        // The grid's strict first comparison needs every target; a reach beyond doubles meets every line.
+        const bool lookUp = !grid && std::isfinite(reach) && ++snapSteps_ > 1;
+        if (lookUp) {
+            if (snapLinesX_.empty() && snapLinesY_.empty())
+                indexSnapLines();
+            std::vector<std::uint32_t> found;
+            const auto linesNear = [&](const std::vector<SnapLine>& lines, const std::vector<Line>& dragged) {
+                for (const Line& l : dragged) {
+                    if (!std::isfinite(l.value))
+                        continue;
+                    auto it = std::lower_bound(lines.begin(), lines.end(), SnapLine{l.value - reach, 0});
+                    for (; it != lines.end() && it->value <= l.value + reach; ++it)
+                        if (std::fabs(it->value - l.value) <= reach)
+                            found.push_back(it->target);
+                }
+            };
+            if (allowX)
+                linesNear(snapLinesX_, xs);
+            if (allowY)
+                linesNear(snapLinesY_, ys);
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+            for (const std::uint32_t k : found)
+                if (!(event && !distantOn && !snapTargets_[k].rect.intersects(near)))
+                    pulling.push_back(snapKey(k));
+        }
+        for (std::size_t k = 0; k < (lookUp ? 0 : snapTargets_.size()); ++k) {
             const SnapTarget& target = snapTargets_[k];
             if (target.first == target.last || (event && !distantOn && !target.rect.intersects(near)))
                 continue;

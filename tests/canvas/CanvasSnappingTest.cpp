@@ -13,6 +13,8 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -434,5 +436,91 @@ TEST_F(CanvasSnappingTest, UserGuidesPullMovesResizesAndToolPointsAtEveryZoom)
             canvas->selectNone();
             endTurn();
         }
+    }
+}
+
+// A snapping drag repaints its parts one by one (the selection where it was and is, each guide and each
+// marked shape that came or went) and leaves the rest: after every step what the window shows must be
+// what a repaint of the whole canvas shows, pixel for pixel, among shapes of every fill, at zooms that put
+// the page on whole and on half pixels.
+TEST_F(CanvasSnappingTest, ASnappingDragShowsWhatAWholeRepaintShows)
+{
+    page->removeShape(line);
+    // Rows of shapes below and beside the rectangle's path, their edges in reach now and then.
+    const char* kinds[] = {"Rectangle", "Ellipse", "RoundRectangle", "Diamond"};
+    for (int i = 0; i < 24; ++i) {
+        auto shape = addShape(kinds[i % 4], pf::Rect(40 + (i % 8) * 90 + (i % 3) * 7, 220 + (i / 8) * 70, 50 + i % 5, 40));
+        if (i % 2 == 0) {
+            shape->setFillType(1);
+            shape->setFillGradientElements({{pf::Color(1, 0.8, 0.2, 1), 0.0}, {pf::Color(0.1, 0.3, 0.9, 1), 1.0}});
+        }
+        shape->setStrokeLineWidth(1 + i % 3);
+    }
+    canvas->selectNone();
+    endTurn();
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        endTurn();
+        QCoreApplication::processEvents();
+        const QRect visible = canvas->visibleRegion().boundingRect();
+        const QPoint at = canvas->mapTo(window.get(), visible.topLeft());
+        return window->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), visible.width(), visible.height())
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    // Pixels apart by more than the level in some channel. At a fractional zoom an antialiased edge may
+    // come out a level or two apart between a paint of a part and one of the whole view (the rasterizer clips
+    // them differently); a trail or a missed part is off by far more.
+    const auto differingPixels = [](const QImage& a, const QImage& b, int level) {
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x)
+                count += std::abs(qRed(p[x]) - qRed(q[x])) > level || std::abs(qGreen(p[x]) - qGreen(q[x])) > level
+                         || std::abs(qBlue(p[x]) - qBlue(q[x])) > level || std::abs(qAlpha(p[x]) - qAlpha(q[x])) > level;
+        }
+        return count;
+    };
+    for (const auto [zoom, level] : {std::pair{1.0, 0}, std::pair{0.75, 2}}) {
+        page->setOverrideZoomScale(zoom);
+        canvas->updateForZoomScale();
+        rectangle->setFrame(pf::Rect(100, 100, 100, 60));
+        canvas->update();
+        shown();
+        const pf::Point start(150, 130);
+        press(start);
+        dragTo(start + pf::Point(20, 0));
+        std::size_t parted = 0, guided = 0, marked = 0;
+        // Slowly along x (a quarter point in y, so snapping is wanted), then down through the rows.
+        for (int step = 1; step <= 70; ++step) {
+            const pf::Point to = step <= 40 ? start + pf::Point(20 + 9.0 * step, 0.25 * (step % 2))
+                                            : start + pf::Point(380 + 0.25 * (step % 2), 7.0 * (step - 40));
+            canvas->resetDrawingStats();
+            dragTo(to);
+            const QImage partly = shown();
+            parted += canvas->drawingStats().paints > 1;
+            guided += !canvas->tempGuides().empty();
+            marked += !canvas->snappedSet().empty();
+            canvas->update();
+            const QImage whole = shown();
+            ASSERT_EQ(partly.size(), whole.size());
+            const int differing = differingPixels(partly, whole, level);
+            EXPECT_EQ(differing, 0) << "zoom " << zoom << ", step " << step << " to "
+                                    << pf::toString(to).toStdString();
+            if (differing > 0)
+                break;
+        }
+        release(rectangle->frame().origin);
+        endTurn();
+        // The drag went through what it must: guides and marks that came and went, paints in parts.
+        EXPECT_GT(guided, 10u) << zoom;
+        EXPECT_GT(marked, 10u) << zoom;
+        EXPECT_GT(parted, 5u) << zoom;
+        EXPECT_TRUE(canvas->tempGuides().empty());
+        const QImage after = shown();
+        canvas->update();
+        EXPECT_EQ(differingPixels(after, shown(), level), 0) << "after the release at zoom " << zoom;
     }
 }

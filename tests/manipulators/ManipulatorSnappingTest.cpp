@@ -4,6 +4,7 @@
 #include "platform/foundation/Event.h"
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -319,6 +320,67 @@ TEST_F(ManipulatorSnappingTest, ShiftKeepsTheRatioWhenAnOptionResizeSnaps)
         page->removeShape(shape);
         page->removeShape(neighbour);
     }
+}
+
+} // namespace
+
+namespace {
+
+// From its second step a drag looks its targets up by their lines instead of passing over them all: both
+// ways must pull the same rect onto the same lines and shapes, with the same guides, whether distant
+// shapes count or not, at every zoom, including lines exactly at the tolerance.
+TEST_F(ManipulatorSnappingTest, LookingTargetsUpByTheirLinesPullsAsPassingOverThemAll)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> place(0, 1200), side(0, 120), target(0, 299), offset(-24, 24);
+    // Half points, so that some lines lie exactly the tolerance away; some frames without width or height.
+    std::vector<std::shared_ptr<Shape>> shapes;
+    for (int i = 0; i < 300; ++i)
+        shapes.push_back(box(pf::Rect(place(random) / 2.0, place(random) / 2.0, side(random) / 2.0, side(random) / 2.0)));
+    const auto moved = box({300, 300, 40, 30});
+    auto m = moving(moved);
+    const pf::Event e = eventWith();
+    struct Snap {
+        pf::Rect rect;
+        std::vector<EditingCanvas::TempGuide> guides;
+        std::vector<Shape*> snapped;
+    };
+    const auto snap = [&](const pf::Rect& rect) {
+        canvas.guides.clear();
+        canvas.snapped.clear();
+        Snap done{m->snapRectForRect(rect, false, false, &e), canvas.guides, canvas.snapped};
+        return done;
+    };
+    int pulled = 0;
+    for (const bool distant : {false, true}) {
+        for (const double zoom : {1.0, 0.25, 3.0}) {
+            UserDefaults::instance().setSnapToDistantShapesEnabled(distant);
+            page->setOverrideZoomScale(zoom);
+            for (int probe = 0; probe < 80; ++probe) {
+                // Beside a target's lines: its frame moved by up to 12 points, in half points.
+                const pf::Rect near = shapes[std::size_t(target(random))]->frame();
+                const pf::Rect rect(near.x() + offset(random) / 2.0, near.y() + offset(random) / 2.0, 40, 30);
+                SCOPED_TRACE(::testing::Message() << "distant " << distant << ", zoom " << zoom << ", rect "
+                                                  << pf::toString(rect).toStdString());
+                m->gatherSnapShapes();
+                const Snap passed = snap(rect);
+                const Snap lookedUp = snap(rect);
+                EXPECT_EQ(lookedUp.rect, passed.rect);
+                EXPECT_EQ(lookedUp.snapped, passed.snapped);
+                ASSERT_EQ(lookedUp.guides.size(), passed.guides.size());
+                for (std::size_t i = 0; i < passed.guides.size(); ++i) {
+                    EXPECT_EQ(lookedUp.guides[i].type, passed.guides[i].type);
+                    EXPECT_EQ(lookedUp.guides[i].from, passed.guides[i].from);
+                    EXPECT_EQ(lookedUp.guides[i].to, passed.guides[i].to);
+                }
+                pulled += passed.rect != rect;
+            }
+        }
+    }
+    EXPECT_GT(pulled, 100) << "the probes must pull often to compare anything";
+    m->endDragMove(e);
+    m->setCanvas(nullptr);
+    page->setOverrideZoomScale(1);
 }
 
 } // namespace

@@ -263,6 +263,34 @@ TEST_F(PreviewTest, TheProgramSaysWhatItDid)
     EXPECT_TRUE(said.contains(QStringLiteral("usage"))) << qPrintable(said);
 }
 
+// The program writes PDF bytes only into a file named for them: any other name is refused with a message,
+// and a file already there under it is left as it was.
+TEST_F(PreviewTest, TheProgramWritesOnlyWhatTheNameAsksFor)
+{
+    const QString package = writePackage(QStringLiteral("One.quorveldoc"), {{{200, 100}, {0, 0, 10, 10}, {0, 0, 0, 1}}});
+    const QByteArray kept("the picture that was here");
+    for (const char* name : {"out.png", "OUT.PNG", "out.jpg", "out", "out.pdf.png"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        writeFile(path, kept);
+        int code = -1;
+        const QString said = run(QStringLiteral(QUORVEL_PREVIEW_PROGRAM), {package, path}, &code);
+        EXPECT_EQ(code, 2) << name << ": " << qPrintable(said);
+        EXPECT_TRUE(said.contains(QStringLiteral("PDF only"))) << name << ": " << qPrintable(said);
+        EXPECT_FALSE(said.contains(QStringLiteral("wrote"))) << name << ": " << qPrintable(said);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), kept) << name;
+    }
+    // The extension's case does not matter; what is written is a PDF.
+    const QString upper = dir.filePath(QStringLiteral("Out.PDF"));
+    int code = -1;
+    const QString said = run(QStringLiteral(QUORVEL_PREVIEW_PROGRAM), {package, upper}, &code);
+    EXPECT_EQ(code, 0) << qPrintable(said);
+    QFile file(upper);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+}
+
 // The plug-in model's contract: only the generator type makes instances, only the callbacks interface is
 // answered, thumbnails are declined with success.
 TEST_F(PreviewTest, PlugInAnswersOnlyWhatItServes)
