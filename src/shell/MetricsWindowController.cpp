@@ -1,6 +1,7 @@
 #include "shell/MetricsWindowController.h"
 
 #include "model/UserDefaults.h"
+#include "platform/foundation/LocalNumbers.h"
 #include "platform/foundation/Localized.h"
 #include "platform/kit/PopUpButton.h"
 #include "platform/kit/Services.h"
@@ -63,13 +64,13 @@ public:
 
     bool accepts(double number) const { return accepts_(number); }
 
-    // The text as a number, whatever size it gives.
+    // The text as a number, whatever size it gives: the locale's decimal mark, or a point (paper sizes are
+    // often written with one); never a grouping mark.
     std::optional<double> read(const QString& text) const
     {
-        QString plain = text.trimmed();
-        if (const QString mark = QLocale().decimalPoint(); mark != QLatin1String("."))
-            plain.replace(mark, QStringLiteral("."));
-        return pf::NumberFormatter::numberForString(plain);
+        if (const auto number = pf::localNumberFromString(text))
+            return number;
+        return pf::localNumberFromString(text, QLocale::c());
     }
 
     bool refuses(const QString& text) const { return !numberForString(text); }
