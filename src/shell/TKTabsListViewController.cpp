@@ -114,10 +114,13 @@ void TKTabsListView::contextMenuEvent(QContextMenuEvent* e)
 
 void TKTabsListView::showContextMenuFromKeyboard()
 {
-    const std::optional<QVIndexSet>& selection = selectionIndexes();
-    if (!selection || selection->empty())
+    // The window's selected tab: a click on the strip's empty part leaves the list without a selection.
+    auto* strip = dynamic_cast<TKTabsListViewController*>(delegate());
+    const std::size_t index = strip ? strip->selectedTabIndex() : pf::NotFound;
+    if (index == pf::NotFound)
         return;
-    const pf::Rect frame = frameForItemAtIndex(*selection->begin());
+    adoptSelectionIndexes(QVIndexSet{index});
+    const pf::Rect frame = frameForItemAtIndex(index);
     if (pf::ScrollView* scroll = enclosingScrollView())
         scroll->scrollRectToVisible(frame);
     // Under the tab, at its leading edge where that is in view.

@@ -129,6 +129,8 @@ public:
     bool willTabsSquish() const { return willTabsSquish_; }
     void updateAllTabModelsFromIndex(std::size_t index);
     void updateSelectedTabModel() {}
+    // The index of the delegate's selected tab; NotFound without one.
+    std::size_t selectedTabIndex();
     // The window controller of the strip's window: the delegate when it is one.
     TKMainWindowController* windowController() const;
 
@@ -198,7 +200,6 @@ public:
 private:
     // The scroll view's content length along the strip, less the overflow band when asked.
     double availableLength(bool lessOverflow, pf::Size* contentSize = nullptr) const;
-    std::size_t selectedTabIndex();
     // Whether a resize is to keep the selected tab in view: it was in view on screen at the last scroll.
     void noteWhetherSelectedTabIsInView();
     void revealSelectedTab();

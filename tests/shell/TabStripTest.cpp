@@ -534,6 +534,8 @@ TEST_F(TabStripTest, TheMenuKeyAndShiftF10OpenTheSelectedTabsMenuUnderIt)
         strip->scrollView()->scrollRectToVisible(pf::Rect(0, 0, 10, 10));
         settle();
         controller->window()->makeFirstResponder(strip->listView());
+        // As a click on the strip's empty part leaves it: the list without a selection of its own.
+        strip->listView()->adoptSelectionIndexes(std::nullopt);
 
         std::vector<std::pair<QStringList, QPoint>> shown;
         pf::MenuPresenter::ScopedRunner runner([&](QMenu& menu, pf::Point at) {
