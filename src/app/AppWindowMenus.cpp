@@ -145,6 +145,12 @@ void AppWindowController::buildEditingMenus(QMenu* edit, QMenu* view)
                       {"newTab:", "New Page", QKeySequence()},
                       {"newBackgroundTab:", "New Page in Background", QKeySequence()},
                       {"duplicateTab:", "Duplicate Page", QKeySequence()},
+                  });
+    // What the strip's context menu offers for a tab, here for the selected page (sent without an item,
+    // whose tag would name the first page), so that the keyboard alone renames and removes pages.
+    addChainCommand(pages, QStringLiteral("takeTabIndexToEditTitleFrom:"), tr("Edit Title"), QKeySequence(), 0, false);
+    addChainCommand(pages, QStringLiteral("takeTabIndexToCloseFrom:"), tr("Remove Page"), QKeySequence(), 0, false);
+    addAll(pages, {
                       separator,
                       {"selectNextTab:", "Next Page", QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
                       {"selectPreviousTab:", "Previous Page", QKeySequence(Qt::CTRL | Qt::Key_PageUp)},

@@ -220,7 +220,13 @@ public:
     pf::Variant objectSpecifier() override { return {}; }
 
     // ---- closing ----
-    void documentWillClose() override { imageGC(); }
+    // A page title still being typed is written first, so that closing saves it or asks about it.
+    void documentWillClose() override
+    {
+        if (canvasWindowController_)
+            canvasWindowController_->commitEditing();
+        imageGC();
+    }
 
 private:
     QString storeNewImage(const QByteArray& data, const QString& identifier);

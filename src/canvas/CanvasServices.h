@@ -69,6 +69,9 @@ public:
     // Offers an open panel for one picture file.
     virtual void browseForImage() = 0;
     virtual void updateSelectedTabThumbnail() = 0;
+    // A page of the window that the canvas does not show changed (an undo, a script): its tab's picture
+    // follows it too.
+    virtual void compositionNotShownWasEdited(Composition&) {}
 
     // What the canvas's view controller asks of the window. A window without an undo manager or tabs
     // answers as these defaults do.

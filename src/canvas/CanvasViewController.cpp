@@ -364,8 +364,11 @@ void CanvasViewController::compositionSelectedShapeDidChange(Composition& page)
 void CanvasViewController::compositionWasEditedInRectUpdatePalettes(Composition& page, const pf::Rect& rect,
                                                                     bool palettes)
 {
-    if (!canvas_ || canvas_->composition().get() != &page)
+    if (!canvas_ || canvas_->composition().get() != &page) {
+        if (window_)
+            window_->compositionNotShownWasEdited(page);
         return;
+    }
     if (window_)
         window_->compositionWasEdited();
     canvas_->compositionWasEditedInRect(rect);

@@ -24,6 +24,7 @@
 #include "shell/SharingService.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 
 #include <algorithm>
 #include <cmath>
@@ -377,11 +378,16 @@ void CanvasWindowController::shareOptions()
     if (!page)
         return;
     const pf::Image image = page->renderedImage();
-    // The menu comes at the pointer as the press that asked for it left it.
+    // Under the Share button, as a toolbar item's menu opens; where the toolbar does not show it, at the
+    // pointer (read from the system: a press on the toolbar is not one the editor's views follow).
     pf::Event event;
     if (const auto& current = pf::InputState::shared().currentEvent())
         event = *current;
-    event.screenLocation = pf::InputState::shared().mouseLocation();
+    const CanvasWindowToolbar* toolbar = canvasToolbar();
+    const std::optional<QPoint> under =
+        toolbar ? toolbar->menuLocationForItem(QStringLiteral("Share")) : std::nullopt;
+    const QPoint at = under ? *under : QCursor::pos();
+    event.screenLocation = pf::Point(at.x(), at.y());
     calls_.performAfterDelay(
         [this, image, event] {
             Canvas* canvas = canvasView();

@@ -1026,6 +1026,9 @@ std::shared_ptr<pf::Menu> CanvasWindowController::contextMenuForTabModelAtIndex(
 
 void CanvasWindowController::selectedTabIndexWillChange()
 {
+    // The canvas tells the tab of its page a turn after an edit, by then about another page: the page
+    // being left is told now (its tab draws again only what changed since it last drew).
+    updateSelectedTabThumbnail();
     Canvas* canvas = canvasView();
     const auto page = selectedComposition();
     if (!canvas || !page || canvas->composition() != page)
@@ -1172,7 +1175,28 @@ void CanvasWindowController::insertImageFromPath(const QString& path)
 void CanvasWindowController::updateSelectedTabThumbnail()
 {
     if (const auto& model = selectedTabModel())
-        pf::NotificationCenter::defaultCenter().post(QStringLiteral("TKTabModelDidChangeNotification"), model.get());
+        pf::NotificationCenter::defaultCenter().post(QString::fromLatin1(TKTabListItem::modelDidChangeNotification),
+                                                     model.get());
+}
+
+void CanvasWindowController::compositionNotShownWasEdited(Composition& page)
+{
+    // A script filling a page's shapes edits it once a shape: its tab hears of the whole burst once.
+    const bool first = editedPagesNotShown_.empty();
+    editedPagesNotShown_.insert(&page);
+    if (!first)
+        return;
+    calls_.performAfterDelay(
+        [this] {
+            const std::set<const pf::Object*> edited = std::move(editedPagesNotShown_);
+            editedPagesNotShown_.clear();
+            // Only pages a tab still holds: one removed meanwhile has no tab to tell.
+            for (const auto& model : tabModels())
+                if (edited.count(model->representedObject().get()))
+                    pf::NotificationCenter::defaultCenter().post(
+                        QString::fromLatin1(TKTabListItem::modelDidChangeNotification), model.get());
+        },
+        {}, QStringLiteral("updateTabThumbnails"));
 }
 
 std::size_t CanvasWindowController::indexOfTabModelWithRepresentedObject(const Composition& page)

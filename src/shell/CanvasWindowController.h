@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class CanvasViewController;
@@ -203,6 +204,8 @@ public:
     void invalidateRestorableState() override { restorableStateInvalid_ = true; }
     void browseForImage() override;
     void updateSelectedTabThumbnail() override;
+    // The tab of a page off the canvas is told on the next turn, once for all the edits of the turn.
+    void compositionNotShownWasEdited(Composition& page) override;
     pf::UndoManager* undoManager() override { return windowUndoManager(); }
     void reloadTabList() override { reloadTabs(); }
     std::size_t indexOfTabModelWithRepresentedObject(const Composition& page) override;
@@ -345,6 +348,8 @@ private:
     mutable std::unique_ptr<CanvasAbilitiesOf> canvasAbilities_;
     std::unique_ptr<QVViewController> outlineController_;
     std::vector<pf::NotificationToken> observers_;
+    // Pages off the canvas edited this turn, whose tabs are told on the next (only compared, never used).
+    std::set<const pf::Object*> editedPagesNotShown_;
     // Each tab's title follows its page's.
     std::map<const TKTabModel*, pf::ObservationToken> titleBindings_;
     pf::DelayedCallOwner calls_;

@@ -457,6 +457,15 @@ ToolbarItem* CanvasWindowToolbar::itemWithIdentifier(const QString& identifier) 
     return nullptr;
 }
 
+std::optional<QPoint> CanvasWindowToolbar::menuLocationForItem(const QString& identifier) const
+{
+    const ToolbarItem* item = itemWithIdentifier(identifier);
+    QWidget* button = item ? widgetForAction(item->qAction()) : nullptr;
+    if (!button || !button->isVisible())
+        return std::nullopt;
+    return button->mapToGlobal(QPoint(0, button->height()));
+}
+
 void CanvasWindowToolbar::setSizeMode(int mode)
 {
     sizeMode_ = mode;

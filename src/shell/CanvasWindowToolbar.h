@@ -10,12 +10,14 @@
 #include "platform/graphics/Image.h"
 #include "shell/CanvasWindowValidation.h"
 
+#include <QPoint>
 #include <QString>
 #include <QToolBar>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -127,6 +129,9 @@ public:
     ToolbarItem& addItem(std::unique_ptr<ToolbarItem> item);
     const std::vector<std::unique_ptr<ToolbarItem>>& items() const { return items_; }
     ToolbarItem* itemWithIdentifier(const QString& identifier) const;
+    // Where a menu of the item opens, in global coordinates: under its button, at the button's left edge.
+    // None when the toolbar does not show the button (hidden, or moved into the overflow menu).
+    std::optional<QPoint> menuLocationForItem(const QString& identifier) const;
 
     // 0 default, 1 regular, 2 small. After the change every plain ImageToolbarItem takes its picture again
     // (subclasses follow at the next validation). Kept in the settings.

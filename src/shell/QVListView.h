@@ -332,6 +332,9 @@ protected:
 
     // The background for the window's state: the main colour or gradient when the window is main.
     bool drawsAsMain() const;
+    // The delegate's menu for the selection (or, when the list keeps its selection on a right click, for
+    // the item at the event's location), at the event's screen location.
+    void displayContextMenu(const pf::Event& e);
 
     // Drag-and-drop state of the list's drag side.
     std::optional<pf::Event> lastMouseDownEvent_;
@@ -366,7 +369,6 @@ private:
         return delegate_ && delegate_->implements(op);
     }
     double extentAt(std::size_t index, bool askDelegate);
-    void displayContextMenu(const pf::Event& e);
     bool wantsSelectionOnRightClick();
 
     QPointer<pf::ScrollView> scrollView_;

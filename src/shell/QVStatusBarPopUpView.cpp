@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPalette>
 
 #include <cmath>
 
@@ -117,6 +118,39 @@ void QVStatusBarPopUpView::setPopUpButton(pf::PopUpButton* button)
         addSubview(button, popUpButtonRectForBounds(bounds()));
         button->hide();
     }
+}
+
+void QVStatusBarPopUpView::setCheckbox(QWidget* checkbox)
+{
+    checkbox_ = checkbox;
+    updateCheckboxTextColor();
+}
+
+void QVStatusBarPopUpView::viewDidMoveToWindow()
+{
+    QVBar::viewDidMoveToWindow();
+    updateCheckboxTextColor();
+}
+
+void QVStatusBarPopUpView::windowDidBecomeMain()
+{
+    QVBar::windowDidBecomeMain();
+    updateCheckboxTextColor();
+}
+
+void QVStatusBarPopUpView::updateCheckboxTextColor()
+{
+    if (!checkbox_)
+        return;
+    const pf::TextAttributes& attributes =
+        isInMainWindow() ? defaultLabelTextAttributes() : defaultNonMainLabelTextAttributes();
+    const QColor color = attributes.colorOrDefault().toQt();
+    QPalette palette = checkbox_->palette();
+    // A disabled checkbox keeps the style's own dimming.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, color);
+    checkbox_->setPalette(palette);
 }
 
 void QVStatusBarPopUpView::setMenuVisible(bool visible)

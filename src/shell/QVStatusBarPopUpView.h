@@ -4,7 +4,8 @@
 // highlighted; after it closes, with or without a choice, the value is read again on the next turn.
 // GridStatusBarPopupView shows a unit by its short name.
 //
-// Text is the system font at 9 points, centred and clipped, at alpha 0.6 while the window is not main.
+// Text is the system font at 9 points, centred and clipped, at alpha 0.6 while the window is not main (the
+// label of a checkbox placed over the bar too).
 // The rects follow the status bar's look: the label 8 points in, the value 3 points after it (none
 // without a label), the arrows 3 after the value, all on whole points plus a half.
 #pragma once
@@ -52,7 +53,8 @@ public:
     pf::PopUpButton* popUpButton() const { return popUpButton_; }
     void setPopUpButton(pf::PopUpButton* button);
     QWidget* checkbox() const { return checkbox_; }
-    void setCheckbox(QWidget* checkbox) { checkbox_ = checkbox; }
+    // The checkbox's label takes the label's colour by the window's state, as the bar's own text does.
+    void setCheckbox(QWidget* checkbox);
 
     // On the next turn: the title follows the selected item, the value shows it, the highlight ends.
     virtual void updateValue();
@@ -75,11 +77,14 @@ public:
 protected:
     void drawRect(pf::GraphicsContext& context, const pf::Rect& dirtyRect) override;
     void mouseDown(const pf::Event& e) override;
+    void viewDidMoveToWindow() override;
+    void windowDidBecomeMain() override;
     // The value of the selected item's title; the grid's pop-up shortens unit names.
     virtual QString valueForSelectedTitle(const QString& title) const { return title; }
 
 private:
     void popUpMenu();
+    void updateCheckboxTextColor();
 
     bool menuVisible_ = false;
     QString labelText_;

@@ -116,8 +116,22 @@ QString TKMainWindowController::description() const
 
 void TKMainWindowController::windowWillClose()
 {
+    // What was typed and not committed before the close was decided is not written after it.
+    if (tabsList_)
+        tabsList_->stopEditing(true);
     IDEMainWindowController::windowWillClose();
     removeWindowController(this);
+}
+
+void TKMainWindowController::commitEditing()
+{
+    if (!tabsList_)
+        return;
+    tabsList_->stopEditing(false);
+    // The rename is a step of its own now, not at the end of the turn: the document counts it as a change
+    // before it decides whether to save.
+    if (pf::UndoManager* undo = windowUndoManager())
+        undo->closeAutomaticGroup();
 }
 
 void TKMainWindowController::windowDidLoad()

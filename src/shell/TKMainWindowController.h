@@ -160,6 +160,8 @@ public:
     CompositionDelegate* compositionDelegate() override { return nullptr; }
     const void* canvas() const override { return nullptr; }
     void synchronizeWindowTitleWithDocumentName() override;
+    // Writes a tab title being typed.
+    void commitEditing() override;
     // The tabs changed in a way the window's saved state must record (a rename from the strip); none here.
     virtual void invalidateRestorableState() {}
 

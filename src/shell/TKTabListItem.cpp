@@ -683,6 +683,9 @@ void TKTabListItem::viewDidMoveToWindow()
     observations_ = observeMainState(this, [this] { setNeedsDisplay(true); });
     if (!pf::Window::of(this))
         return;
+    // Out of the window the item heard no notices: its picture is checked against the page's changes at
+    // the next drawing (nothing is drawn when there were none).
+    thumbnailStale_ = true;
     observations_.push_back(pf::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(modelDidChangeNotification), nullptr,
         [this](const pf::Notification& n) { tabModelDidChange(n); }));

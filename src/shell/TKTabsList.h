@@ -47,6 +47,8 @@ public:
     // The key path a title edit changes, from the item style; empty when tabs cannot be renamed in place.
     virtual QString defaultEditableKeyPath() const = 0;
     virtual void beginEditingListItemAtIndex(std::size_t index, const QString& keyPath) = 0;
+    // Ends a title edit in progress, writing what was typed unless cancelled; nothing without one.
+    virtual void stopEditing(bool cancel) { (void)cancel; }
 
     using Factory = std::function<std::unique_ptr<TKTabsList>()>;
     // Makes the strip of each new tabbed window; the stand-in until registerTabStripClasses() installs the

@@ -5,6 +5,7 @@
 
 #include "geometry/QVColor.h"
 #include "platform/foundation/Localized.h"
+#include "platform/foundation/NotFound.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -15,6 +16,7 @@
 #include "platform/kit/ViewBuilders.h"
 #include "platform/kit/Window.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -87,6 +89,50 @@ void TKTabsListView::wheelEvent(QWheelEvent* e)
         return;
     }
     QVListView::wheelEvent(e);
+}
+
+void TKTabsListView::keyDown(const pf::Event& e)
+{
+    constexpr pf::ModifierFlags anyModifier =
+        pf::ShiftKeyMask | pf::ControlKeyMask | pf::OptionKeyMask | pf::CommandKeyMask;
+    const pf::ModifierFlags held = e.modifierFlags & anyModifier;
+    if (e.keyCode == pf::KeyCode::ContextualMenu || (e.keyCode == pf::KeyCode::F10 && held == pf::ShiftKeyMask)) {
+        showContextMenuFromKeyboard();
+        return;
+    }
+    QVListView::keyDown(e);
+}
+
+void TKTabsListView::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (e->reason() == QContextMenuEvent::Keyboard) {
+        e->accept();
+        return;
+    }
+    QVListView::contextMenuEvent(e);
+}
+
+void TKTabsListView::showContextMenuFromKeyboard()
+{
+    // The window's selected tab: a click on the strip's empty part leaves the list without a selection.
+    auto* strip = dynamic_cast<TKTabsListViewController*>(delegate());
+    const std::size_t index = strip ? strip->selectedTabIndex() : pf::NotFound;
+    if (index == pf::NotFound)
+        return;
+    adoptSelectionIndexes(QVIndexSet{index});
+    const pf::Rect frame = frameForItemAtIndex(index);
+    if (pf::ScrollView* scroll = enclosingScrollView())
+        scroll->scrollRectToVisible(frame);
+    // Under the tab, at its leading edge where that is in view.
+    const pf::Rect visible = visibleRect();
+    const pf::Point under(std::clamp(frame.minX(), visible.minX(), std::max(visible.minX(), visible.maxX() - 1)),
+                          std::clamp(frame.maxY(), visible.minY(), std::max(visible.minY(), visible.maxY())));
+    pf::Event event;
+    event.type = pf::EventType::RightMouseDown;
+    event.location = under;
+    const QPoint global = mapToGlobal(under.toQt()).toPoint();
+    event.screenLocation = pf::Point(global.x(), global.y());
+    displayContextMenu(event);
 }
 
 void TKTabsListView::drawRect(pf::GraphicsContext& context, const pf::Rect& dirtyRect)
@@ -338,8 +384,10 @@ void TKTabsListViewController::viewDidLoad()
         QStringLiteral("NSViewBoundsDidChangeNotification"), scrollView_.data(),
         [this, last = std::make_shared<pf::Size>(scrollView_->contentSize())](const pf::Notification&) {
             const pf::Size now = scrollView_ ? scrollView_->contentSize() : pf::Size();
-            if (now == *last)
+            if (now == *last) {
+                noteWhetherSelectedTabIsInView();
                 return;
+            }
             *last = now;
             viewFrameDidChange();
         });
@@ -349,6 +397,46 @@ void TKTabsListViewController::viewFrameDidChange()
 {
     stopEditing(false);
     updateOverflowButtonVisible();
+    // The tabs' lengths follow the strip's depth, so a scroll made for another size no longer shows the
+    // tab it was made for: the strip first laid out in its window (a reopened document's selected page),
+    // or one resized while its selected tab was in view, shows that tab again.
+    if (keepsSelectedTabInView_)
+        revealSelectedTab();
+}
+
+std::size_t TKTabsListViewController::selectedTabIndex()
+{
+    const std::size_t n = delegate_ ? delegate_->numberOfTabsInTabsViewController(*this) : 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (const auto model = delegate_->tabsViewControllerTabModelAtIndex(*this, i); model && model->isSelected())
+            return i;
+    return pf::NotFound;
+}
+
+void TKTabsListViewController::noteWhetherSelectedTabIsInView()
+{
+    // Only a strip on screen tells: before its window shows, its sizes are not yet its own.
+    if (!listView_ || !listView_->isVisible())
+        return;
+    const std::size_t selected = selectedTabIndex();
+    if (selected == pf::NotFound)
+        return;
+    const pf::Rect frame = listView_->frameForItemAtIndex(selected);
+    keepsSelectedTabInView_ = frame.intersects(listView_->visibleRect());
+}
+
+void TKTabsListViewController::revealSelectedTab()
+{
+    const std::size_t selected = selectedTabIndex();
+    if (!listView_ || !scrollView_ || selected == pf::NotFound)
+        return;
+    // The list grows to its tabs' new lengths before it is scrolled along them.
+    try {
+        listView_->layoutItems();
+    } catch (const QVListViewDataSourceException& e) {
+        qWarning("%s", qPrintable(e.logLine()));
+    }
+    scrollView_->scrollRectToVisible(listView_->frameForItemAtIndex(selected));
 }
 
 void TKTabsListViewController::updateAllTabModels()
@@ -402,6 +490,7 @@ void TKTabsListViewController::updateAllTabModelsFromIndex(std::size_t)
         qWarning("%s", qPrintable(e.logLine()));
     }
     updateOverflowButtonVisible();
+    followEditedTab();
 }
 
 pf::Rect TKTabsListViewController::frameForItemAtIndex(std::size_t index)
@@ -413,6 +502,7 @@ void TKTabsListViewController::scrollRectToVisible(const pf::Rect& rect)
 {
     if (scrollView_)
         scrollView_->scrollRectToVisible(rect);
+    noteWhetherSelectedTabIsInView();
 }
 
 QString TKTabsListViewController::defaultEditableKeyPath() const
@@ -646,6 +736,8 @@ void TKTabsListViewController::overflowButtonClicked(const pf::Event& event)
     delayedCalls_.performAfterDelay(
         [this, event] {
             auto menu = std::make_shared<pf::Menu>(QString());
+            // Hundreds of pages: one column that scrolls, each page within reach.
+            menu->setScrollsWhenTall(true);
             const std::size_t n = delegate_ ? delegate_->numberOfTabsInTabsViewController(*this) : 0;
             for (std::size_t i = 0; i < n; ++i) {
                 const auto model = delegate_->tabsViewControllerTabModelAtIndex(*this, i);
@@ -695,15 +787,11 @@ void TKTabsListViewController::beginEditingListItem(TKTabListItem* item, std::si
         return;
     if (fieldEditor_)
         stopEditing(false);
+    const auto model = delegate_->tabsViewControllerTabModelAtIndex(*this, index);
     editingIndex_ = index;
     editingKeyPath_ = keyPath;
-    pf::Rect rect;
-    if (item) {
-        const pf::Rect inItem = item->fieldEditorRectForEditableKeyPath(keyPath);
-        const QPointF origin = item->mapTo(top, inItem.origin.toQt());
-        rect = pf::Rect(pf::Point::fromQt(origin), inItem.size);
-    }
-    rect = rect.insetBy(-2, -2);
+    editingObject_ = model ? model->representedObject() : nullptr;
+    const pf::Rect rect = fieldEditorRectForItem(top, item, keyPath);
     auto* field = new TKTabsListViewControllerLineEdit(*this, nullptr);
     fieldEditor_ = field;
     if (listItemStyle_) {
@@ -718,9 +806,8 @@ void TKTabsListViewController::beginEditingListItem(TKTabListItem* item, std::si
     }
     field->setFrame(false);
     field->setStyleSheet(QStringLiteral("background: white;"));
-    const auto model = delegate_->tabsViewControllerTabModelAtIndex(*this, index);
-    if (model && model->representedObject())
-        field->setText(model->representedObject()->valueForKeyPath(keyPath).toString());
+    if (editingObject_)
+        field->setText(editingObject_->valueForKeyPath(keyPath).toString());
     top->addSubview(field, rect);
     field->show();
     field->raise();
@@ -741,11 +828,13 @@ void TKTabsListViewController::stopEditing(bool cancel)
     TKTabsListViewControllerLineEdit* field = fieldEditor_;
     fieldEditor_ = nullptr;
     QObject::disconnect(field, nullptr, nullptr, nullptr);
-    if (!cancel && delegate_) {
-        const auto model = delegate_->tabsViewControllerTabModelAtIndex(*this, editingIndex_);
-        if (model && model->representedObject())
-            model->representedObject()->setValueForKeyPath(pf::Variant(field->text()), editingKeyPath_);
-    }
+    const std::shared_ptr<pf::Object> page = std::move(editingObject_);
+    editingObject_.reset();
+    // The page itself, not the tab now at the index the edit began on (tabs before it may have gone); a
+    // blank title would leave a blank tab and a blank overflow entry, so the page keeps its own.
+    const QString text = field->text();
+    if (!cancel && page && indexOfTabWithObject(page.get()) != pf::NotFound && !text.trimmed().isEmpty())
+        page->setValueForKeyPath(pf::Variant(text), editingKeyPath_);
     field->hide();
     field->deleteLater();
     if (listView_)
@@ -753,6 +842,44 @@ void TKTabsListViewController::stopEditing(bool cancel)
             window->makeFirstResponder(listView_);
     updateAllTabModelsFromIndex(0);
     tryInvalidateRestorableState();
+}
+
+std::size_t TKTabsListViewController::indexOfTabWithObject(const pf::Object* object)
+{
+    const std::size_t n = delegate_ ? delegate_->numberOfTabsInTabsViewController(*this) : 0;
+    for (std::size_t i = 0; object && i < n; ++i)
+        if (const auto model = delegate_->tabsViewControllerTabModelAtIndex(*this, i);
+            model && model->representedObject().get() == object)
+            return i;
+    return pf::NotFound;
+}
+
+pf::Rect TKTabsListViewController::fieldEditorRectForItem(QWidget* top, TKTabListItem* item, const QString& keyPath)
+{
+    pf::Rect rect;
+    if (item && top) {
+        const pf::Rect inItem = item->fieldEditorRectForEditableKeyPath(keyPath);
+        const QPointF origin = item->mapTo(top, inItem.origin.toQt());
+        rect = pf::Rect(pf::Point::fromQt(origin), inItem.size);
+    }
+    return rect.insetBy(-2, -2);
+}
+
+void TKTabsListViewController::followEditedTab()
+{
+    if (!fieldEditor_)
+        return;
+    const std::size_t index = indexOfTabWithObject(editingObject_.get());
+    if (index == pf::NotFound) {
+        // The page went while its title was typed: nothing is left to rename.
+        stopEditing(true);
+        return;
+    }
+    editingIndex_ = index;
+    auto* item = listView_ ? dynamic_cast<TKTabListItem*>(listView_->itemAtIndex(index)) : nullptr;
+    auto* top = controllerView();
+    if (item && top && fieldEditor_->parentWidget() == top)
+        top->addSubview(fieldEditor_, fieldEditorRectForItem(top, item, editingKeyPath_));
 }
 
 void TKTabsListViewController::tryInvalidateRestorableState()

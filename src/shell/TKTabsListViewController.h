@@ -45,10 +45,17 @@ public:
         return context == pf::DraggingContext::WithinApplication ? pf::DragOp::Move : pf::DragOp::None;
     }
 
+    // The selected tab's menu, as a right click on it gives, under the tab (scrolled into view first):
+    // the menu key and Shift+F10 open it.
+    void showContextMenuFromKeyboard();
+
 protected:
     void drawRect(pf::GraphicsContext& context, const pf::Rect& dirtyRect) override;
     // A mouse wheel turns only vertically: across a strip of tabs on top it scrolls the strip sideways.
     void wheelEvent(QWheelEvent* e) override;
+    void keyDown(const pf::Event& e) override;
+    // The menu key comes as a key and as the platform's context-menu event: the key opens the menu.
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     bool wantsTopBorder_ = false;
@@ -122,6 +129,8 @@ public:
     bool willTabsSquish() const { return willTabsSquish_; }
     void updateAllTabModelsFromIndex(std::size_t index);
     void updateSelectedTabModel() {}
+    // The index of the delegate's selected tab; NotFound without one.
+    std::size_t selectedTabIndex();
     // The window controller of the strip's window: the delegate when it is one.
     TKMainWindowController* windowController() const;
 
@@ -152,11 +161,16 @@ public:
 
     // ---- renaming ----
     QLineEdit* fieldEditor() const;
+    // The edited tab's index now: it follows its page when tabs before it come or go.
     std::size_t editingIndex() const { return editingIndex_; }
     const QString& editingKeyPath() const { return editingKeyPath_; }
+    // The page being renamed, held from the start of the edit: the edit writes to it wherever its tab
+    // has moved meanwhile.
+    const std::shared_ptr<pf::Object>& editingObject() const { return editingObject_; }
     void beginEditingListItem(TKTabListItem* item, std::size_t index, const QString& keyPath);
-    // Ends a running edit: writes the text unless cancelled.
-    void stopEditing(bool cancel);
+    // Ends a running edit: writes the text unless cancelled, or blank (the page keeps its title), or the
+    // page no longer has a tab here.
+    void stopEditing(bool cancel) override;
 
     // ---- list data source and delegate ----
     std::size_t numberOfItemsInListView(QVListView& list) override;
@@ -186,6 +200,16 @@ public:
 private:
     // The scroll view's content length along the strip, less the overflow band when asked.
     double availableLength(bool lessOverflow, pf::Size* contentSize = nullptr) const;
+    // Whether a resize is to keep the selected tab in view: it was in view on screen at the last scroll.
+    void noteWhetherSelectedTabIsInView();
+    void revealSelectedTab();
+    // After a reload: the running edit moves over its page's tab, and ends when the page has gone.
+    void followEditedTab();
+    // The first tab showing the object; NotFound when none does.
+    std::size_t indexOfTabWithObject(const pf::Object* object);
+    // The field editor's frame in top's points over the item's field for the key path (a zero rect grown
+    // by 2 without an item).
+    static pf::Rect fieldEditorRectForItem(QWidget* top, TKTabListItem* item, const QString& keyPath);
     void viewFrameDidChange();
     void tryInvalidateRestorableState();
 
@@ -204,6 +228,9 @@ private:
     QPointer<TKTabsListViewControllerLineEdit> fieldEditor_;
     std::size_t editingIndex_ = 0;
     QString editingKeyPath_;
+    std::shared_ptr<pf::Object> editingObject_;
+    // A new strip shows its selected tab once it is laid out in its window.
+    bool keepsSelectedTabInView_ = true;
     std::optional<pf::Point> lastDoubleClickLocation_;
     pf::NotificationToken frameObservation_;
     pf::DelayedCallOwner delayedCalls_;

@@ -35,6 +35,9 @@ public:
     virtual const void* canvas() const = 0;
     // The document changed its title or edited state.
     virtual void synchronizeWindowTitleWithDocumentName() = 0;
+    // The document is about to close or be reviewed for quitting: an edit still being typed in the window
+    // (a page's title) is written first, so that it is saved or asked about with the rest.
+    virtual void commitEditing() {}
 };
 
 // A document that has a tab host: scripting reaches the window through it.

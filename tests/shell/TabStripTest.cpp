@@ -17,6 +17,9 @@
 #include "shell/TKTabsListViewController.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -450,6 +453,155 @@ TEST_F(TabStripTest, RenamingByCommandWhileScrolledPutsTheFieldOverThatTab)
     EXPECT_NEAR(field.x(), itemOrigin.x() + 3 - 2, 1);
     EXPECT_NEAR(field.y(), itemOrigin.y() + 3.5 - 2, 1);
     strip->stopEditing(true);
+}
+
+// A title typed while tabs come and go (a script removes pages) goes to the page whose tab was renamed, and
+// a blank title leaves the page its own.
+TEST_F(TabStripTest, ARenameWritesToItsOwnPageWhateverHappensToTheTabsMeanwhile)
+{
+    struct Case {
+        const char* what;
+        std::size_t removed; // the tab removed while the title is typed; NotFound for none
+        QString typed;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"a page before it removed", 2, "Renamed", {"A", "B", "D", "E", "Renamed", "G", "H"}},
+        {"a page after it removed", 6, "Renamed", {"A", "B", "C", "D", "E", "Renamed", "H"}},
+        {"the renamed page itself removed", 5, "Renamed", {"A", "B", "C", "D", "E", "G", "H"}},
+        {"nothing typed", pf::NotFound, "", {"A", "B", "C", "D", "E", "F", "G", "H"}},
+        {"only spaces typed", pf::NotFound, "   ", {"A", "B", "C", "D", "E", "F", "G", "H"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto controller = makeStrip({"A", "B", "C", "D", "E", "F", "G", "H"}, {700, 83}, true);
+        const auto pageTitles = [&] {
+            QStringList out;
+            for (const auto& model : controller->tabModels())
+                out << std::dynamic_pointer_cast<Composition>(model->representedObject())->title();
+            return out;
+        };
+        strip->beginEditingListItemAtIndex(5, "title");
+        QLineEdit* field = strip->fieldEditor();
+        ASSERT_NE(field, nullptr);
+        field->setText(c.typed);
+        if (c.removed != pf::NotFound)
+            controller->removeTabModelAtIndex(c.removed);
+        settle();
+        if (c.removed == 5) {
+            // Nothing is left to rename: the edit has ended with its page.
+            EXPECT_EQ(strip->fieldEditor(), nullptr);
+        } else {
+            ASSERT_EQ(strip->fieldEditor(), field);
+            // The field stays over the renamed page's tab, wherever that now is.
+            const std::size_t at = c.removed < 5 ? 4 : 5;
+            EXPECT_EQ(strip->editingIndex(), at);
+            ASSERT_NE(item(at), nullptr);
+            const QPoint itemOrigin = item(at)->mapTo(strip->view(), QPoint(0, 0));
+            EXPECT_NEAR(field->geometry().x(), itemOrigin.x() + 3 - 2, 1);
+            kittest::sendKey(*field, QEvent::KeyPress, Qt::Key_Return);
+            EXPECT_EQ(strip->fieldEditor(), nullptr);
+        }
+        EXPECT_EQ(pageTitles(), c.titles);
+        for (std::size_t i = 0; i < controller->numberOfTabs(); ++i) {
+            if (TKTabListItem* tab = item(i)) {
+                EXPECT_FALSE(tab->title().trimmed().isEmpty()) << i;
+            }
+        }
+    }
+}
+
+// The keyboard opens the selected tab's menu (the one a right click gives) under that tab, scrolled into
+// view; the platform's own context-menu event for the menu key opens no second one.
+TEST_F(TabStripTest, TheMenuKeyAndShiftF10OpenTheSelectedTabsMenuUnderIt)
+{
+    struct Press {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    };
+    const Press presses[] = {
+        {"the menu key", Qt::Key_Menu, Qt::NoModifier, true},
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, true},
+        {"F10 alone", Qt::Key_F10, Qt::NoModifier, false},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.what);
+        auto controller = makeStrip({"A", "B", "C", "D", "E", "F", "G", "H"}, {200, 83}, true);
+        controller->setSelectedTabIndex(6);
+        // The user scrolls back to the start: the selected tab is out of view.
+        strip->scrollView()->scrollRectToVisible(pf::Rect(0, 0, 10, 10));
+        settle();
+        controller->window()->makeFirstResponder(strip->listView());
+        // As a click on the strip's empty part leaves it: the list without a selection of its own.
+        strip->listView()->adoptSelectionIndexes(std::nullopt);
+
+        std::vector<std::pair<QStringList, QPoint>> shown;
+        pf::MenuPresenter::ScopedRunner runner([&](QMenu& menu, pf::Point at) {
+            QStringList titles;
+            for (QAction* action : menu.actions())
+                titles << QString("%1 %2").arg(action->text()).arg(action->data().toInt());
+            shown.emplace_back(titles, at.toQt().toPoint());
+        });
+        // The platform's copy of the menu key comes first and is left to the key.
+        QContextMenuEvent platform(QContextMenuEvent::Keyboard, QPoint(5, 5), strip->listView()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(strip->listView(), &platform);
+        kittest::sendKey(*strip->listView(), QEvent::KeyPress, press.key, press.modifiers);
+        settle();
+        pf::drainMainQueue();
+        if (!press.opens) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].first, QStringList{"Close 6"});
+        ASSERT_NE(item(6), nullptr);
+        const pf::Rect frame = strip->listView()->frameForItemAtIndex(6);
+        EXPECT_TRUE(strip->listView()->visibleRect().contains(frame));
+        EXPECT_EQ(shown[0].second, strip->listView()->mapToGlobal(QPoint(int(frame.minX()), int(frame.maxY()))));
+    }
+}
+
+// Hundreds of pages: the overflow menu is one column within the screen that scrolls, and the keys reach
+// the last page, which it then selects.
+TEST_F(TabStripTest, TheOverflowMenuOfThreeHundredPagesReachesEveryPage)
+{
+    QStringList names;
+    for (int i = 1; i <= 303; ++i)
+        names << QString("Page %1").arg(i);
+    auto controller = makeStrip(names, {300, 83}, true);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+
+    std::vector<int> columns;
+    bool lastInView = false;
+    pf::MenuPresenter::ScopedRunner runner([&](QMenu& menu, pf::Point at) {
+        const QList<QAction*> actions = menu.actions();
+        ASSERT_EQ(actions.size(), 303);
+        menu.popup(at.toQt().toPoint());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        // No taller than the screen (Qt places it), where columns would run past the screen's side.
+        EXPECT_LE(menu.height(), screen.height());
+        EXPECT_LE(menu.width(), screen.width() / 2);
+        for (QAction* action : actions)
+            if (std::find(columns.begin(), columns.end(), menu.actionGeometry(action).x()) == columns.end())
+                columns.push_back(menu.actionGeometry(action).x());
+        // Up from the top wraps round to the last page, scrolled into view.
+        QTest::keyClick(&menu, Qt::Key_Down);
+        ASSERT_EQ(menu.activeAction(), actions.first());
+        QTest::keyClick(&menu, Qt::Key_Up);
+        EXPECT_EQ(menu.activeAction(), actions.last());
+        lastInView = menu.rect().contains(menu.actionGeometry(actions.last()));
+        QTest::keyClick(&menu, Qt::Key_Return);
+    });
+    pf::Event click;
+    click.type = pf::EventType::LeftMouseDown;
+    strip->overflowButton()->performClick(click);
+    settle();
+    pf::drainMainQueue();
+    EXPECT_EQ(columns.size(), 1u);
+    EXPECT_TRUE(lastInView);
+    EXPECT_EQ(controller->selectedTabIndex(), 302u);
 }
 
 TEST_F(TabStripTest, AReorderMovesAndSelectsTheTabAndOneUndoRestoresTheOrder)

@@ -2,10 +2,12 @@
 
 #include "platform/foundation/Dispatch.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QProxyStyle>
 
 namespace pf {
 
@@ -18,8 +20,32 @@ MenuPresenter::Runner& sinkOf<MenuPresenter::Runner>()
 
 namespace {
 
+// The application's style, but menus scroll rather than grow columns.
+class ScrollingMenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        if (hint == QStyle::SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+QStyle* scrollingMenuStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new ScrollingMenuStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 void fill(QMenu& qmenu, const std::shared_ptr<const Menu>& menu)
 {
+    if (menu->scrollsWhenTall())
+        qmenu.setStyle(scrollingMenuStyle());
     for (std::size_t i = 0; i < menu->items().size(); ++i) {
         const MenuItem& item = menu->items()[i];
         if (item.isSeparator()) {

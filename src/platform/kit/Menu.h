@@ -93,10 +93,15 @@ public:
     MenuItem& addItem(const QString& title, const QString& action, Responder* target = nullptr);
     void addSeparator() { items_.push_back(MenuItem::separator()); }
     void removeAllItems() { items_.clear(); }
+    // A menu taller than the screen stays one column that scrolls, so that every item can be reached;
+    // otherwise Qt adds columns, which may run off the screen.
+    bool scrollsWhenTall() const { return scrollsWhenTall_; }
+    void setScrollsWhenTall(bool scrolls) { scrollsWhenTall_ = scrolls; }
 
 private:
     QString title_;
     std::vector<MenuItem> items_;
+    bool scrollsWhenTall_ = false;
 };
 
 // Shows menus. The Qt menu holds the model alive; choosing an action performs the model's item.
