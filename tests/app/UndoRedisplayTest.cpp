@@ -309,6 +309,14 @@ TEST_F(UndoRedisplayTest, UndoAndRedoRepaintOnlyWhatTheyChange)
 // shape's redisplay then uses): a shape that leaves the page must still clear the pixels it was drawn on.
 TEST_F(UndoRedisplayTest, UndoAndRedoLeaveNothingDrawnWhereNothingIs)
 {
+    // The page's tab shows its picture, drawn again a moment after each step, as in the program.
+    if (!window->isTabsPaletteVisible())
+        window->toggleTabsPalette();
+    const auto step = [&](Qt::KeyboardModifiers modifiers) {
+        key(Qt::Key_Z, modifiers);
+        clock.advance(TKTabListItem::pictureRefreshInterval);
+        settle();
+    };
     struct Case {
         const char* name;
         std::function<void()> edit;
@@ -317,6 +325,14 @@ TEST_F(UndoRedisplayTest, UndoAndRedoLeaveNothingDrawnWhereNothingIs)
         {"a delete of one shape",
          [&] {
              click(QVRectGetMidMidPoint(square(31)));
+             key(Qt::Key_Delete);
+         }},
+        {"a delete of one shape at 150 %",
+         [&] {
+             page->setZoomScaleIndex(1);
+             settle();
+             redrawnWhole();
+             click(QVRectGetMidMidPoint(square(33)));
              key(Qt::Key_Delete);
          }},
         {"a delete of every shape",
@@ -345,13 +361,15 @@ TEST_F(UndoRedisplayTest, UndoAndRedoLeaveNothingDrawnWhereNothingIs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        page->setZoomScaleIndex(0);
+        settle();
         redrawnWhole();
         const std::size_t count = page->children().size();
         c.edit();
         EXPECT_TRUE(shown() == redrawnWhole()) << "after the edit";
         for (const bool redo : {false, true}) {
             SCOPED_TRACE(redo ? "redo" : "undo");
-            key(Qt::Key_Z, redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+            step(redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
             EXPECT_TRUE(shown() == redrawnWhole()) << "the canvas differs from a whole redraw";
         }
         key(Qt::Key_Z, Qt::ControlModifier);
