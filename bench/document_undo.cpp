@@ -22,7 +22,7 @@
 // BM_DocumentWindowMemory reports what a document of 10,000 or 20,000 shapes holds in the program as a
 // user has it: opened from its package into a shown window, the page drawn once, the outline and the
 // page's tab filled. Counters: heap (mallinfo) and resident kilobytes per shape beyond the program with an
-// empty window, and the share of the window's palettes and picture (heap_KB_per_shape_window).
+// empty window.
 #include "app/AppDelegate.h"
 #include "app/AppWindowController.h"
 #include "app/Document.h"
@@ -252,7 +252,6 @@ void BM_DocumentSelectAll(benchmark::State& state)
 {
     UndoWindow w(int(state.range(0)));
     alternate(state, w, [&] { w.menu("selectAll"); }, [&] { w.menu("selectNone:"); });
-    state.counters["selected"] = double(w.canvas->selectedShapes().size());
 }
 
 void BM_DocumentMoveAll(benchmark::State& state)
@@ -295,7 +294,9 @@ double residentKilobytes()
 void BM_DocumentWindowMemory(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    double heap = 0, resident = 0, window = 0;
+    double heap = 0, resident = 0;
+    // Outlives the window that writes the package.
+    const QTemporaryDir keep;
     for (auto _ : state) {
         state.PauseTiming();
         // The package, written by the program itself from a page made here.
@@ -306,7 +307,7 @@ void BM_DocumentWindowMemory(benchmark::State& state)
             auto document = maker.controller.documents().front();
             if (!document->saveToPath(path, document->fileType(), pf::Document::SaveOperation::SaveAs, &error))
                 qFatal("Saving failed: %s", qPrintable(error));
-            const QString kept = QDir::temp().filePath(QStringLiteral("quorvel-bench-memory.quorveldoc"));
+            const QString kept = keep.filePath(QStringLiteral("Large.quorveldoc"));
             QDir(kept).removeRecursively();
             QDir().rename(path, kept);
             return kept;
@@ -325,7 +326,6 @@ void BM_DocumentWindowMemory(benchmark::State& state)
         if (!w.controller.openDocumentAtPath(package, &error))
             qFatal("Opening failed: %s", qPrintable(error));
         w.settle();
-        const double heapRead = heapKilobytes();
         w.attach(error, true);
         w.settle();
         w.canvas->enclosingScrollView()->scrollPoint(pf::Point(0, 0));
@@ -334,14 +334,12 @@ void BM_DocumentWindowMemory(benchmark::State& state)
         malloc_trim(0);
         heap = (heapKilobytes() - heapBefore) / count;
         resident = (residentKilobytes() - residentBefore) / count;
-        window = (heapKilobytes() - heapRead) / count;
         w.closeAll();
         QDir(package).removeRecursively();
         state.ResumeTiming();
     }
     state.counters["heap_KB_per_shape"] = heap;
     state.counters["resident_KB_per_shape"] = resident;
-    state.counters["heap_KB_per_shape_window"] = window;
 }
 
 } // namespace

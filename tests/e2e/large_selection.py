@@ -16,9 +16,11 @@ no shape may stay drawn where nothing is.
 import os
 import plistlib
 import re
+import subprocess
 import time
 
-from quorvel_session import FRONT_DOCUMENT, Screen, Session, arguments, bus_call, convert_xwd, fail, wait_for
+from quorvel_session import (BUS_DEST, BUS_INTERFACE, FRONT_DOCUMENT, Screen, Session, arguments, bus_call, convert_xwd,
+                             fail, wait_for)
 import save_large_document
 from save_large_document import SHAPES, fill_page
 
@@ -34,7 +36,9 @@ PAGE = f"{{'want': <'cTab'>, 'form': <'indx'>, 'seld': <1>, 'from': <{FRONT_DOCU
 
 
 def gdbus(env, method, *args):
-    result = bus_call(env, method, *args)
+    """A call with room for a long answer: the shapes of a large page listed by the editor built for tests."""
+    result = subprocess.run(["gdbus", "call", *BUS_DEST, "--timeout", "300", "--method", f"{BUS_INTERFACE}.{method}",
+                             *args], env=env, capture_output=True, text=True, timeout=310)
     if result.returncode != 0:
         fail(f"{method} {args} failed: {result.stderr.strip()}")
     return result.stdout.strip()
@@ -69,10 +73,8 @@ def main():
             session.xdotool("windowfocus", "--sync", session.win, check=False)
             start = time.monotonic()
             session.xdotool("key", "--window", session.win, keys)
-            result = bus_call(env, "Get", FRONT_DOCUMENT, "name")
+            gdbus(env, "Get", FRONT_DOCUMENT, "name")
             took = time.monotonic() - start
-            if result.returncode != 0:
-                fail(f"no answer after {keys}: {result.stderr.strip()}")
             if took > ANSWER_DEADLINE:
                 fail(f"{keys} held the window {took:.1f} s")
             return took
