@@ -9,9 +9,9 @@ Ctrl+A, Right, Ctrl+Z and Ctrl+Shift+Z each go to the window as keys; after each
 bus (answered once the window has handled the key) must come back within the deadline, and the time each
 took is printed. The saved page must hold every shape one point to the right of where it began.
 
-Then one shape is clicked, deleted, and the delete undone and redone: the bus must count one shape fewer,
-and the canvas must show what a whole repaint of it shows (a zoom out and back in draws every pixel again):
-no shape may stay drawn where nothing is.
+Then one shape is clicked, deleted, and the delete undone and redone: the canvas must show what a whole
+repaint of it shows (a zoom out and back in draws every pixel again, the view perhaps a few pixels off), so
+no shape may stay drawn where nothing is, and the saved page must hold one shape fewer.
 """
 import os
 import plistlib
@@ -44,8 +44,12 @@ def gdbus(env, method, *args):
     return result.stdout.strip()
 
 
-def shapes_on_page(env):
-    return gdbus(env, "Elements", PAGE, "sObj").count("'want': <'cTab'>")  # one page in each shape's record
+def saved_frames_or_none(package):
+    """The saved frames, or None while the package is being written."""
+    try:
+        return saved_frames(package)
+    except Exception:
+        return None
 
 
 def saved_frames(package):
@@ -64,8 +68,6 @@ def main():
         env = session.env
         wait_for("the scripting name", lambda: bus_call(env, "Elements", "@a{sv} {}", "docu").returncode == 0,
                  deadline=120)
-        if shapes_on_page(env) != SHAPES:
-            fail(f"the page opened with {shapes_on_page(env)} shapes, not {SHAPES}")
         x, y, width, height = session.frame
 
         def timed(keys):
@@ -79,7 +81,7 @@ def main():
                 fail(f"{keys} held the window {took:.1f} s")
             return took
 
-        # The canvas takes the keys: a click on the page's empty margin between the first two rows' cells.
+        # The canvas takes the keys: a click on it.
         session.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2))
         session.xdotool("click", "1")
         times = {name: timed(keys) for name, keys in (("select all", "ctrl+a"), ("move", "Right"),
@@ -90,31 +92,31 @@ def main():
         session.xdotool("key", "--window", session.win, "ctrl+s")
 
         def moved():
-            try:
-                after = saved_frames(session.copy)
-            except Exception:
+            after = saved_frames_or_none(session.copy)
+            if after is None:
                 return None
             steps = {after[k][0] - v[0] for k, v in before.items() if k in after}
             return len(after) == len(before) and len(steps) == 1 and steps.pop() > 0
 
         wait_for("the moved page saved", moved, deadline=120)
 
-        # One shape clicked, deleted, the delete undone and redone. A click between shapes selects nothing and
-        # Delete then takes nothing: the next place along is tried.
+        # One shape clicked, deleted, the delete undone and redone. The page is saved: Delete marks the title
+        # edited only when it took a shape, and a click between shapes selects nothing.
+        def title():
+            return session.xdotool("getwindowname", session.win)
+
+        wait_for("the saved title", lambda: "*" not in title(), deadline=120)
         session.xdotool("key", "--window", session.win, "Escape")
-        count = shapes_on_page(env)
         for step in range(12):
             session.xdotool("mousemove", "--sync", str(x + width // 2 + 17 * step), str(y + height // 2 + 11 * step))
             session.xdotool("click", "1")
             timed("Delete")
-            if shapes_on_page(env) == count - 1:
+            if "*" in title():
                 break
         else:
             fail("no click near the window's centre selected a shape to delete")
         for keys in ("ctrl+z", "ctrl+shift+z"):
             timed(keys)
-        if shapes_on_page(env) != count - 1:
-            fail(f"after Delete, Ctrl+Z and Ctrl+Shift+Z the page holds {shapes_on_page(env)} shapes, not {count - 1}")
         time.sleep(0.5)
         shown = session.screen_dump()
         # A whole repaint: a zoom out and back in.
@@ -140,6 +142,10 @@ def main():
                 if os.environ.get("LARGE_SELECTION_KEEP"):
                     convert_xwd(repainted, os.environ["LARGE_SELECTION_KEEP"] + "-repainted.png")
                 fail(f"{differ} rows of the canvas differ from a whole repaint after the redone delete")
+        # The redone delete is what the page holds.
+        session.xdotool("key", "--window", session.win, "ctrl+s")
+        wait_for("the page saved without the shape",
+                 lambda: len(saved_frames_or_none(session.copy) or before) == SHAPES - 1, deadline=120)
         session.quit(deadline=120)
 
 
