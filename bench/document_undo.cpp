@@ -12,6 +12,17 @@
 // The step taken back between iterations (the redo of what was undone, the undo of what was done) is not
 // timed. Goal: undoing a change costs about what making it costs, and no more on 10,000 shapes than on
 // 1,000.
+//
+// The whole page at 1,000, 10,000 and 20,000 shapes, as the keys do it: BM_DocumentSelectAll (Edit >
+// Select All, which Ctrl+A triggers, with the paint and the palettes' update after it), BM_DocumentMoveAll
+// (the Right arrow on every shape selected) and BM_DocumentUndoMoveAll (Edit > Undo of that move). Goals:
+// each grows linearly with the page (20,000 / 10,000 at most 2.4), the undo costs at most 1.5 times the
+// move, Select All on 10,000 shapes at most 0.25 s.
+//
+// BM_DocumentWindowMemory reports what a document of 10,000 or 20,000 shapes holds in the program as a
+// user has it: opened from its package into a shown window, the page drawn once, the outline and the
+// page's tab filled. Counters: heap (mallinfo) and resident kilobytes per shape beyond the program with an
+// empty window.
 #include "app/AppDelegate.h"
 #include "app/AppWindowController.h"
 #include "app/Document.h"
@@ -29,6 +40,7 @@
 #include "support/MixedPage.h"
 
 #include <QAction>
+#include <QDir>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -38,7 +50,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <malloc.h>
 #include <memory>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -53,34 +68,13 @@ public:
 
 // The application with one document, its window shown on the page's top left.
 struct UndoWindow {
-    explicit UndoWindow(int shapes)
+    explicit UndoWindow(int shapes, bool tabPicture = false)
     {
-        useBuiltInDefaults();
-        static const bool registered = [] {
-            CanvasWindowController::registerInterfaceFiles();
-            return true;
-        }();
-        (void)registered;
-        documentTypes::addTo(controller, [](const QString&, QString*) -> std::shared_ptr<pf::Document> { return nullptr; });
-        AppWindowController::installAsDocumentWindow();
-        application = std::make_unique<Application>(&controller, folder.path(), std::make_unique<NoScripts>());
+        setUpApplication();
         QString error;
         controller.newDocument(&error);
         settle();
-        window = dynamic_cast<AppWindowController*>(controller.frontCanvasWindowController());
-        if (!window)
-            qFatal("No document window: %s", qPrintable(error));
-        window->windowWidget()->resize(1200, 800);
-        // The page tab's picture, which draws the whole page a few times a second at most while the page
-        // changes, hidden: the rows measure the canvas.
-        if (auto* strip = dynamic_cast<TKTabsListViewController*>(window->tabsListViewController()))
-            strip->view()->setHidden(true);
-        window->windowWidget()->show();
-        window->window()->becomeMainWindow();
-        window->window()->becomeKeyWindow();
-        canvas = window->canvasView();
-        window->window()->makeFirstResponder(canvas);
-        page = window->selectedComposition();
+        attach(error, tabPicture);
         auto metrics = std::make_shared<Metrics>();
         metrics->setWidth(columns * 20.0);
         metrics->setHeight((shapes + columns - 1) / columns * 24.0);
@@ -94,12 +88,51 @@ struct UndoWindow {
         canvas->enclosingScrollView()->scrollPoint(pf::Point(0, 0));
         settle();
     }
+    // The application with no document yet.
+    UndoWindow() { setUpApplication(); }
+    void setUpApplication()
+    {
+        useBuiltInDefaults();
+        static const bool registered = [] {
+            CanvasWindowController::registerInterfaceFiles();
+            return true;
+        }();
+        (void)registered;
+        documentTypes::addTo(controller, [](const QString&, QString*) -> std::shared_ptr<pf::Document> { return nullptr; });
+        AppWindowController::installAsDocumentWindow();
+        application = std::make_unique<Application>(&controller, folder.path(), std::make_unique<NoScripts>());
+    }
+    // The front document's window, shown on the page's top left, the canvas its first responder.
+    void attach(const QString& error, bool tabPicture)
+    {
+        window = dynamic_cast<AppWindowController*>(controller.frontCanvasWindowController());
+        if (!window)
+            qFatal("No document window: %s", qPrintable(error));
+        window->windowWidget()->resize(1200, 800);
+        // The page tab's picture, which draws the whole page a few times a second at most while the page
+        // changes, hidden: the rows measure the canvas.
+        if (auto* strip = dynamic_cast<TKTabsListViewController*>(window->tabsListViewController()); strip && !tabPicture)
+            strip->view()->setHidden(true);
+        window->windowWidget()->show();
+        window->window()->becomeMainWindow();
+        window->window()->becomeKeyWindow();
+        canvas = window->canvasView();
+        window->window()->makeFirstResponder(canvas);
+        page = window->selectedComposition();
+    }
     ~UndoWindow()
+    {
+        closeAll();
+        application.reset();
+    }
+    void closeAll()
     {
         for (const auto& document : std::vector(controller.documents()))
             document->close();
         settle();
-        application.reset();
+        window = nullptr;
+        canvas = nullptr;
+        page.reset();
     }
 
     void mouse(QEvent::Type type, const pf::Point& pagePoint)
@@ -213,6 +246,102 @@ void BM_DocumentUndoMove(benchmark::State& state)
     alternate(state, w, [&] { w.menu("undo"); }, [&] { w.menu("redo"); });
 }
 
+// ---- the whole page ----
+
+void BM_DocumentSelectAll(benchmark::State& state)
+{
+    UndoWindow w(int(state.range(0)));
+    alternate(state, w, [&] { w.menu("selectAll"); }, [&] { w.menu("selectNone:"); });
+}
+
+void BM_DocumentMoveAll(benchmark::State& state)
+{
+    UndoWindow w(int(state.range(0)));
+    w.menu("selectAll");
+    w.settle();
+    alternate(state, w, [&] { w.key(Qt::Key_Right), w.step(); }, [&] { w.menu("undo"); });
+    state.counters["selected"] = double(w.canvas->selectedShapes().size());
+}
+
+void BM_DocumentUndoMoveAll(benchmark::State& state)
+{
+    UndoWindow w(int(state.range(0)));
+    w.menu("selectAll");
+    w.settle();
+    w.key(Qt::Key_Right);
+    w.settle();
+    alternate(state, w, [&] { w.menu("undo"); }, [&] { w.menu("redo"); });
+    state.counters["selected"] = double(w.canvas->selectedShapes().size());
+}
+
+// ---- memory ----
+
+// Bytes the heap holds (freed memory the allocator keeps not counted).
+double heapKilobytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1024.0;
+}
+
+double residentKilobytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+void BM_DocumentWindowMemory(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    double heap = 0, resident = 0;
+    // Outlives the window that writes the package.
+    const QTemporaryDir keep;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The package, written by the program itself from a page made here.
+        const QString package = [&] {
+            UndoWindow maker(count);
+            const QString path = maker.folder.filePath(QStringLiteral("Large.quorveldoc"));
+            QString error;
+            auto document = maker.controller.documents().front();
+            if (!document->saveToPath(path, document->fileType(), pf::Document::SaveOperation::SaveAs, &error))
+                qFatal("Saving failed: %s", qPrintable(error));
+            const QString kept = keep.filePath(QStringLiteral("Large.quorveldoc"));
+            QDir(kept).removeRecursively();
+            QDir().rename(path, kept);
+            return kept;
+        }();
+        UndoWindow w;
+        QString error;
+        // The program with an empty window: what the page adds is measured beyond it.
+        w.controller.newDocument(&error);
+        w.settle();
+        w.attach(error, true);
+        w.settle();
+        w.closeAll();
+        malloc_trim(0);
+        const double heapBefore = heapKilobytes(), residentBefore = residentKilobytes();
+        state.ResumeTiming();
+        if (!w.controller.openDocumentAtPath(package, &error))
+            qFatal("Opening failed: %s", qPrintable(error));
+        w.settle();
+        w.attach(error, true);
+        w.settle();
+        w.canvas->enclosingScrollView()->scrollPoint(pf::Point(0, 0));
+        w.settle();
+        state.PauseTiming();
+        malloc_trim(0);
+        heap = (heapKilobytes() - heapBefore) / count;
+        resident = (residentKilobytes() - residentBefore) / count;
+        w.closeAll();
+        QDir(package).removeRecursively();
+        state.ResumeTiming();
+    }
+    state.counters["heap_KB_per_shape"] = heap;
+    state.counters["resident_KB_per_shape"] = resident;
+}
+
 } // namespace
 
 // Each undo beside the same change made forward, at each size.
@@ -224,3 +353,8 @@ BENCHMARK(BM_DocumentDraw)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentUndoDraw)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentNudge)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentUndoMove)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// The whole page selected, moved and the move undone, at three sizes.
+BENCHMARK(BM_DocumentSelectAll)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentMoveAll)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentUndoMoveAll)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentWindowMemory)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);

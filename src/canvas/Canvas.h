@@ -113,7 +113,8 @@ public:
     // The view rect of a page rect marked for redrawing.
     void setNeedsDisplayInCompositionRect(const pf::Rect& rect);
     // The page's edit notice, as its owner passes it on: the rect is redrawn, and when undo or redo moved
-    // selected shapes the selection takes their frames again (its handles follow them).
+    // selected shapes the selection takes their frames again (its handles follow them), once the whole
+    // step has run.
     void compositionWasEditedInRect(const pf::Rect& rect);
 
     // ---- scrolling and zoom ----
@@ -727,6 +728,9 @@ private:
     std::weak_ptr<Composition> page_;
     std::shared_ptr<Manipulator> manipulator_;
     bool refittingSelection_ = false;
+    // A refit waits for the end of the undo or redo step under way.
+    bool refitAfterStep_ = false;
+    void refitSelectionAfterStep();
     std::shared_ptr<Manipulator> compositionManipulator_;
     CanvasWindow* window_ = nullptr;
     pf::Point dragStartCanvasPoint_;

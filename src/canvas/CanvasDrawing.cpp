@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -609,21 +610,37 @@ void Canvas::compositionWasEditedInRect(const pf::Rect& rect)
     // Undo puts the shapes back, never the selection, which would keep the frame of the undone drag.
     if (!m || m->isEmpty() || !undo || !(undo->isUndoing() || undo->isRedoing()))
         return;
+    // The refit is an edit itself and comes back here. It looks at the whole selection, so it waits for
+    // the step's last change: a step that moves every shape would otherwise cost their number squared.
+    if (refittingSelection_ || refitAfterStep_)
+        return;
+    refitAfterStep_ = true;
+    undo->performAtEndOfStep([canvas = QPointer<Canvas>(this)] {
+        if (canvas)
+            canvas->refitSelectionAfterStep();
+    });
+}
+
+void Canvas::refitSelectionAfterStep()
+{
+    refitAfterStep_ = false;
+    const auto page = composition();
+    Manipulator* m = manipulator_.get();
+    if (!page || !m || m->isEmpty())
+        return;
+    const QScopedValueRollback refitting(refittingSelection_, true);
     // A shape that undo took off the page leaves the selection with it.
     Shapes kept;
     for (const auto& child : m->children())
         if (child->composition() == page.get())
             kept.push_back(child);
-    if (kept.size() != m->children().size() && !refittingSelection_) {
-        const QScopedValueRollback refitting(refittingSelection_, true);
+    if (kept.size() != m->children().size()) {
         removeManipulator();
         addShapesToSelection(kept);
         return;
     }
-    // The refit is an edit itself and comes back here.
-    if (refittingSelection_ || m->frame() == m->childrenFrame())
+    if (m->frame() == m->childrenFrame())
         return;
-    const QScopedValueRollback refitting(refittingSelection_, true);
     const pf::Rect before = m->dirtyRect();
     m->sizeToFitChildren();
     m->childrenChanged();

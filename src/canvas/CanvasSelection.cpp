@@ -123,10 +123,9 @@ void Canvas::addShapesToSelection(const Shapes& wanted)
                             : Shape::make<Manipulator>(shapes.front() ? shapes.front()->frame() : pf::Rect());
     manipulator_ = selection;
     page->addShape(selection);
-    for (const auto& shape : old)
-        selection->addShape(shape);
-    for (const auto& shape : shapes)
-        selection->addShape(shape);
+    Shapes all = std::move(old);
+    all.insert(all.end(), shapes.begin(), shapes.end());
+    selection->addShapes(all);
     selection->setCanvas(this);
     if (selection->isEmpty())
         removeManipulator();

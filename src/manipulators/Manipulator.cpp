@@ -21,6 +21,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -201,6 +202,29 @@ void Manipulator::addShape(const std::shared_ptr<Shape>& shape)
     selectionWillChange();
     shape->setSelected(true);
     children_.push_back(shape);
+    setFrameToChildren();
+    childrenChanged();
+    selectionDidChange();
+}
+
+void Manipulator::addShapes(const Children& shapes)
+{
+    std::unordered_set<const Shape*> held;
+    held.reserve(children_.size() + shapes.size());
+    for (const auto& child : children_)
+        held.insert(child.get());
+    Children added;
+    for (const auto& shape : shapes)
+        if (shape && shape.get() != this && held.insert(shape.get()).second)
+            added.push_back(shape);
+    if (added.empty())
+        return;
+    selectionWillChange();
+    children_.reserve(children_.size() + added.size());
+    for (const auto& shape : added) {
+        shape->setSelected(true);
+        children_.push_back(shape);
+    }
     setFrameToChildren();
     childrenChanged();
     selectionDidChange();

@@ -85,6 +85,9 @@ public:
     // Ignores the manipulator itself and a shape already held. Selects it, appends it, sets the frame to the
     // union of the children's frames.
     virtual void addShape(const std::shared_ptr<Shape>& shape);
+    // The same for each shape in order, with one pair of notices and one refit for all: selecting a whole
+    // page costs what the page holds, not its square.
+    void addShapes(const Children& shapes);
     virtual void removeShape(const std::shared_ptr<Shape>& shape);
     // Notices even when empty; the frame becomes the zero rect (through setFrame, which records no undo here).
     void removeAllShapes();

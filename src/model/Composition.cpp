@@ -175,8 +175,9 @@ void Composition::registerUndoAction(std::function<void(Composition&)> action, c
 
 void Composition::insertShapeAtIndex(std::shared_ptr<Shape> shape, std::size_t index)
 {
-    // Already here: a second entry would draw and store the shape twice.
-    if (!shape || shape.get() == this || containsShape(shape.get()))
+    // Already here: a second entry would draw and store the shape twice. Only a shape whose parent is this
+    // page can be one of its children: a new shape costs no walk of a large page.
+    if (!shape || shape.get() == this || (shape->parent() == this && containsShape(shape.get())))
         return;
     const std::size_t count = children().size();
     // Duplicates sit exactly on their sources, wherever those are.
@@ -237,12 +238,14 @@ void Composition::removeShape(const std::shared_ptr<Shape>& shapeRef)
     shape->removeAllConnections();
     const bool deregistered = deregisterShape(shape);
     const std::size_t index = indexOfShape(shape.get());
+    // Taken while the shape is here: off the page it has no area to redraw.
+    const pf::Rect dirty = shape->dirtyRect();
     if (index != pf::NotFound) {
-        eraseChild(*this, shape.get());
+        removeChildAtIndex(index);
         shape->setComposition(nullptr);
         shape->setParent(nullptr);
     }
-    setNeedsDisplayInRectUpdatePalettes(shape->dirtyRect(), !shape->isManipulator());
+    setNeedsDisplayInRectUpdatePalettes(dirty, !shape->isManipulator());
     if (!deregistered)
         return;
     if (delegate_)

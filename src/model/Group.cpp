@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_set>
 
 QString GroupClass::title() const { return pf::localized(QStringLiteral("Group")); }
 QString GroupClass::shortTitle() const { return pf::localized(QStringLiteral("Group")); }
@@ -35,8 +36,17 @@ const GroupClass& Group::staticClass()
 std::shared_ptr<Group> Group::groupWithShapes(const Children& shapes)
 {
     auto group = Shape::make<Group>(pf::Rect::zero());
+    // The list at once, as adding each would make it (each shape once): added one by one, every shape would
+    // fit the frame to all those before it.
+    Children children;
+    std::unordered_set<const Shape*> seen;
     for (const auto& shape : shapes)
-        group->addShape(shape);
+        if (shape && seen.insert(shape.get()).second)
+            children.push_back(shape);
+    if (children.empty())
+        return group;
+    group->setChildren(std::move(children));
+    group->frameToChildren();
     return group;
 }
 

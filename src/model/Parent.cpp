@@ -44,8 +44,19 @@ void Parent::renewChildrenSerial()
 
 std::size_t Parent::indexOfShape(const Shape* shape) const
 {
-    const auto at = std::find_if(children_.begin(), children_.end(), [shape](const auto& c) { return c.get() == shape; });
-    return shape && at != children_.end() ? static_cast<std::size_t>(at - children_.begin()) : pf::NotFound;
+    if (!shape)
+        return pf::NotFound;
+    // From both ends at once: the shapes looked for most lie at an end, the selection object on top and
+    // shapes taken off in page order at the bottom, and a page of thousands is walked for each.
+    std::size_t front = 0, back = children_.size();
+    while (front < back) {
+        if (children_[front].get() == shape)
+            return front;
+        if (children_[--back].get() == shape)
+            return back;
+        ++front;
+    }
+    return pf::NotFound;
 }
 
 void Parent::insertChildAtIndex(std::shared_ptr<Shape> shape, std::size_t index)

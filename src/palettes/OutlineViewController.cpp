@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -719,15 +720,13 @@ void OutlineViewController::update()
             const auto it = shown.find(shape.get());
             if (it == shown.end())
                 continue;
-            const int row = it->second;
-            const QModelIndex index = model_->indexForShape(shape.get());
-            rows.push_back(row);
-            selected.push_back(index);
-            selection.select(index, index.siblingAtColumn(model_->columnCount() - 1));
+            rows.push_back(it->second);
+            selected.push_back(model_->indexForShape(shape.get()));
         }
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         selectionIndexes_ = std::move(rows);
+        selection = rowRanges(selected);
     }
     updating_ = true;
     tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -740,6 +739,33 @@ void OutlineViewController::update()
         tree->scrollTo(*std::max_element(selected.begin(), selected.end(), byRow));
         tree->scrollTo(*std::min_element(selected.begin(), selected.end(), byRow));
     }
+}
+
+QItemSelection OutlineViewController::rowRanges(const std::vector<QModelIndex>& indexes) const
+{
+    // One range per run of neighbouring rows under one parent: the selection model compares the ranges it
+    // is given with one another, so a range a row would make a whole page selected cost its square.
+    struct Row {
+        const void* parent;
+        int row;
+        QModelIndex index;
+    };
+    std::vector<Row> rows;
+    rows.reserve(indexes.size());
+    for (const QModelIndex& index : indexes)
+        rows.push_back({index.parent().internalPointer(), index.row(), index});
+    std::sort(rows.begin(), rows.end(),
+              [](const Row& a, const Row& b) { return std::tie(a.parent, a.row) < std::tie(b.parent, b.row); });
+    QItemSelection ranges;
+    const int last = model_->columnCount() - 1;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i + 1;
+        while (j < rows.size() && rows[j].parent == rows[i].parent && rows[j].row <= rows[j - 1].row + 1)
+            ++j;
+        ranges.append(QItemSelectionRange(rows[i].index, rows[j - 1].index.siblingAtColumn(last)));
+        i = j;
+    }
+    return ranges;
 }
 
 void OutlineViewController::reloadTree()

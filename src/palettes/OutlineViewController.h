@@ -21,6 +21,7 @@
 #include "shell/QVViewController.h"
 
 #include <QAbstractItemModel>
+#include <QItemSelection>
 #include <QPointer>
 #include <QSet>
 #include <QSizeF>
@@ -192,6 +193,8 @@ public:
     int rowForItem(const Shape* shape) const;
     // Every shown shape's row.
     std::unordered_map<const Shape*, int> visibleRows() const;
+    // The rows of these indexes as ranges of neighbouring rows, every column.
+    QItemSelection rowRanges(const std::vector<QModelIndex>& indexes) const;
     Shape* itemAtRow(int row) const;
     // The shapes of the selected rows, top to bottom.
     std::vector<Shape*> selectedItems() const;

@@ -368,6 +368,81 @@ TEST_F(UndoRedisplayTest, UndoAndRedoRepaintOnlyWhatTheyChange)
     }
 }
 
+// Each edit, then undo and redo from the keys, the canvas compared with a whole repaint after every step.
+// Nothing between the steps asks a shape for its area (the test above does, which works out afresh what a
+// shape's redisplay then uses): a shape that leaves the page must still clear the pixels it was drawn on.
+TEST_F(UndoRedisplayTest, UndoAndRedoLeaveNothingDrawnWhereNothingIs)
+{
+    // The page's tab shows its picture, drawn again a moment after each step, as in the program.
+    if (!window->isTabsPaletteVisible())
+        window->toggleTabsPalette();
+    const auto step = [&](Qt::KeyboardModifiers modifiers) {
+        key(Qt::Key_Z, modifiers);
+        clock.advance(TKTabListItem::pictureRefreshInterval);
+        settle();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"a delete of one shape",
+         [&] {
+             click(QVRectGetMidMidPoint(square(31)));
+             key(Qt::Key_Delete);
+         }},
+        {"a delete of one shape at 150 %",
+         [&] {
+             page->setZoomScaleIndex(1);
+             settle();
+             redrawnWhole();
+             click(QVRectGetMidMidPoint(square(33)));
+             key(Qt::Key_Delete);
+         }},
+        {"a delete of every shape",
+         [&] {
+             key(Qt::Key_A, Qt::ControlModifier);
+             key(Qt::Key_Delete);
+         }},
+        {"a move of every shape",
+         [&] {
+             key(Qt::Key_A, Qt::ControlModifier);
+             key(Qt::Key_Right);
+         }},
+        {"a paste, centred on the last press",
+         [&] {
+             click(QVRectGetMidMidPoint(square(47)));
+             key(Qt::Key_C, Qt::ControlModifier);
+             click(QVRectGetMidMidPoint(square(170)) + pf::Point(14, 14));
+             key(Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"a group",
+         [&] {
+             click(QVRectGetMidMidPoint(square(62)));
+             click(QVRectGetMidMidPoint(square(64)), Qt::ShiftModifier);
+             key(Qt::Key_G, Qt::ControlModifier);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->setZoomScaleIndex(0);
+        settle();
+        redrawnWhole();
+        const std::size_t count = page->children().size();
+        c.edit();
+        EXPECT_TRUE(shown() == redrawnWhole()) << "after the edit";
+        for (const bool redo : {false, true}) {
+            SCOPED_TRACE(redo ? "redo" : "undo");
+            step(redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+            EXPECT_TRUE(shown() == redrawnWhole()) << "the canvas differs from a whole redraw";
+        }
+        key(Qt::Key_Z, Qt::ControlModifier);
+        canvas->selectNone();
+        settle();
+        EXPECT_EQ(page->children().size(), count);
+    }
+}
+
 // The page's tab after each common edit, once the refresh interval has passed: it shows exactly what a
 // fresh drawing of the page shows, though it drew again only the shapes about the edit.
 TEST_F(UndoRedisplayTest, ThePagesTabDrawsOnlyAboutAnEditAndMatchesAFreshDrawing)

@@ -169,12 +169,14 @@ TEST_F(CanvasSelectionTest, SelectingRegistersNoUndoAndTheActiveHandleFollows)
     EXPECT_FALSE(rectangle->isSelected());
 }
 
+// The owner hears of a selection made of several shapes once, however many: a whole page selected would
+// otherwise update the palettes once a shape.
 TEST_F(CanvasSelectionTest, SelectionChangesTellThePageOwner)
 {
     canvas->replaceSelectionWithShapes({rectangle, ellipse});
     const QStringList calls = owner.takeCalls();
-    EXPECT_EQ(calls.count(QStringLiteral("selectionWillChange")), 2);
-    EXPECT_EQ(calls.count(QStringLiteral("selectionDidChange")), 2);
+    EXPECT_EQ(calls.count(QStringLiteral("selectionWillChange")), 1);
+    EXPECT_EQ(calls.count(QStringLiteral("selectionDidChange")), 1);
     EXPECT_TRUE(rectangle->isSelected());
     EXPECT_TRUE(ellipse->isSelected());
 }

@@ -135,8 +135,9 @@ class Session:
         shutil.rmtree(self.work, ignore_errors=True)
         return False
 
-    def start(self):
-        """Starts the server and the editor; answers the window's id and centre."""
+    def start(self, deadline=DEADLINE):
+        """Starts the server and the editor; answers the window's id and centre once the window shows, within
+        the deadline (a large document takes longer to open)."""
         env = dict(os.environ)
         env.pop("QT_QPA_PLATFORM", None)
         work = self.work
@@ -161,7 +162,7 @@ class Session:
             ids = self.xdotool("search", "--onlyvisible", "--name", "Sample", check=False).split()
             return ids[0] if ids else None
 
-        self.win = wait_for("a window titled \"Sample\"", window)
+        self.win = wait_for("a window titled \"Sample\"", window, deadline)
         geometry = dict(line.split("=", 1) for line in
                         self.xdotool("getwindowgeometry", "--shell", self.win).splitlines() if "=" in line)
         x, y = int(geometry["X"]), int(geometry["Y"])

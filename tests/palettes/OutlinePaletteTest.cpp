@@ -194,6 +194,21 @@ TEST_F(OutlinePaletteTest, ChosenRowsSelectTheirShapesAndTheUpdateThatFollowsSen
     EXPECT_TRUE(outline->selectedItems().empty());
 }
 
+// The canvas's selection reaches the view as runs of neighbouring rows, in any order it was made in: a
+// run of rows is one range, so a whole page selected is one range, not one a row.
+TEST_F(OutlinePaletteTest, ACanvasSelectionShowsAsRunsOfRows)
+{
+    canvas->replaceSelectionWithShapes({group, rectangle, line});
+    feed();
+    EXPECT_EQ(outline->selectedItems(), (std::vector<Shape*>{rectangle.get(), line.get(), group.get()}));
+    EXPECT_EQ(tree().selectionModel()->selection().size(), 2);
+
+    canvas->selectAll();
+    feed();
+    EXPECT_EQ(outline->selectedItems(), (std::vector<Shape*>{rectangle.get(), ellipse.get(), line.get(), group.get()}));
+    EXPECT_EQ(tree().selectionModel()->selection().size(), 1);
+}
+
 // ---- editing ----
 
 TEST_F(OutlinePaletteTest, UntickingHidesTheShapeAndUndoShowsIt)

@@ -234,6 +234,34 @@ TEST_F(UndoManagerTest, AMissingManagerSwallowsEverything)
     EXPECT_EQ(warnings.messages().size(), 1);
 }
 
+// Work asked for during an undo or redo runs once every action of the step has run, still inside the step;
+// asked for outside one, it runs at once.
+TEST_F(UndoManagerTest, WorkForTheEndOfAStepRunsAfterItsLastAction)
+{
+    box->setValue(2);
+    endTurn();
+    auto other = std::make_shared<Box>(&undo);
+    QStringList seen;
+    // One step: the value set to 5, then an action that asks for work at the end of the step it runs in.
+    box->setValue(5);
+    pf::registerUndo(&undo, other.get(), [&](Box&) {
+        seen << QStringLiteral("action %1").arg(box->value());
+        undo.performAtEndOfStep([&] {
+            seen << QStringLiteral("end %1 %2").arg(box->value()).arg(undo.isUndoing());
+            // Work that asks for more gets it in the same step.
+            undo.performAtEndOfStep([&] { seen << QStringLiteral("more"); });
+        });
+    });
+    endTurn();
+    // Undo runs the action (the value still 5), then the value's inverse, then the work, still undoing.
+    EXPECT_TRUE(undo.undo());
+    EXPECT_EQ(seen, QStringList({"action 5", "end 2 1", "more"}));
+    EXPECT_EQ(box->value(), 2);
+    seen.clear();
+    undo.performAtEndOfStep([&] { seen << QStringLiteral("now"); });
+    EXPECT_EQ(seen, QStringList{"now"});
+}
+
 TEST_F(UndoManagerTest, TheEndOfTurnDoesNotOutliveTheManager)
 {
     {

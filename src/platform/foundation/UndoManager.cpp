@@ -172,7 +172,21 @@ bool UndoManager::perform(std::vector<Step>& from, std::vector<Step>& to, Runnin
     } finish{*this};
     for (auto it = step.actions.rbegin(); it != step.actions.rend(); ++it)
         it->run();
+    // A call may ask for another.
+    for (std::size_t i = 0; i < atEndOfStep_.size(); ++i) {
+        const std::function<void()> call = std::move(atEndOfStep_[i]);
+        call();
+    }
+    atEndOfStep_.clear();
     return true;
+}
+
+void UndoManager::performAtEndOfStep(std::function<void()> call)
+{
+    if (running_ == Running::None)
+        call();
+    else
+        atEndOfStep_.push_back(std::move(call));
 }
 
 bool UndoManager::canUndo() const

@@ -105,6 +105,10 @@ public:
     bool redo();
     bool isUndoing() const { return running_ == Running::Undo; }
     bool isRedoing() const { return running_ == Running::Redo; }
+    // While an undo or redo runs: call runs once the step's actions have all run, still inside the step
+    // (what it registers joins the inverse), in the order asked. Otherwise it runs at once. For work that
+    // follows a whole step rather than each of its changes.
+    void performAtEndOfStep(std::function<void()> call);
     QString undoActionName() const;
     QString redoActionName() const;
     // "Undo %@" / "Redo %@" localised, or plain "Undo" / "Redo" for a step without a name.
@@ -172,6 +176,7 @@ private:
     bool groupsByEvent_ = true;
     bool endOfTurnPending_ = false;
     Running running_ = Running::None;
+    std::vector<std::function<void()>> atEndOfStep_;
     DelayedCallOwner endOfTurn_;
     std::function<void(Change)> changeListener_;
     void notify(Change change)

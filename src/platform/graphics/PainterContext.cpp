@@ -21,6 +21,20 @@ namespace pf {
 
 namespace {
 
+// QPainter keeps the form it converts a path to for filling or stroking in the path's shared data, for as
+// long as the path lives. The paths drawn here are mostly those shapes keep with them, so a page's picture,
+// which draws every shape, would leave each with a second copy of its outline. What is drawn is a copy of
+// the path's elements of its own (detached), whose converted form dies with it.
+QPainterPath unkept(const QPainterPath& path)
+{
+    QPainterPath copy(path);
+    if (!path.isEmpty()) {
+        const QPainterPath::Element first = path.elementAt(0);
+        copy.setElementPositionAt(0, first.x, first.y);
+    }
+    return copy;
+}
+
 QPainter::CompositionMode qtMode(BlendMode mode)
 {
     switch (mode) {
@@ -1048,7 +1062,7 @@ void PainterContext::paintFill(const Path& path, WindingRule rule)
                if (rect)
                    p.fillRect(rect->rect, color);
                else
-                   p.fillPath(qp, *brush);
+                   p.fillPath(unkept(qp), *brush);
            },
            false, &keyFn);
 }
@@ -1157,7 +1171,7 @@ void PainterContext::paintStroke(const Path& path, const LineStyle& style)
             usePen(p, qpen);
             p.drawRect(rect->rect.toQt());
         } else {
-            p.strokePath(qp, qpen);
+            p.strokePath(unkept(qp), qpen);
         }
     }, false, &keyFn);
 }
@@ -1471,7 +1485,7 @@ void PainterContext::paintGradient(const Gradient& g, const GradientPaint& geome
                if (rect)
                    p.fillRect(rect->rect, fill);
                else
-                   p.fillPath(qp, fill);
+                   p.fillPath(unkept(qp), fill);
            },
            false, &keyFn);
 }
