@@ -184,12 +184,12 @@ void Shape::initWithFrame(const pf::Rect& frame)
         "textVerticalAlign", "textAppearanceType", "textShadowHidden", "textShadowBlur", "textShadowColor",
         "scaleImage"};
     std::span<const ShapeClass::StickyReading> style = k.stickyReadings(styleKeys);
-    // A remembered style with neither fill nor stroke would make shapes nobody can see or click: the kind's
-    // own style serves instead, unless the kind draws nothing of its own either (text).
+    // A remembered style with neither fill nor stroke would make curves nobody can see or click: the kind's
+    // own style serves instead, unless it draws nothing either.
     const auto drawsNothing = [](std::span<const ShapeClass::StickyReading> s) {
         return s[0].integer == 5 && s[8].integer == 3;
     };
-    if (drawsNothing(style) && StickyDefaults::isStickyGettingEnabled()) {
+    if (k.passesOverAnInvisibleStyle() && drawsNothing(style) && StickyDefaults::isStickyGettingEnabled()) {
         bool ownStyleDraws = false;
         {
             const StickyDefaults::WithoutSettingOrGetting builtIn;

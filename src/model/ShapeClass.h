@@ -138,6 +138,9 @@ public:
     // ---- sticky defaults ----
     // The family whose last edited style new shapes of the kind take ("Shape").
     virtual QString stickyPhylumName() const;
+    // Whether a remembered style with neither fill nor stroke is passed over for a new shape (the kind's own
+    // style serves): for kinds that show nothing else, never for pictures or text, which show without either.
+    virtual bool passesOverAnInvisibleStyle() const { return false; }
     // The class's name.
     virtual QString stickyTypeName() const;
     // Keys never read from the family's level: "adjustmentRatioX", "adjustmentRatioY".

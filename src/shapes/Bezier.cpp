@@ -87,6 +87,7 @@ public:
     const QStringList& facetClassNames() const override { return bezierFacets(); }
     QString manipulatorClassName() const override { return QStringLiteral("BezierManipulator"); }
     QString stickyPhylumName() const override { return QStringLiteral("Bezier"); }
+    bool passesOverAnInvisibleStyle() const override { return true; }
 };
 
 } // namespace

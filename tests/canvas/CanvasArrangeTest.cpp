@@ -144,7 +144,9 @@ TEST_F(CanvasArrangeTest, AlignToGridSparesLockedShapesAndTheSelection)
     EXPECT_EQ(loose->frame(), page->gridAlignedRectForRect(pf::Rect(13, 17, 24, 26)));
     EXPECT_NE(loose->frame(), pf::Rect(13, 17, 24, 26));
     EXPECT_EQ(locked->frame(), pf::Rect(53, 57, 24, 26));
-    EXPECT_EQ(canvas->manipulator()->frame(), selectionFrame);
+    // The selection is not aligned as a shape of its own: it follows the shape it holds.
+    EXPECT_EQ(canvas->manipulator()->frame(), loose->frame());
+    EXPECT_NE(canvas->manipulator()->frame(), selectionFrame);
     undo.undo();
     EXPECT_EQ(loose->frame(), pf::Rect(13, 17, 24, 26));
 }

@@ -86,43 +86,6 @@ TEST_F(ShapeTest, NewShapesSeeEveryChangeOfTheSettingsBetweenThem)
     EXPECT_EQ(width(), 0.0);
 }
 
-TEST_F(ShapeTest, ARememberedStyleThatDrawsNothingIsNotPassedOn)
-{
-    // A remembered style with no fill and no stroke (written by an earlier release from a group's style)
-    // would make every new shape of the family invisible: the kind's own style serves instead. A kind that
-    // draws nothing of its own keeps the remembered style, its text settings included.
-    struct Case {
-        const char* name;
-        int ownFill, ownStroke;
-        int expectedFill, expectedStroke;
-        double expectedWidth;
-    };
-    const Case cases[] = {
-        {"a kind that draws: its own style", 0, 0, 0, 0, 1.0},
-        {"a kind that draws nothing itself: the remembered style", 5, 3, 5, 3, 4.0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        resetStore();
-        registerDefault("Default-fillType", c.ownFill);
-        registerDefault("Default-strokeType", c.ownStroke);
-        registerDefault("Default-strokeLineWidth", 1.0);
-        store().setObjectForKey(5, "User-Shape-fillType");
-        store().setObjectForKey(3, "User-Shape-strokeType");
-        store().setObjectForKey(4.0, "User-Shape-strokeLineWidth");
-        const auto box = Shape::make<TestBox>({0, 0, 10, 10});
-        EXPECT_EQ(box->fillType(), std::uint64_t(c.expectedFill));
-        EXPECT_EQ(box->strokeType(), std::uint64_t(c.expectedStroke));
-        EXPECT_EQ(box->strokeLineWidth(), c.expectedWidth);
-        // A remembered style that draws a stroke alone is the user's and stands.
-        store().setObjectForKey(5, "User-Shape-fillType");
-        store().setObjectForKey(0, "User-Shape-strokeType");
-        store().setObjectForKey(4.0, "User-Shape-strokeLineWidth");
-        EXPECT_EQ(Shape::make<TestBox>({0, 0, 10, 10})->fillType(), 5u);
-        EXPECT_EQ(Shape::make<TestBox>({0, 0, 10, 10})->strokeLineWidth(), 4.0);
-    }
-}
-
 TEST_F(ShapeTest, InitialValues)
 {
     registerDefault("Default-fillType", 1);

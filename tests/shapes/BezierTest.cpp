@@ -4,6 +4,8 @@
 
 #include "geometry/BezierPathMeasure.h"
 #include "geometry/FBPathBoolean.h"
+#include "model/StickyDefaults.h"
+#include "platform/foundation/UserDefaultsStore.h"
 #include "platform/graphics/RecordingContext.h"
 #include "shapes/Bezier.h"
 #include "shapes/SimpleOutlines.h"
@@ -839,4 +841,41 @@ TEST_F(BezierTest, HeadsStandAtTheEndsAlongTheLastHandlesAndTheStrokeIsTheOutlin
             EXPECT_EQ(elementTexts(call.path),
                       (std::vector<std::string>{"M 0 0", "C 0 0 100 0 100 0", "C 100 0 100 100 100 100"}));
         }
+}
+
+TEST_F(BezierTest, ARememberedStyleThatDrawsNothingIsPassedOverForANewCurve)
+{
+    // A curve with neither fill nor stroke cannot be seen or clicked: such a remembered style (written by an
+    // earlier release from a group's none at all) gives way to the kind's own. A style that draws a stroke
+    // alone is the user's and stands.
+    auto store = std::make_unique<pf::UserDefaultsStore>();
+    store->registerDefaults({{QStringLiteral("StickyPropertiesEnabled"), true},
+                             {QStringLiteral("Default-fillType"), 0},
+                             {QStringLiteral("Default-strokeType"), 0},
+                             {QStringLiteral("Default-strokeLineWidth"), 1.0}});
+    struct Restore {
+        std::unique_ptr<pf::UserDefaultsStore> previous;
+        ~Restore() { pf::UserDefaultsStore::replaceStandard(std::move(previous)); }
+    } restore{pf::UserDefaultsStore::replaceStandard(std::move(store))};
+    struct Case {
+        const char* name;
+        int fill, stroke;
+        int expectedFill, expectedStroke;
+        double expectedWidth;
+    };
+    const Case cases[] = {
+        {"no fill, no stroke: the kind's own", 5, 3, 0, 0, 1.0},
+        {"a stroke alone: the user's", 5, 0, 5, 0, 4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& defaults = pf::UserDefaultsStore::standard();
+        defaults.setObjectForKey(c.fill, QStringLiteral("User-Bezier-fillType"));
+        defaults.setObjectForKey(c.stroke, QStringLiteral("User-Bezier-strokeType"));
+        defaults.setObjectForKey(4.0, QStringLiteral("User-Bezier-strokeLineWidth"));
+        const auto curve = StickyDefaults::doWithoutStickySetting([] { return Shape::make<Bezier>(pf::Rect(0, 0, 50, 50)); });
+        EXPECT_EQ(curve->fillType(), std::uint64_t(c.expectedFill));
+        EXPECT_EQ(curve->strokeType(), std::uint64_t(c.expectedStroke));
+        EXPECT_EQ(curve->strokeLineWidth(), c.expectedWidth);
+    }
 }
