@@ -108,7 +108,7 @@ const Shape* operandStyleSource(const Shape& shape)
         const Shape* source = operandStyleSource(*child);
         if (!source)
             continue;
-        if (source->fillType() != 5 || source->strokeType() != 3)
+        if (source->showsFillOrStroke())
             return source;
         if (!fallback)
             fallback = source;

@@ -187,7 +187,7 @@ void Shape::initWithFrame(const pf::Rect& frame)
     // A remembered style with neither fill nor stroke would make curves nobody can see or click: the kind's
     // own style serves instead, unless it draws nothing either.
     const auto drawsNothing = [](std::span<const ShapeClass::StickyReading> s) {
-        return s[0].integer == 5 && s[8].integer == 3;
+        return !showsFillOrStroke(std::uint64_t(s[0].integer), std::uint64_t(s[8].integer));
     };
     if (k.passesOverAnInvisibleStyle() && drawsNothing(style) && StickyDefaults::isStickyGettingEnabled()) {
         bool ownStyleDraws = false;
@@ -279,7 +279,7 @@ bool Shape::isSnapable() const
 {
     if (selected_ || hidden_)
         return false;
-    return !(strokeType_ == 3 && fillType_ == 5 && imageIdentifier_.isNull() && !hasText());
+    return showsFillOrStroke() || !imageIdentifier_.isNull() || hasText();
 }
 
 bool Shape::isGrouped() const

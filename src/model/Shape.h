@@ -171,6 +171,12 @@ public:
     void setSnapable(bool snapable) { snapable_ = snapable; }
     // Not selected, not hidden, and something to see: a stroke, a fill, an image or text.
     virtual bool isSnapable() const;
+    // Whether a style shows anything of its own: a fill (type 5 is none) or a stroke (type 3 is none).
+    static bool showsFillOrStroke(std::uint64_t fillType, std::uint64_t strokeType)
+    {
+        return fillType != 5 || strokeType != 3;
+    }
+    bool showsFillOrStroke() const { return showsFillOrStroke(fillType_, strokeType_); }
 
     // ---- geometry (ShapeGeometry.cpp) ----
     // Rotation is about the centre of the frame, clockwise on screen for positive angles.
