@@ -53,6 +53,8 @@
 #include <malloc.h>
 #include <memory>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -274,6 +276,53 @@ void BM_DocumentUndoMoveAll(benchmark::State& state)
     state.counters["selected"] = double(w.canvas->selectedShapes().size());
 }
 
+// Each command of the Edit and Arrange menus on the whole page selected, and its undo and redo: one row a
+// command, a step (0 the command, 1 its undo, 2 the redo) and a size. Goal: each grows linearly with the
+// page (20,000 / 10,000 at most 2.4).
+struct PageCommand {
+    const char* label;
+    const char* command;
+    bool undoable;
+};
+constexpr PageCommand pageCommands[] = {
+    {"deselect", "selectNone:", false},
+    {"delete", "delete", true},
+    {"duplicate", "duplicate:", true},
+    {"group", "group:", true},
+    {"align", "alignShapesLeft:", true},
+};
+constexpr const char* pageSteps[] = {"", "undo ", "redo "};
+
+void BM_DocumentPageCommand(benchmark::State& state)
+{
+    const PageCommand& c = pageCommands[state.range(0)];
+    const int stepTaken = int(state.range(1));
+    UndoWindow w(int(state.range(2)));
+    state.SetLabel(std::string(pageSteps[stepTaken]) + c.label);
+    const auto whole = [&] {
+        w.menu("selectAll");
+        w.settle();
+    };
+    whole();
+    if (stepTaken == 0) {
+        alternate(state, w, [&] { w.menu(c.command); }, [&] {
+            if (c.undoable)
+                w.menu("undo");
+            whole();
+        });
+        return;
+    }
+    w.menu(c.command);
+    w.settle();
+    if (stepTaken == 1) {
+        alternate(state, w, [&] { w.menu("undo"); }, [&] { w.menu("redo"); });
+        return;
+    }
+    w.menu("undo");
+    w.settle();
+    alternate(state, w, [&] { w.menu("redo"); }, [&] { w.menu("undo"); });
+}
+
 // ---- memory ----
 
 // Bytes the heap holds (freed memory the allocator keeps not counted).
@@ -357,4 +406,13 @@ BENCHMARK(BM_DocumentUndoMove)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentSelectAll)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentMoveAll)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentUndoMoveAll)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentPageCommand)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int c = 0; c < int(std::size(pageCommands)); ++c)
+            for (int step = 0; step < (pageCommands[c].undoable ? 3 : 1); ++step)
+                for (int shapes : {1000, 10000, 20000})
+                    b->Args({c, step, shapes});
+    })
+    ->ArgNames({"command", "step", "shapes"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentWindowMemory)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -208,11 +208,13 @@ public:
 
     // ---- the rest of the canvas's document services ----
     using pf::Document::updateChangeCount;
-    // An edit that an undo or redo makes is counted by the undo manager's own notice: counting it here too
-    // would cancel that notice, and the undone document would look unedited.
+    // An edit the undo manager records is counted once, when its step closes, and taken back by its undo;
+    // counting it here too would leave a document undone to its saved state marked edited. Only an edit
+    // made with recording off is counted here.
     void updateChangeCount() override
     {
-        if (!undoManager().isUndoing() && !undoManager().isRedoing())
+        const pf::UndoManager& undo = undoManager();
+        if (!undo.isUndoing() && !undo.isRedoing() && !undo.isUndoRegistrationEnabled())
             updateChangeCount(ChangeType::Done);
     }
     void disableSuddenTermination() override { pf::suddenTermination::disable(); }

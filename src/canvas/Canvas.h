@@ -157,6 +157,24 @@ public:
     void addShapesToSelection(const Shapes& shapes);
     void replaceSelectionWithShape(const std::shared_ptr<Shape>& shape) { replaceSelectionWithShapes({shape}); }
     void replaceSelectionWithShapes(const Shapes& shapes);
+    // The page added this shape (a tool, a paste, an undo): it becomes the selection. What one undo or redo
+    // step, or one AddedShapesSelectedTogether, adds is selected together at its end: selecting each in
+    // turn would cost a page of shapes their number squared.
+    void selectAddedShape(const std::shared_ptr<Shape>& shape);
+    class AddedShapesSelectedTogether {
+    public:
+        explicit AddedShapesSelectedTogether(Canvas& canvas) : canvas_(canvas) { ++canvas_.addingTogether_; }
+        ~AddedShapesSelectedTogether()
+        {
+            if (--canvas_.addingTogether_ == 0)
+                canvas_.selectAddedShapes();
+        }
+        AddedShapesSelectedTogether(const AddedShapesSelectedTogether&) = delete;
+        AddedShapesSelectedTogether& operator=(const AddedShapesSelectedTogether&) = delete;
+
+    private:
+        Canvas& canvas_;
+    };
     // Drops the selection object (the page selection only loses its active handle); a drag of it under way
     // ends first, as one undo step.
     void removeManipulator();
@@ -731,6 +749,11 @@ private:
     // A refit waits for the end of the undo or redo step under way.
     bool refitAfterStep_ = false;
     void refitSelectionAfterStep();
+    // Shapes added in the undo or redo step or the AddedShapesSelectedTogether under way, to be selected.
+    Shapes addedShapes_;
+    int addingTogether_ = 0;
+    bool addedShapesAfterStep_ = false;
+    void selectAddedShapes();
     std::shared_ptr<Manipulator> compositionManipulator_;
     CanvasWindow* window_ = nullptr;
     pf::Point dragStartCanvasPoint_;

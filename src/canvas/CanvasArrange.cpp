@@ -157,10 +157,13 @@ void Canvas::ungroup()
     const Shapes selected = selectedShapes();
     const Shapes leaves = deepSearchForNonGroupShapes(selected);
     // Only the selected groups are dissolved; groups inside them stay, their leaves selected. (The page's
-    // owner selects each shape put back; the leaves replace that.)
-    for (const auto& shape : selected)
-        if (auto g = std::dynamic_pointer_cast<Group>(shape))
-            page->removeGroup(g);
+    // owner selects the shapes put back; the leaves replace that.)
+    {
+        const AddedShapesSelectedTogether together(*this);
+        for (const auto& shape : selected)
+            if (auto g = std::dynamic_pointer_cast<Group>(shape))
+                page->removeGroup(g);
+    }
     replaceSelectionWithShapes(leaves);
 }
 

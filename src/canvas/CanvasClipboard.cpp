@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QBuffer>
 
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -167,26 +168,32 @@ Canvas::Shapes Canvas::handlePasteShapeData(const pf::Value& plist, bool positio
     }
 
     Shapes added;
+    // Selected together when all are in, their connections too.
+    std::optional<AddedShapesSelectedTogether> together(std::in_place, *this);
     if (!position) {
         // Each copy just above its source when that is still a child of the page itself; the grid leaves
         // duplicates exactly on their sources.
-        page->setDuplicating(true);
-        struct Done {
-            Composition& page;
-            ~Done() { page.setDuplicating(false); }
-        } done{*page};
+        // All in one pass over the page's list.
+        std::unordered_map<const Shape*, std::size_t> pageIndex;
+        for (std::size_t i = 0; i < page->children().size(); ++i)
+            pageIndex.emplace(page->children()[i].get(), i);
+        std::vector<std::pair<std::size_t, std::size_t>> sourceAndCopy;
         for (std::size_t i = 0; i < made.shapes.size(); ++i) {
-            const auto& shape = made.shapes[i];
             const QString& peer = made.peers[qsizetype(i)];
             const auto source = peer.isEmpty() ? nullptr : page->shapeForIdentifier(peer);
-            const std::size_t index = source && source->parent() == page.get() ? page->indexOfShape(source.get())
-                                                                             : pf::NotFound;
-            if (index == pf::NotFound)
-                page->addShape(shape);
-            else
-                page->insertShapeAtIndex(shape, index + 1);
-            added.push_back(shape);
+            const auto found = source ? pageIndex.find(source.get()) : pageIndex.end();
+            sourceAndCopy.emplace_back(found == pageIndex.end() ? pf::NotFound : found->second, i);
         }
+        std::stable_sort(sourceAndCopy.begin(), sourceAndCopy.end());
+        std::vector<std::size_t> indexes(made.shapes.size());
+        const std::size_t count = page->children().size();
+        for (std::size_t k = 0; k < sourceAndCopy.size(); ++k) {
+            // The copies placed below this one each push it a place further.
+            const auto [source, copy] = sourceAndCopy[k];
+            indexes[copy] = source == pf::NotFound ? count + k : source + 1 + k;
+        }
+        page->insertShapesAtIndexes(made.shapes, indexes);
+        added = made.shapes;
     } else {
         const pf::Point target = dragStartCanvasPoint_ == pf::Point() ? page->center()
                                                                       : convertPointToComposition(dragStartCanvasPoint_);
@@ -206,7 +213,7 @@ Canvas::Shapes Canvas::handlePasteShapeData(const pf::Value& plist, bool positio
 
     for (const QString& reason : addRecordConnections(*record, made.freshIdentifiers, *page))
         pf::logMessage(QStringLiteral("Paste: %1; skipped").arg(reason));
-    addShapesToSelection(added);
+    together.reset();
     return added;
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -139,6 +140,42 @@ void Canvas::replaceSelectionWithShapes(const Shapes& shapes)
     addShapesToSelection(shapes);
 }
 
+void Canvas::selectAddedShape(const std::shared_ptr<Shape>& shape)
+{
+    const auto page = composition();
+    pf::UndoManager* undo = page ? page->undoManager() : nullptr;
+    const bool stepRunning = undo && (undo->isUndoing() || undo->isRedoing());
+    if (addingTogether_ == 0 && !stepRunning) {
+        replaceSelectionWithShape(shape);
+        return;
+    }
+    addedShapes_.push_back(shape);
+    if (addingTogether_ > 0 || addedShapesAfterStep_)
+        return;
+    addedShapesAfterStep_ = true;
+    undo->performAtEndOfStep([canvas = QPointer<Canvas>(this)] {
+        if (canvas)
+            canvas->selectAddedShapes();
+    });
+}
+
+void Canvas::selectAddedShapes()
+{
+    addedShapesAfterStep_ = false;
+    const Shapes added = std::exchange(addedShapes_, {});
+    if (added.empty())
+        return;
+    // One after another, the last one added would have been selected with its siblings taken in turn
+    // before it: those that share its parent now are selected, each once.
+    const Shape* parent = added.back()->parent();
+    Shapes selected;
+    std::unordered_set<const Shape*> seen;
+    for (const auto& shape : added)
+        if (shape->parent() == parent && seen.insert(shape.get()).second)
+            selected.push_back(shape);
+    replaceSelectionWithShapes(selected);
+}
+
 void Canvas::removeManipulator()
 {
     if (!manipulator_)
@@ -188,10 +225,15 @@ void Canvas::removeSelection()
     if (!page)
         return;
     bool imageRemoved = false;
+    // The page's own children go together, in one pass over its list.
+    Shapes onPage, elsewhere;
     for (const auto& shape : removed) {
         imageRemoved = imageRemoved || removesPresentImage(*shape);
-        page->removeShape(shape);
+        (shape->parent() == page.get() ? onPage : elsewhere).push_back(shape);
     }
+    page->removeShapes(onPage);
+    for (const auto& shape : elsewhere)
+        page->removeShape(shape);
     if (imageRemoved)
         delayed_.performAfterDelay(
             [this] {

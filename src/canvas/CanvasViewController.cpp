@@ -413,7 +413,7 @@ void CanvasViewController::compositionDidAddShape(Composition& page, const std::
             askForPictureLater();
     }
     if (canvas_ && shape)
-        canvas_->replaceSelectionWithShape(shape);
+        canvas_->selectAddedShape(shape);
     if (CanvasDocument* d = document())
         d->updateChangeCount();
 }

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -260,6 +262,99 @@ void Composition::removeShape(const std::shared_ptr<Shape>& shapeRef)
             page.restoreConnections(detached);
         },
         actionNameForShape("Remove %@", *shape));
+}
+
+void Composition::insertShapesAtIndexes(const Children& shapes, const std::vector<std::size_t>& indexes)
+{
+    // Into the list in the order of their indexes; noticed in the caller's order, which a selection keeps.
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < shapes.size() && k < indexes.size(); ++k)
+        if (shapes[k] && shapes[k].get() != this && !shapes[k]->parent())
+            order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return indexes[a] < indexes[b]; });
+    Children sorted;
+    std::vector<std::size_t> at;
+    for (const std::size_t k : order)
+        if (at.empty() || at.back() < indexes[k]) {
+            sorted.push_back(shapes[k]);
+            at.push_back(indexes[k]);
+        }
+    if (sorted.empty())
+        return;
+    insertChildrenAtIndexes(sorted, at);
+    std::unordered_set<const Shape*> placed;
+    for (const auto& shape : sorted)
+        placed.insert(shape.get());
+    Children registered;
+    for (const auto& shape : shapes) {
+        if (!placed.erase(shape.get()))
+            continue;
+        const bool fresh = registerShape(shape);
+        shape->setComposition(this);
+        shape->setParent(this);
+        shape->calcDisplayFrameOrigin();
+        setNeedsDisplayInRectUpdatePalettes(shape->dirtyRect(), !shape->isLasso() && !shape->isManipulator());
+        if (!fresh)
+            continue;
+        registered.push_back(shape);
+        if (delegate_)
+            delegate_->compositionDidAddShape(*this, shape);
+    }
+    if (registered.empty())
+        return;
+    const QString name = actionNameForShape("Add %@", *registered.back());
+    registerUndoAction([registered = std::move(registered)](Composition& page) { page.removeShapes(registered); }, name);
+}
+
+void Composition::removeShapes(const Children& shapes)
+{
+    std::unordered_set<const Shape*> leaving;
+    for (const auto& shape : shapes)
+        if (shape && shape->parent() == this)
+            leaving.insert(shape.get());
+    if (leaving.empty())
+        return;
+    Children removed;
+    std::vector<std::size_t> indexes;
+    removeChildren(leaving, removed, indexes);
+    // In the caller's order, which the undo's notices keep.
+    std::unordered_map<const Shape*, std::size_t> indexOf;
+    for (std::size_t k = 0; k < removed.size(); ++k)
+        indexOf.emplace(removed[k].get(), indexes[k]);
+    removed.clear();
+    for (const auto& shape : shapes)
+        if (shape && leaving.erase(shape.get()))
+            removed.push_back(shape);
+    std::vector<std::shared_ptr<Connection>> detached;
+    Children deregistered;
+    std::vector<std::size_t> deregisteredIndexes;
+    for (const auto& shape : removed) {
+        for (const auto& c : shape->connections())
+            if (auto connection = std::dynamic_pointer_cast<Connection>(c))
+                detached.push_back(std::move(connection));
+        shape->removeAllConnections();
+        // Taken while the shape still knows its page: off it, it has no area to redraw.
+        const pf::Rect dirty = shape->dirtyRect();
+        if (deregisterShape(shape)) {
+            deregistered.push_back(shape);
+            deregisteredIndexes.push_back(indexOf[shape.get()]);
+        }
+        shape->setComposition(nullptr);
+        shape->setParent(nullptr);
+        setNeedsDisplayInRectUpdatePalettes(dirty, !shape->isManipulator());
+    }
+    if (deregistered.empty())
+        return;
+    if (delegate_)
+        delegate_->compositionChangeDone(*this);
+    const QString name = actionNameForShape("Remove %@", *deregistered.back());
+    registerUndoAction(
+        [shapes = std::move(deregistered), indexes = std::move(deregisteredIndexes),
+         detached = std::move(detached)](Composition& page) {
+            page.insertShapesAtIndexes(shapes, indexes);
+            page.restoreConnections(detached);
+        },
+        name);
 }
 
 void Composition::restoreConnections(const std::vector<std::shared_ptr<Connection>>& connections)

@@ -94,6 +94,13 @@ public:
     void addShape(std::shared_ptr<Shape> shape) override { insertShapeAtIndex(std::move(shape), pf::NotFound); }
     // Detaches its connections, deregisters it, takes it off the page; undo puts it back ("Remove %@").
     void removeShape(const std::shared_ptr<Shape>& shape) override;
+    // Many at once, each step over the page's list made once, so that a large paste, duplicate or delete
+    // and their undo cost what they move. New shapes (of no parent), each at its index in the list they
+    // make, exactly where they are (no grid); one undo takes them off ("Add %@", after the last). And
+    // children of the page taken off, with their connections; one undo puts them back ("Remove %@").
+    // Others are passed over; the owner hears of the shapes in the order given.
+    void insertShapesAtIndexes(const Children& shapes, const std::vector<std::size_t>& indexes);
+    void removeShapes(const Children& shapes);
     // `to` counts positions before the removal; past the end means the end. An index that names no child
     // changes nothing and registers nothing ("Move %@").
     void moveShapeAtIndexToIndex(std::size_t from, std::size_t to) override;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 Parent::~Parent()
 {
@@ -46,14 +47,23 @@ std::size_t Parent::indexOfShape(const Shape* shape) const
 {
     if (!shape)
         return pf::NotFound;
-    // From both ends at once: the shapes looked for most lie at an end, the selection object on top and
-    // shapes taken off in page order at the bottom, and a page of thousands is walked for each.
+    // Where it was last found or put: edits of a large page come in runs that leave the earlier indexes
+    // as they were (an undo takes copies off from the top down).
+    const std::size_t hint = shape->indexInParentHint_;
+    if (hint < children_.size() && children_[hint].get() == shape)
+        return hint;
+    // Else from both ends at once: the shapes looked for most lie at an end, the selection object on top
+    // and shapes taken off in page order at the bottom.
     std::size_t front = 0, back = children_.size();
+    const auto found = [shape](std::size_t at) {
+        shape->indexInParentHint_ = std::uint32_t(at);
+        return at;
+    };
     while (front < back) {
         if (children_[front].get() == shape)
-            return front;
+            return found(front);
         if (children_[--back].get() == shape)
-            return back;
+            return found(back);
         ++front;
     }
     return pf::NotFound;
@@ -61,10 +71,10 @@ std::size_t Parent::indexOfShape(const Shape* shape) const
 
 void Parent::insertChildAtIndex(std::shared_ptr<Shape> shape, std::size_t index)
 {
-    if (index >= children_.size())
-        children_.push_back(std::move(shape));
-    else
-        children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(shape));
+    index = std::min(index, children_.size());
+    if (shape)
+        shape->indexInParentHint_ = std::uint32_t(index);
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(shape));
     renewChildrenSerial();
 }
 
@@ -75,6 +85,39 @@ void Parent::removeChildAtIndex(std::size_t index)
         storedForms::forget(children_[index].get());
         children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
     }
+    renewChildrenSerial();
+}
+
+void Parent::insertChildrenAtIndexes(const Children& shapes, const std::vector<std::size_t>& indexes)
+{
+    Children merged;
+    merged.reserve(children_.size() + shapes.size());
+    auto rest = children_.begin();
+    for (std::size_t k = 0; k < shapes.size(); ++k) {
+        while (merged.size() < indexes[k] && rest != children_.end())
+            merged.push_back(std::move(*rest++));
+        shapes[k]->indexInParentHint_ = std::uint32_t(merged.size());
+        merged.push_back(shapes[k]);
+    }
+    merged.insert(merged.end(), std::make_move_iterator(rest), std::make_move_iterator(children_.end()));
+    children_ = std::move(merged);
+    renewChildrenSerial();
+}
+
+void Parent::removeChildren(const std::unordered_set<const Shape*>& shapes, Children& removed,
+                            std::vector<std::size_t>& indexes)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        if (shapes.count(children_[i].get())) {
+            storedForms::forget(children_[i].get());
+            indexes.push_back(i);
+            removed.push_back(std::move(children_[i]));
+        } else if (kept++ != i) {
+            children_[kept - 1] = std::move(children_[i]);
+        }
+    }
+    children_.resize(kept);
     renewChildrenSerial();
 }
 

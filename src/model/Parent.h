@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class Parent : public Rectangle {
@@ -35,6 +36,11 @@ public:
     // index (past the end: append), and remove the entry at index (none past the end).
     void insertChildAtIndex(std::shared_ptr<Shape> shape, std::size_t index);
     void removeChildAtIndex(std::size_t index);
+    // Many at once, in one pass over the list: the shapes, each at its index in the list they make
+    // (ascending); and the removal of the children in `shapes`, answering them and their indexes in order.
+    void insertChildrenAtIndexes(const Children& shapes, const std::vector<std::size_t>& indexes);
+    void removeChildren(const std::unordered_set<const Shape*>& shapes, Children& removed,
+                        std::vector<std::size_t>& indexes);
 
     // The index of that very object (not of an equal shape), or pf::NotFound.
     std::size_t indexOfShape(const Shape* shape) const;

@@ -899,6 +899,7 @@ private:
     // setter reads it, so it lies beside dirtyRectDirty_, which setters set too.
     mutable bool mayHaveKeptForm_ = false;
     friend struct storedForms::Mark;
+    friend class Parent;
     mutable double dirtyRectScale_ = 0;
     bool finalFillPathsAtSmallScale_ = true;
     // The outline is still to be made (see outlineMayWaitForUse); read path_ through path().
@@ -956,6 +957,8 @@ private:
     bool scaleImage_ = false;
     bool textDrawOnPath_ = false;
     Shape* parent_ = nullptr;
+    // Where the parent last had this shape: checked before use, it spares a walk of a large page.
+    mutable std::uint32_t indexInParentHint_ = 0;
     double rotationHandleRadius_ = 0;
     double adjustmentRatioX_ = 0;
     double adjustmentRatioY_ = 0;

@@ -386,4 +386,60 @@ TEST_F(CommandsDuringDragTest, ClosingTheWindowMidDragSavesTheDrag)
     EXPECT_NE(std::find(frames.begin(), frames.end(), dragged), frames.end());
 }
 
+// The edited mark counts steps: undoing back to what was saved clears it and redoing sets it again, however
+// many shapes the step added, removed or moved. What an undo puts back is selected, all of it.
+TEST_F(CommandsDuringDragTest, UndoingBackToTheSavedPageClearsTheEditedMark)
+{
+    struct Edit {
+        const char* name;
+        std::function<void()> make;
+        std::size_t selectedAfterUndo = 0; // 0: not asked
+    };
+    const Edit edits[] = {
+        {"move by drag",
+         [this] {
+             const pf::Point from = centreOf(box->frame());
+             mouse(QEvent::MouseButtonPress, from);
+             dragSteps(from, from + pf::Point(40, 20));
+             mouse(QEvent::MouseButtonRelease, from + pf::Point(40, 20));
+         }},
+        {"rectangle tool",
+         [this] {
+             key(Qt::Key_R);
+             mouse(QEvent::MouseButtonPress, pf::Point(600, 300));
+             dragSteps(pf::Point(600, 300), pf::Point(680, 360));
+             mouse(QEvent::MouseButtonRelease, pf::Point(680, 360));
+         }},
+        {"nudge", [this] { click(centreOf(box->frame())), key(Qt::Key_Right); }},
+        {"delete both", [this] { key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Delete); }, 2},
+        {"duplicate both", [this] { key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_D, Qt::ControlModifier); }},
+        {"group", [this] { key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_G, Qt::ControlModifier); }, 2},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        canvas->selectNone();
+        settle();
+        startClean();
+        const auto saved = state();
+        edit.make();
+        settle();
+        ASSERT_NE(state(), saved);
+        EXPECT_TRUE(document->isDocumentEdited());
+        key(Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        ASSERT_EQ(state(), saved);
+        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_FALSE(window->windowWidget()->isWindowModified());
+        if (edit.selectedAfterUndo)
+            EXPECT_EQ(canvas->selectedShapes().size(), edit.selectedAfterUndo);
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        settle();
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_TRUE(window->windowWidget()->isWindowModified());
+        key(Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        EXPECT_FALSE(document->isDocumentEdited());
+    }
+}
+
 } // namespace

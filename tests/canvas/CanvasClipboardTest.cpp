@@ -240,6 +240,14 @@ TEST_F(CanvasClipboardTest, DuplicatesStandJustAboveTheirSourcesOnTheirFramesWha
     EXPECT_FALSE(copies[1]->composition());
     EXPECT_FALSE(undo.canUndo());
     EXPECT_TRUE(page->isGridEnabled());
+    // Redo puts both back where they were, selected together.
+    undo.redo();
+    endTurn();
+    EXPECT_EQ(page->indexOfShape(copies[0].get()), aIndex + 1);
+    EXPECT_EQ(page->indexOfShape(copies[1].get()), bIndex + 2);
+    EXPECT_EQ(copies[1]->frame(), b->frame());
+    const auto reselected = canvas->selectedShapes();
+    EXPECT_EQ(std::set(reselected.begin(), reselected.end()), std::set(copies.begin(), copies.end()));
 }
 
 TEST_F(CanvasClipboardTest, BadEntriesAreSkippedAndTheRestPasted)
@@ -481,8 +489,11 @@ TEST_F(CanvasClipboardTest, PicturesTravelWithTheirShapesAndArriveOnceUnderAFree
         canvas->replaceSelectionWithShapes({image, group});
         send(c.action);
 
-        const auto pasted = canvas->selectedShapes();
+        auto pasted = canvas->selectedShapes();
         ASSERT_EQ(pasted.size(), 2u);
+        if (!pasted.front()->isImage())
+            std::swap(pasted.front(), pasted.back());
+        ASSERT_TRUE(pasted.front()->isImage());
         const auto pastedNested = static_cast<const Parent&>(*pasted.back()).children().front();
         const QString shown = pasted.front()->imageIdentifier();
         EXPECT_EQ(shown == picture, c.arrival != NewName);

@@ -42,6 +42,54 @@ TEST_F(CompositionTest, AddAndRemoveAreUndoableWithTheirNotices)
     EXPECT_EQ(titles(*page), "b");
 }
 
+// Many shapes at once: each lands at its index in the list they make, the removal takes its connections
+// along, and undo and redo give back exactly the order and the connections (one step each way).
+TEST_F(CompositionTest, ShapesAddedAndRemovedTogetherKeepTheirPlacesAndConnectionsThroughUndo)
+{
+    auto boxes = addBoxes(4); // abcd
+    page->setGridEnabled(true);
+    const auto x = box("x", pf::Rect(13, 17, 31, 29)), y = box("y"), z = box("z");
+    page->insertShapesAtIndexes({x, y, z}, {1, 3, 6});
+    EXPECT_EQ(titles(*page), "axbycdz");
+    EXPECT_EQ(x->frame(), pf::Rect(13, 17, 31, 29)); // exactly where it was: no grid
+    EXPECT_EQ(page->shapeForIdentifier(y->identifier()), y);
+    EXPECT_EQ(owner.takeCalls(), (QStringList{"didAdd x", "didAdd y", "didAdd z"}));
+    EXPECT_EQ(owner.undo.undoActionName(), "Add Test Box");
+    for (std::size_t i = 0; i < page->children().size(); ++i)
+        EXPECT_EQ(page->indexOfShape(page->children()[i].get()), i);
+
+    // x joined to b (which stays) and y joined to z (both go).
+    const auto join = [this](const std::shared_ptr<Shape>& target, const std::shared_ptr<Shape>& pointer) {
+        auto c = Connection::make(page.get());
+        c->setShape(target);
+        c->setPointer(pointer);
+        c->setCommitted(true);
+        page->addConnection(c);
+    };
+    join(boxes[1], x);
+    join(z, y);
+    owner.undo.removeAllActions();
+    owner.takeCalls();
+    page->removeShapes({z, x, y, box("stranger")});
+    EXPECT_EQ(titles(*page), "abcd");
+    EXPECT_EQ(x->composition(), nullptr);
+    EXPECT_TRUE(boxes[1]->connections().empty());
+    EXPECT_EQ(page->shapeForIdentifier(z->identifier()), nullptr);
+    EXPECT_EQ(owner.takeCalls(), QStringList{"changeDone"});
+
+    ASSERT_TRUE(owner.undo.undo());
+    EXPECT_EQ(titles(*page), "axbycdz");
+    EXPECT_EQ(boxes[1]->connections().size(), 1u);
+    EXPECT_EQ(x->connections().size(), 1u);
+    EXPECT_EQ(z->connections().size(), 1u);
+    ASSERT_TRUE(owner.undo.redo());
+    EXPECT_EQ(titles(*page), "abcd");
+    ASSERT_TRUE(owner.undo.undo());
+    EXPECT_EQ(titles(*page), "axbycdz");
+    EXPECT_EQ(y->connections().size(), 1u);
+    EXPECT_FALSE(owner.undo.canUndo());
+}
+
 TEST_F(CompositionTest, TheGridPlacesNewShapesButLeavesRestoredOnesAsTheyWere)
 {
     auto a = box("a");

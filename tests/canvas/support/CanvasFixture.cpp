@@ -76,7 +76,7 @@ void CanvasPageOwner::compositionDidAddShape(Composition&, const std::shared_ptr
     if (shape->isImage() && shape->isMissingImage())
         calls << QStringLiteral("browseForImage");
     if (canvas)
-        canvas->replaceSelectionWithShape(shape);
+        canvas->selectAddedShape(shape);
     if (document)
         document->updateChangeCount();
 }
