@@ -20,6 +20,7 @@
 #include "platform/kit/RulerView.h"
 #include "platform/kit/View.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QRegion>
 #include <QStringList>
@@ -659,8 +660,12 @@ protected:
     // go (the in-place editor's end, a palette's field), which Qt's default asks for.
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
-    // Draws the region's parts (rectsToDraw) each as a paint of its own.
+    // Draws the region's parts (rectsToDraw) each as a paint of its own; under the label, what is kept.
     void paintEvent(QPaintEvent* e) override;
+    // A view moved (scrolled) or resized may show its page at another sub-pixel offset or place.
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void displayRequested(const QRect& rect) override;
 
 private:
     // Notice handlers (each only for this canvas's page).
@@ -789,6 +794,22 @@ private:
     // A part of a paint's region is being drawn: nothing beyond its own pixels (the next part may lie
     // against it) is touched.
     bool drawsPart_ = false;
+    // What the canvas shows around the coordinates label while the label is up. The label is see-through,
+    // so each drag step that moves or rewrites it has the canvas beneath painted again: the canvas's own
+    // pixels there are copied from the window after each paint and put back for those repaints, and only
+    // what the canvas itself asks to redraw is drawn anew.
+    struct LabelBackdrop {
+        QRect area; // in the widget
+        int ratio = 1; // device pixels to a widget pixel
+        QImage pixels; // the area's device pixels as last painted, in the window's format
+        QRegion kept; // where they are what the canvas shows now
+    };
+    std::optional<LabelBackdrop> labelBackdrop_;
+    // Keeps a backdrop around the label where it now stands.
+    void followLabelWithBackdrop();
+    // The window's pixels this paint goes to, and where their (0, 0) stands in the canvas; null when the
+    // paint goes elsewhere (a rendering into a picture) or the window keeps no image.
+    QImage* windowPixelsOfPaint(QPoint& origin);
 
     // ---- gestures ----
     bool newTouchEvent_ = false;

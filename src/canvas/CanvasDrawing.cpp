@@ -6,6 +6,7 @@
 
 #include "canvas/CanvasEffectCache.h"
 #include "canvas/CanvasShapeIndex.h"
+#include "canvas/ToolTip.h"
 #include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
 #include "model/Composition.h"
@@ -15,7 +16,9 @@
 #include "platform/foundation/UndoManager.h"
 #include "platform/graphics/GraphicsContext.h"
 
+#include <QBackingStore>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -387,18 +391,131 @@ std::vector<QRect> Canvas::rectsToDraw(const QRegion& region) const
     return rects;
 }
 
+namespace {
+
+// Copies the device pixels of a widget rect between two images of one format, each with its (0, 0) at its
+// origin in the widget, at a whole pixel ratio; what falls outside either is left.
+void copyPixels(const QImage& from, const QPoint& fromOrigin, QImage& to, const QPoint& toOrigin, const QRect& rect,
+                int ratio)
+{
+    const auto device = [ratio](const QRect& r, const QPoint& origin) {
+        const QRect moved = r.translated(-origin);
+        return QRect(moved.topLeft() * ratio, moved.size() * ratio);
+    };
+    QRect source = device(rect, fromOrigin), target = device(rect, toOrigin);
+    // Cut to both images, the same amount off each.
+    const QRect inSource = source & from.rect();
+    const QRect inTarget = target.translated(inSource.topLeft() - source.topLeft());
+    const QRect both = inTarget & to.rect();
+    if (both.isEmpty())
+        return;
+    source = QRect(inSource.topLeft() + (both.topLeft() - inTarget.topLeft()), both.size());
+    const int bytes = from.depth() / 8;
+    for (int y = 0; y < both.height(); ++y)
+        std::memcpy(to.scanLine(both.y() + y) + std::ptrdiff_t(both.x()) * bytes,
+                    from.constScanLine(source.y() + y) + std::ptrdiff_t(source.x()) * bytes,
+                    std::size_t(both.width()) * std::size_t(bytes));
+}
+
+} // namespace
+
 void Canvas::paintEvent(QPaintEvent* e)
 {
-    const std::vector<QRect> parts = rectsToDraw(e->region());
-    if (parts.size() <= 1) {
+    QRegion region = e->region();
+    QPoint origin;
+    QImage* window = labelBackdrop_ ? windowPixelsOfPaint(origin) : nullptr;
+    if (window && (window->format() != labelBackdrop_->pixels.format() || devicePixelRatioF() != labelBackdrop_->ratio))
+        window = nullptr;
+    if (window) {
+        // What only the label's steps ask for is put back as it was painted.
+        const QRegion kept = region & labelBackdrop_->kept;
+        for (const QRect& r : kept)
+            copyPixels(labelBackdrop_->pixels, labelBackdrop_->area.topLeft(), *window, origin, r, labelBackdrop_->ratio);
+        region -= kept;
+        if (region.isEmpty())
+            return;
+    }
+    const std::vector<QRect> parts = rectsToDraw(region);
+    if (parts.size() <= 1 && region == e->region()) {
         pf::View::paintEvent(e);
+    } else {
+        const QScopedValueRollback drawsPart(drawsPart_, true);
+        for (const QRect& part : parts) {
+            QPaintEvent partEvent(part);
+            pf::View::paintEvent(&partEvent);
+        }
+    }
+    if (window) {
+        const QRegion drawn = region & labelBackdrop_->area;
+        for (const QRect& r : drawn)
+            copyPixels(*window, origin, labelBackdrop_->pixels, labelBackdrop_->area.topLeft(), r, labelBackdrop_->ratio);
+        labelBackdrop_->kept += drawn;
+    }
+}
+
+QImage* Canvas::windowPixelsOfPaint(QPoint& origin)
+{
+    QBackingStore* store = backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    // A paint redirected elsewhere (the widget rendered into a picture) goes to another device.
+    {
+        QPainter probe(this);
+        if (!probe.paintEngine() || probe.paintEngine()->paintDevice() != device)
+            return nullptr;
+    }
+    origin = -mapTo(window(), QPoint());
+    return static_cast<QImage*>(device);
+}
+
+void Canvas::moveEvent(QMoveEvent* e)
+{
+    labelBackdrop_.reset();
+    pf::View::moveEvent(e);
+}
+
+void Canvas::resizeEvent(QResizeEvent* e)
+{
+    labelBackdrop_.reset();
+    pf::View::resizeEvent(e);
+}
+
+void Canvas::displayRequested(const QRect& rect)
+{
+    if (labelBackdrop_)
+        labelBackdrop_->kept -= rect;
+}
+
+void Canvas::followLabelWithBackdrop()
+{
+    if (!toolTip_ || !toolTip_->isVisible()) {
+        labelBackdrop_.reset();
         return;
     }
-    const QScopedValueRollback drawsPart(drawsPart_, true);
-    for (const QRect& part : parts) {
-        QPaintEvent partEvent(part);
-        pf::View::paintEvent(&partEvent);
+    const QRect label = toolTip_->geometry();
+    if (labelBackdrop_ && labelBackdrop_->area.contains(label))
+        return;
+    QBackingStore* store = backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    // Room for the label to follow the pointer a while before the backdrop moves with it.
+    constexpr int room = 96;
+    const QRect area = label.adjusted(-room, -room, room, room) & rect();
+    if (!device || device->devType() != QInternal::Image || area.isEmpty()) {
+        labelBackdrop_.reset();
+        return;
     }
+    // Whole device pixels to a widget pixel only: a widget pixel then is always the same device pixels.
+    const double ratio = devicePixelRatioF();
+    if (ratio != std::round(ratio) || ratio < 1) {
+        labelBackdrop_.reset();
+        return;
+    }
+    LabelBackdrop backdrop;
+    backdrop.area = area;
+    backdrop.ratio = int(ratio);
+    backdrop.pixels = QImage(area.size() * backdrop.ratio, static_cast<QImage*>(device)->format());
+    labelBackdrop_ = std::move(backdrop);
 }
 
 void Canvas::drawRect(pf::GraphicsContext& context, const pf::Rect& dirtyRect)

@@ -689,6 +689,9 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
         selection->setDragDidChange(false);
         return;
     }
+    // The handles the press showed go with the first step (a move hides the rotation and connection
+    // handles): all the selection may show is repainted where it was.
+    const bool firstStep = !selection->dragDidChange();
     selection->setDragDidChange(true);
     const pf::Point v = amplifiedDragPoint(event, viewPoint);
     const pf::Point p = convertPointToComposition(v);
@@ -699,7 +702,8 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
     const Shapes snappedBefore = std::exchange(snappedSet_, {});
     const std::shared_ptr<Shape> connectingBefore = draggingConnection_ ? draggingConnection_->shape() : nullptr;
     noteDragPointForSnapping(p);
-    const pf::Rect before = selection->dirtyRect();
+    const std::vector<pf::Rect> before =
+        firstStep ? std::vector<pf::Rect>{selection->dirtyRect()} : selection->dirtyPieces(true);
     if (selection->dragResizing()) {
         setConnectionFlashOn(true);
         selection->mouseDragResizeEventAtPoint(event, p);
@@ -749,8 +753,12 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
             setNeedsDisplayInCompositionRect(painted(*guide));
     if (connectingBefore)
         setNeedsDisplayInCompositionRect(connectingBefore->dirtyRect());
-    setNeedsDisplayInCompositionRect(before);
-    setNeedsDisplayInCompositionRect(selection->dirtyRect());
+    // The selection's handles may stand far from its frame (the rotation handle a page-size reach away at
+    // a small zoom): each piece that shows is repainted where it was and where it is, not the page between.
+    for (const pf::Rect& piece : before)
+        setNeedsDisplayInCompositionRect(piece);
+    for (const pf::Rect& piece : selection->dirtyPieces(true))
+        setNeedsDisplayInCompositionRect(piece);
 }
 
 pf::Point Canvas::amplifiedDragPoint(const pf::Event& event, const pf::Point& viewPoint) const
@@ -868,6 +876,7 @@ void Canvas::showToolTipWithText(const QString& text)
     toolTip_->setLocation(pf::Point(x, y));
     toolTip_->show();
     toolTip_->raise();
+    followLabelWithBackdrop();
 }
 
 void Canvas::showToolTipWithRect(const pf::Rect& r)
@@ -910,6 +919,7 @@ void Canvas::hideToolTip()
         return;
     toolTip_->hide();
     toolTip_->setText(QString());
+    labelBackdrop_.reset();
 }
 
 void Canvas::showCanvasContextMenuForEvent(const pf::Event& event)

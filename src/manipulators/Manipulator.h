@@ -204,8 +204,14 @@ public:
     // The frame's own redisplay rect, without the handles.
     pf::Rect guideRect() const { return Shape::calcDirtyRect(); }
     // Covers everything the overlay may draw for this selection at the current zoom, shown or not (a handle
-    // that disappears must be erased): the resize, rotation and connection handles, the options, the bars.
+    // that disappears must be erased): the resize, rotation and connection handles, the bars, and the
+    // options while they show (showing or hiding them repaints).
     pf::Rect calcDirtyRect() const override;
+    // What the selection draws, in pieces (page rects): its frame's area and each handle. shownNow: what
+    // shows now, the bars to the rotation and connection handles too (a move hides those handles); else
+    // all that may show, whose bounds are the dirty rect. The pieces of a selection whose handles stand far
+    // out are a small part of their bounds.
+    std::vector<pf::Rect> dirtyPieces(bool shownNow) const;
 
     // ---- handles (page points, unrotated; the zero rect: no such handle) ----
     virtual pf::Rect topLefHandle() const;
@@ -335,7 +341,8 @@ public:
     void setDragResizingHandle(std::int64_t handle) { dragResizingHandle_ = handle; }
     bool rotatedUpright() const { return rotatedUpright_; }
     bool connectionOptionsVisible() const { return connectionOptionsVisible_; }
-    void setConnectionOptionsVisible(bool visible) { connectionOptionsVisible_ = visible; }
+    // Shown or hidden, the options are repainted: the selection's area reaches them only while shown.
+    void setConnectionOptionsVisible(bool visible);
     bool provisional() const { return provisional_; }
     void setProvisional(bool provisional) { provisional_ = provisional; }
     bool blockDisableUndo() const { return blockDisableUndo_; }

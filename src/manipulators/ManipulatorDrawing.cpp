@@ -245,18 +245,36 @@ void Manipulator::drawAdjustmentHandleAtViewPoint(pf::GraphicsContext& context, 
     drawRoundFace(context, r, active, isLocked());
 }
 
+void Manipulator::setConnectionOptionsVisible(bool visible)
+{
+    if (visible == connectionOptionsVisible_)
+        return;
+    const pf::Rect before = dirtyRect();
+    connectionOptionsVisible_ = visible;
+    setDirtyRectFlag();
+    setNeedsDisplayInRect(QVCombineRects(before, dirtyRect()));
+}
+
 pf::Rect Manipulator::calcDirtyRect() const
 {
-    pf::Rect r = Shape::calcDirtyRect();
+    pf::Rect r;
+    for (const pf::Rect& piece : dirtyPieces(false))
+        r = QVCombineRects(r, piece);
+    return r;
+}
+
+std::vector<pf::Rect> Manipulator::dirtyPieces(bool shownNow) const
+{
+    std::vector<pf::Rect> pieces{Shape::calcDirtyRect()};
     if (!composition())
-        return r;
+        return pieces;
     const double s = currentScale();
     const std::int64_t angle = rotationAngle();
     const pf::AffineTransform turn = rotationTransform(angle);
+    const auto turned = [&](const pf::Point& pagePoint) { return angle == 0 ? pagePoint : turn.apply(pagePoint); };
     // A piece of the overlay about a page point (turned with the selection) reaching `reach` view points.
     const auto add = [&](const pf::Point& pagePoint, double reachX, double reachY) {
-        const pf::Point p = angle == 0 ? pagePoint : turn.apply(pagePoint);
-        r = QVCombineRects(r, QVRectAroundPoint(p, 2 * (reachX + overlayMargin) / s, 2 * (reachY + overlayMargin) / s));
+        pieces.push_back(QVRectAroundPoint(turned(pagePoint), 2 * (reachX + overlayMargin) / s, 2 * (reachY + overlayMargin) / s));
     };
     // Handles are drawn at their page size at the zoom: strips along the page's edges are long.
     const auto addHandle = [&](const pf::Rect& rect, double extra) {
@@ -265,18 +283,30 @@ pf::Rect Manipulator::calcDirtyRect() const
         const pf::Rect std = rect.standardized();
         add(middle(std), std.width() * s / 2 + extra, std.height() * s / 2 + extra);
     };
+    // The bar from the centre to a handle. All that may show lies within the handles' bounds, bars too.
+    const auto addBar = [&](const pf::Rect& handle) {
+        if (!shownNow || QVRectIsZero(handle))
+            return;
+        const pf::Point a = turned(center()), b = turned(middle(handle.standardized()));
+        const double margin = (1.0 + overlayMargin) / s;
+        pieces.push_back(QVRectOutset(pf::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)),
+                                      margin, margin));
+    };
     for (int corner = QVRectCornerTopLef; corner <= QVRectCornerBotRit; ++corner)
         addHandle(resizeHandle(corner), 0.0);
-    if (allowsRotation())
+    if (shownNow ? showsRotationHandle() : allowsRotation()) {
         addHandle(rotationHandle(), 0.0);
+        addBar(rotationHandle());
+    }
     if (allowsAdjusting())
         addHandle(adjustHandle(), 0.0);
-    if (allowsConnection()) {
+    if (shownNow ? showsConnectionHandle() : allowsConnection()) {
         const pf::Rect handle = connectionHandle();
         addHandle(handle, shapeClass().selectionStrokeLineWidth() * 0.5);
-        if (!QVRectIsZero(handle))
+        addBar(handle);
+        if (!QVRectIsZero(handle) && connectionOptionsVisible())
             for (const pf::Rect& option : connectionOptionRects(handle))
                 add(middle(option), optionSide / 2, optionSide / 2);
     }
-    return r;
+    return pieces;
 }

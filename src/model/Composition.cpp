@@ -205,10 +205,7 @@ void Composition::insertShapeAtIndex(std::shared_ptr<Shape> shape, std::size_t i
     }
     const bool registered = registerShape(shape);
     insertChildAtIndex(shape, count <= index ? pf::NotFound : index);
-    shape->setComposition(this);
-    shape->setParent(this);
-    shape->calcDisplayFrameOrigin();
-    setNeedsDisplayInRectUpdatePalettes(shape->dirtyRect(), !shape->isLasso() && !shape->isManipulator());
+    adoptChild(*shape);
     if (!registered)
         return;
     if (delegate_)
@@ -264,6 +261,14 @@ void Composition::removeShape(const std::shared_ptr<Shape>& shapeRef)
         actionNameForShape("Remove %@", *shape));
 }
 
+void Composition::adoptChild(Shape& shape)
+{
+    shape.setComposition(this);
+    shape.setParent(this);
+    shape.calcDisplayFrameOrigin();
+    setNeedsDisplayInRectUpdatePalettes(shape.dirtyRect(), !shape.isLasso() && !shape.isManipulator());
+}
+
 void Composition::insertShapesAtIndexes(const Children& shapes, const std::vector<std::size_t>& indexes)
 {
     // Into the list in the order of their indexes; noticed in the caller's order, which a selection keeps.
@@ -290,10 +295,7 @@ void Composition::insertShapesAtIndexes(const Children& shapes, const std::vecto
         if (!placed.erase(shape.get()))
             continue;
         const bool fresh = registerShape(shape);
-        shape->setComposition(this);
-        shape->setParent(this);
-        shape->calcDisplayFrameOrigin();
-        setNeedsDisplayInRectUpdatePalettes(shape->dirtyRect(), !shape->isLasso() && !shape->isManipulator());
+        adoptChild(*shape);
         if (!fresh)
             continue;
         registered.push_back(shape);

@@ -255,6 +255,8 @@ protected:
 
 private:
     pf::Value plistWithChildren(pf::Value children) const;
+    // A shape just put into the page's list: its page, parent and display origin, and its area redrawn.
+    void adoptChild(Shape& shape);
     // Puts back connections a removal detached, once both of their ends are on the page again.
     void restoreConnections(const std::vector<std::shared_ptr<Connection>>& connections);
 

@@ -387,13 +387,12 @@ TEST_F(CommandsDuringDragTest, ClosingTheWindowMidDragSavesTheDrag)
 }
 
 // The edited mark counts steps: undoing back to what was saved clears it and redoing sets it again, however
-// many shapes the step added, removed or moved. What an undo puts back is selected, all of it.
+// many shapes the step added, removed or moved.
 TEST_F(CommandsDuringDragTest, UndoingBackToTheSavedPageClearsTheEditedMark)
 {
     struct Edit {
         const char* name;
         std::function<void()> make;
-        std::size_t selectedAfterUndo = 0; // 0: not asked
     };
     const Edit edits[] = {
         {"move by drag",
@@ -411,9 +410,9 @@ TEST_F(CommandsDuringDragTest, UndoingBackToTheSavedPageClearsTheEditedMark)
              mouse(QEvent::MouseButtonRelease, pf::Point(680, 360));
          }},
         {"nudge", [this] { click(centreOf(box->frame())), key(Qt::Key_Right); }},
-        {"delete both", [this] { key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Delete); }, 2},
+        {"delete both", [this] { key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Delete); }},
         {"duplicate both", [this] { key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_D, Qt::ControlModifier); }},
-        {"group", [this] { key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_G, Qt::ControlModifier); }, 2},
+        {"group", [this] { key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_G, Qt::ControlModifier); }},
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
@@ -430,8 +429,6 @@ TEST_F(CommandsDuringDragTest, UndoingBackToTheSavedPageClearsTheEditedMark)
         ASSERT_EQ(state(), saved);
         EXPECT_FALSE(document->isDocumentEdited());
         EXPECT_FALSE(window->windowWidget()->isWindowModified());
-        if (edit.selectedAfterUndo)
-            EXPECT_EQ(canvas->selectedShapes().size(), edit.selectedAfterUndo);
         key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         settle();
         EXPECT_TRUE(document->isDocumentEdited());

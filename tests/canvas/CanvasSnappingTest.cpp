@@ -1,11 +1,13 @@
 // Snapping and user guides end to end: Qt events on the offscreen canvas, as a user drags.
 #include "canvas/support/CanvasFixture.h"
+#include "canvas/ToolTip.h"
 
 #include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
 #include "model/Guide.h"
 #include "model/Composition.h"
 #include "model/Metrics.h"
+#include "model/UserDefaults.h"
 #include "platform/foundation/UserDefaultsStore.h"
 #include "platform/kit/Cursor.h"
 #include "platform/kit/Poof.h"
@@ -439,10 +441,11 @@ TEST_F(CanvasSnappingTest, UserGuidesPullMovesResizesAndToolPointsAtEveryZoom)
     }
 }
 
-// A snapping drag repaints its parts one by one (the selection where it was and is, each guide and each
-// marked shape that came or went) and leaves the rest: after every step what the window shows must be
-// what a repaint of the whole canvas shows, pixel for pixel, among shapes of every fill, at zooms that put
-// the page on whole and on half pixels.
+// A snapping drag repaints its parts one by one (each piece of the selection, the handles far from its
+// frame too, where it was and is, each guide and each marked shape that came or went, the page under the
+// coordinates label that follows the pointer) and leaves the rest: after every step what the window shows
+// must be what a repaint of the whole canvas shows, pixel for pixel, among shapes of every fill, at zooms
+// that put the page on whole and on half pixels.
 TEST_F(CanvasSnappingTest, ASnappingDragShowsWhatAWholeRepaintShows)
 {
     page->removeShape(line);
@@ -457,6 +460,11 @@ TEST_F(CanvasSnappingTest, ASnappingDragShowsWhatAWholeRepaintShows)
         shape->setStrokeLineWidth(1 + i % 3);
     }
     canvas->selectNone();
+    // As shipped: the coordinates label follows the drag, a selection shows its rotation and connection
+    // handles (far from it at a small zoom) until a move hides them.
+    UserDefaults::instance().setCoordinatesTooltipVisible(true);
+    UserDefaults::instance().setRotationHandlesVisible(true);
+    UserDefaults::instance().setConnectionHandlesVisible(true);
     endTurn();
     const auto shown = [&] {
         QCoreApplication::processEvents();
@@ -483,16 +491,18 @@ TEST_F(CanvasSnappingTest, ASnappingDragShowsWhatAWholeRepaintShows)
         }
         return count;
     };
-    for (const auto [zoom, level] : {std::pair{1.0, 0}, std::pair{0.75, 2}}) {
+    for (const auto [zoom, level] : {std::pair{1.0, 0}, std::pair{0.75, 2}, std::pair{0.25, 4}}) {
         page->setOverrideZoomScale(zoom);
         canvas->updateForZoomScale();
         rectangle->setFrame(pf::Rect(100, 100, 100, 60));
-        canvas->update();
+        // Selected before the press: the handles a move hides are on screen when the drag begins.
+        canvas->replaceSelectionWithShape(rectangle);
+        canvas->setNeedsDisplay();
         shown();
         const pf::Point start(150, 130);
         press(start);
         dragTo(start + pf::Point(20, 0));
-        std::size_t parted = 0, guided = 0, marked = 0;
+        std::size_t parted = 0, guided = 0, marked = 0, labelled = 0;
         // Slowly along x (a quarter point in y, so snapping is wanted), then down through the rows.
         for (int step = 1; step <= 70; ++step) {
             const pf::Point to = step <= 40 ? start + pf::Point(20 + 9.0 * step, 0.25 * (step % 2))
@@ -503,7 +513,9 @@ TEST_F(CanvasSnappingTest, ASnappingDragShowsWhatAWholeRepaintShows)
             parted += canvas->drawingStats().paints > 1;
             guided += !canvas->tempGuides().empty();
             marked += !canvas->snappedSet().empty();
-            canvas->update();
+            labelled += canvas->toolTip() && canvas->toolTip()->isVisible();
+            // All of it drawn afresh, under the label too (whose steps put back what was painted there).
+            canvas->setNeedsDisplay();
             const QImage whole = shown();
             ASSERT_EQ(partly.size(), whole.size());
             const int differing = differingPixels(partly, whole, level);
@@ -518,9 +530,31 @@ TEST_F(CanvasSnappingTest, ASnappingDragShowsWhatAWholeRepaintShows)
         EXPECT_GT(guided, 10u) << zoom;
         EXPECT_GT(marked, 10u) << zoom;
         EXPECT_GT(parted, 5u) << zoom;
+        EXPECT_GT(labelled, 60u) << zoom;
         EXPECT_TRUE(canvas->tempGuides().empty());
         const QImage after = shown();
-        canvas->update();
+        canvas->setNeedsDisplay();
         EXPECT_EQ(differingPixels(after, shown(), level), 0) << "after the release at zoom " << zoom;
+
+        // Turned by its rotation handle, which with its bar stands off the frame (far at a small zoom).
+        ASSERT_TRUE(canvas->manipulator());
+        const pf::Rect handle = canvas->manipulator()->rotationHandle();
+        ASSERT_FALSE(QVRectIsZero(handle));
+        const pf::Point grip(handle.midX(), handle.midY()), centre = rectangle->center();
+        press(grip);
+        for (int step = 1; step <= 12; ++step) {
+            const double turn = 0.25 * step, dx = grip.x - centre.x, dy = grip.y - centre.y;
+            dragTo(centre + pf::Point(dx * std::cos(turn) - dy * std::sin(turn), dx * std::sin(turn) + dy * std::cos(turn)));
+            const QImage partly = shown();
+            canvas->setNeedsDisplay();
+            const int differing = differingPixels(partly, shown(), level);
+            EXPECT_EQ(differing, 0) << "turning at zoom " << zoom << ", step " << step;
+            if (differing > 0)
+                break;
+        }
+        release(grip);
+        endTurn();
+        EXPECT_NE(rectangle->rotationAngle(), 0) << zoom;
+        ASSERT_TRUE(undo.undo());
     }
 }

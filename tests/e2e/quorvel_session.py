@@ -6,6 +6,7 @@ started is killed by its PID when the session ends.
 """
 import os
 import plistlib
+import select
 import shutil
 import signal
 import subprocess
@@ -51,35 +52,6 @@ def arguments(needs_bus=False):
     if needs_bus and not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         fail("no session bus: run under dbus-run-session")
     return sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
-
-
-def display_in_use(n):
-    """A display whose lock names a live server. A server that was killed leaves its lock and socket behind:
-    they are removed, so that waiting for the new server's socket waits for the new server."""
-    try:
-        with open(f"/tmp/.X{n}-lock") as f:
-            pid = int(f.read().strip() or 0)
-    except (FileNotFoundError, ValueError):
-        return os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock")
-    try:
-        os.kill(pid, 0)
-        return True
-    except ProcessLookupError:
-        for stale in (f"/tmp/.X{n}-lock", f"/tmp/.X11-unix/X{n}"):
-            try:
-                os.remove(stale)
-            except OSError:
-                pass
-        return False
-    except PermissionError:
-        return True
-
-
-def free_display():
-    for n in range(90, 200):
-        if not display_in_use(n):
-            return n
-    fail("no free X display number")
 
 
 def count_rectangles(package):
@@ -172,25 +144,25 @@ class Session:
         return x + width // 2, y + height // 2
 
     def start_server(self):
-        """Starts Xvfb on a free display and waits until it takes connections. Another run may take the same
-        display at the same moment: our server then ends at once, and the next free display is tried."""
-        for _ in range(5):
-            display = free_display()
-            self.env["DISPLAY"] = f":{display}"
-            server = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.started.append(server)
-
-            def answer():
-                if server.poll() is not None:
-                    return "ended"
-                ok = subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env, capture_output=True,
-                                    timeout=DEADLINE).returncode == 0
-                return "ready" if ok and server.poll() is None else None
-
-            if wait_for("the X server", answer) == "ready":
-                return
-        fail("no X server could be started")
+        """Starts Xvfb on a display it picks itself: it names the display once it takes connections there, so
+        no other run's server (starting or ending at the same moment) is ever mistaken for ours."""
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        self.started.append(server)
+        named = b""
+        end = time.monotonic() + DEADLINE
+        while not named.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, end - time.monotonic()))
+            chunk = os.read(read_end, 64) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                fail("no X server could be started" if ready or server.poll() is not None
+                     else f"timed out after {DEADLINE:.0f} s waiting for the X server")
+            named += chunk
+        os.close(read_end)
+        self.env["DISPLAY"] = f":{int(named)}"
 
     def xdotool(self, *args, check=True):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=DEADLINE)

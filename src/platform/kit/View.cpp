@@ -251,8 +251,16 @@ void View::setNeedsDisplayInRect(const Rect& r)
 {
     // From points to the widget's pixels, which sit off the exact origin by the rounding.
     const Point residual = pixelResidual();
-    if (const auto rect = displayRect(r.offsetBy(-residual.x, -residual.y), Rect(0, 0, width(), height())))
+    if (const auto rect = displayRect(r.offsetBy(-residual.x, -residual.y), Rect(0, 0, width(), height()))) {
+        displayRequested(*rect);
         update(*rect);
+    }
+}
+
+void View::setNeedsDisplay()
+{
+    displayRequested(rect());
+    update();
 }
 
 void View::setNeedsLayout()

@@ -58,7 +58,7 @@ public:
     // Marks a rect (in points, any size: page rects reach 3.4e38) for redrawing; it is cut to the bounds
     // before it becomes widget pixels. A rect that is empty there, or not finite, marks nothing.
     void setNeedsDisplayInRect(const Rect& r);
-    void setNeedsDisplay() { update(); }
+    void setNeedsDisplay();
     // The widget rect that setNeedsDisplayInRect marks for r in a view of these bounds.
     static std::optional<QRect> displayRect(const Rect& r, const Rect& bounds);
 
@@ -118,6 +118,8 @@ protected:
 
     // Draws the dirty rect (in points) of the bounds.
     virtual void drawRect(GraphicsContext& context, const Rect& dirtyRect);
+    // Each redraw this view asks for (setNeedsDisplay, setNeedsDisplayInRect), in widget pixels.
+    virtual void displayRequested(const QRect&) {}
     // Places the subviews for the present bounds.
     virtual void layoutSubviews();
 
