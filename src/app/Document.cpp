@@ -535,8 +535,8 @@ bool Document::imageGC()
             resources->removeChild(identifier);
         }
     }
-    if (collected)
-        updateChangeCount(ChangeType::Done);
+    // Not a change of its own: the removal that left a picture unused counted, and its undo brings the
+    // picture back; counting here too would leave a document undone to its saved state marked edited.
     return collected;
 }
 

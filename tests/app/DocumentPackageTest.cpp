@@ -423,7 +423,7 @@ TEST_F(DocumentPackageTest, ProvidingPictures)
     EXPECT_FALSE(pf::suddenTermination::isDisabled());
 }
 
-TEST_F(DocumentPackageTest, CollectingUnusedPicturesMarksTheDocumentAndKeepsTheBytesForUndo)
+TEST_F(DocumentPackageTest, CollectingUnusedPicturesKeepsTheBytesForUndo)
 {
     auto document = open(package);
     ASSERT_TRUE(document);
@@ -448,10 +448,11 @@ TEST_F(DocumentPackageTest, CollectingUnusedPicturesMarksTheDocumentAndKeepsTheB
     EXPECT_FALSE(document->imageExistsForIdentifier(fixturePicture));
     EXPECT_EQ(treeOf(package), savedBefore); // collecting never saves by itself
 
-    // Undo puts the shape back, and its picture with it.
+    // Undo puts the shape back, and its picture with it: the document is as it was saved.
     ASSERT_TRUE(document->undoManager().undo());
     EXPECT_EQ(document->imageRefCountTab().at(fixturePicture), 1);
     EXPECT_TRUE(document->imageExistsForIdentifier(fixturePicture));
+    EXPECT_FALSE(document->isDocumentEdited());
     ASSERT_TRUE(document->saveDocument());
     EXPECT_EQ(entriesOf(package + "/Resources"), QStringList{fixturePicture});
 

@@ -647,6 +647,8 @@ TEST_F(DocumentTest, TheOpenPanelOpensAPackageChosenAnyWayAndNeverBrowsesIntoIt)
             const QFileIconProvider icons;
             EXPECT_EQ(pictureOf(packageRow.data(Qt::DecorationRole)), pictureOf(icons.icon(QFileIconProvider::File)));
             EXPECT_NE(pictureOf(packageRow.data(Qt::DecorationRole)), pictureOf(folderRow.data(Qt::DecorationRole)));
+            // Nothing dragged in the list moves on disk: no row takes a drop or a new name.
+            EXPECT_FALSE(folderRow.flags() & (Qt::ItemIsDropEnabled | Qt::ItemIsEditable));
             way.choose(dialog);
             shownAfter = dialog.directory().absolutePath();
         }});

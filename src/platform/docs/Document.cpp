@@ -63,6 +63,8 @@ QStringList runOpenPanel(const QStringList& extensions)
     const DocumentController* controller = DocumentController::shared();
     PackageFileDialog dialog(controller ? controller->packageExtensions() : QStringList());
     dialog.setFileMode(QFileDialog::ExistingFiles);
+    // Choosing changes nothing on disk: a stray drag in the list would move a file or folder into another.
+    dialog.setOption(QFileDialog::ReadOnly, true);
     dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
     return dialog.exec() == QDialog::Accepted ? dialog.chosenFiles() : QStringList();
 }
