@@ -754,6 +754,9 @@ private:
     // A refit waits for the end of the undo or redo step under way.
     bool refitAfterStep_ = false;
     void refitSelectionAfterStep();
+    // Calls the member once when the undo or redo step under way ends (at once outside one), however often
+    // asked while pending; the member clears pending.
+    void callOnceAfterStep(pf::UndoManager& undo, bool& pending, void (Canvas::*call)());
     // Shapes added in the undo or redo step or the AddedShapesSelectedTogether under way, to be selected.
     Shapes addedShapes_;
     int addingTogether_ = 0;
@@ -807,8 +810,10 @@ private:
     std::optional<LabelBackdrop> labelBackdrop_;
     // Keeps a backdrop around the label where it now stands.
     void followLabelWithBackdrop();
-    // The window's pixels this paint goes to, and where their (0, 0) stands in the canvas; null when the
-    // paint goes elsewhere (a rendering into a picture) or the window keeps no image.
+    // The image the window's widgets paint into; null when the window keeps none.
+    QImage* windowPixels() const;
+    // That image when this paint goes to it, and where its (0, 0) stands in the canvas; null when the paint
+    // goes elsewhere (a rendering into a picture).
     QImage* windowPixelsOfPaint(QPoint& origin);
 
     // ---- gestures ----

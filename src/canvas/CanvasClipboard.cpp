@@ -27,11 +27,35 @@
 #include <QImage>
 #include <QBuffer>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <unordered_map>
 
 namespace {
+
+// Where each copy goes in the page's list it joins: just above its source (peers: the identifier each was
+// copied from) when that is a child of the page, else on top; each index counts the copies placed below.
+std::vector<std::size_t> indexesAboveSources(const Composition& page, const QStringList& peers)
+{
+    std::unordered_map<const Shape*, std::size_t> pageIndex;
+    for (std::size_t i = 0; i < page.children().size(); ++i)
+        pageIndex.emplace(page.children()[i].get(), i);
+    std::vector<std::pair<std::size_t, std::size_t>> sourceAndCopy;
+    for (qsizetype i = 0; i < peers.size(); ++i) {
+        const auto source = peers[i].isEmpty() ? nullptr : page.shapeForIdentifier(peers[i]);
+        const auto found = source ? pageIndex.find(source.get()) : pageIndex.end();
+        sourceAndCopy.emplace_back(found == pageIndex.end() ? pf::NotFound : found->second, std::size_t(i));
+    }
+    std::stable_sort(sourceAndCopy.begin(), sourceAndCopy.end());
+    std::vector<std::size_t> indexes(sourceAndCopy.size());
+    const std::size_t count = page.children().size();
+    for (std::size_t k = 0; k < sourceAndCopy.size(); ++k) {
+        const auto [source, copy] = sourceAndCopy[k];
+        indexes[copy] = source == pf::NotFound ? count + k : source + 1 + k;
+    }
+    return indexes;
+}
 
 // Raises the page's sudden-termination count for a scope.
 class SuddenTerminationGuard {
@@ -167,54 +191,33 @@ Canvas::Shapes Canvas::handlePasteShapeData(const pf::Value& plist, bool positio
         return {};
     }
 
-    Shapes added;
-    // Selected together when all are in, their connections too.
-    std::optional<AddedShapesSelectedTogether> together(std::in_place, *this);
-    if (!position) {
-        // Each copy just above its source when that is still a child of the page itself; the grid leaves
-        // duplicates exactly on their sources.
-        // All in one pass over the page's list.
-        std::unordered_map<const Shape*, std::size_t> pageIndex;
-        for (std::size_t i = 0; i < page->children().size(); ++i)
-            pageIndex.emplace(page->children()[i].get(), i);
-        std::vector<std::pair<std::size_t, std::size_t>> sourceAndCopy;
-        for (std::size_t i = 0; i < made.shapes.size(); ++i) {
-            const QString& peer = made.peers[qsizetype(i)];
-            const auto source = peer.isEmpty() ? nullptr : page->shapeForIdentifier(peer);
-            const auto found = source ? pageIndex.find(source.get()) : pageIndex.end();
-            sourceAndCopy.emplace_back(found == pageIndex.end() ? pf::NotFound : found->second, i);
+    {
+        // Selected together when all are in, their connections too.
+        const AddedShapesSelectedTogether together(*this);
+        if (!position) {
+            // Each copy just above its source when that is still a child of the page itself (all in one
+            // pass over the page's list); the grid leaves duplicates exactly on their sources.
+            page->insertShapesAtIndexes(made.shapes, indexesAboveSources(*page, made.peers));
+        } else {
+            const pf::Point target = dragStartCanvasPoint_ == pf::Point()
+                ? page->center()
+                : convertPointToComposition(dragStartCanvasPoint_);
+            pf::Rect block;
+            for (const auto& shape : made.shapes)
+                block = QVCombineRects(block, shape->frame());
+            const pf::Point offset(target.x - block.width() / 2 - block.x(), target.y - block.height() / 2 - block.y());
+            for (const auto& shape : made.shapes) {
+                pf::Rect frame = shape->frame();
+                shape->dragStart().frame = frame;
+                frame.origin = pf::Point(frame.x() + offset.x, frame.y() + offset.y);
+                shape->setFrame(frame);
+                page->addShape(shape);
+            }
         }
-        std::stable_sort(sourceAndCopy.begin(), sourceAndCopy.end());
-        std::vector<std::size_t> indexes(made.shapes.size());
-        const std::size_t count = page->children().size();
-        for (std::size_t k = 0; k < sourceAndCopy.size(); ++k) {
-            // The copies placed below this one each push it a place further.
-            const auto [source, copy] = sourceAndCopy[k];
-            indexes[copy] = source == pf::NotFound ? count + k : source + 1 + k;
-        }
-        page->insertShapesAtIndexes(made.shapes, indexes);
-        added = made.shapes;
-    } else {
-        const pf::Point target = dragStartCanvasPoint_ == pf::Point() ? page->center()
-                                                                      : convertPointToComposition(dragStartCanvasPoint_);
-        pf::Rect block;
-        for (const auto& shape : made.shapes)
-            block = QVCombineRects(block, shape->frame());
-        const pf::Point offset(target.x - block.width() / 2 - block.x(), target.y - block.height() / 2 - block.y());
-        for (const auto& shape : made.shapes) {
-            pf::Rect frame = shape->frame();
-            shape->dragStart().frame = frame;
-            frame.origin = pf::Point(frame.x() + offset.x, frame.y() + offset.y);
-            shape->setFrame(frame);
-            page->addShape(shape);
-            added.push_back(shape);
-        }
+        for (const QString& reason : addRecordConnections(*record, made.freshIdentifiers, *page))
+            pf::logMessage(QStringLiteral("Paste: %1; skipped").arg(reason));
     }
-
-    for (const QString& reason : addRecordConnections(*record, made.freshIdentifiers, *page))
-        pf::logMessage(QStringLiteral("Paste: %1; skipped").arg(reason));
-    together.reset();
-    return added;
+    return made.shapes;
 }
 
 // ---- commands ----

@@ -453,11 +453,17 @@ void Canvas::paintEvent(QPaintEvent* e)
     }
 }
 
-QImage* Canvas::windowPixelsOfPaint(QPoint& origin)
+QImage* Canvas::windowPixels() const
 {
     QBackingStore* store = backingStore();
     QPaintDevice* device = store ? store->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image)
+    return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+}
+
+QImage* Canvas::windowPixelsOfPaint(QPoint& origin)
+{
+    QImage* device = windowPixels();
+    if (!device)
         return nullptr;
     // A paint redirected elsewhere (the widget rendered into a picture) goes to another device.
     {
@@ -466,7 +472,7 @@ QImage* Canvas::windowPixelsOfPaint(QPoint& origin)
             return nullptr;
     }
     origin = -mapTo(window(), QPoint());
-    return static_cast<QImage*>(device);
+    return device;
 }
 
 void Canvas::moveEvent(QMoveEvent* e)
@@ -496,12 +502,11 @@ void Canvas::followLabelWithBackdrop()
     const QRect label = toolTip_->geometry();
     if (labelBackdrop_ && labelBackdrop_->area.contains(label))
         return;
-    QBackingStore* store = backingStore();
-    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    const QImage* windowImage = windowPixels();
     // Room for the label to follow the pointer a while before the backdrop moves with it.
     constexpr int room = 96;
     const QRect area = label.adjusted(-room, -room, room, room) & rect();
-    if (!device || device->devType() != QInternal::Image || area.isEmpty()) {
+    if (!windowImage || area.isEmpty()) {
         labelBackdrop_.reset();
         return;
     }
@@ -514,7 +519,7 @@ void Canvas::followLabelWithBackdrop()
     LabelBackdrop backdrop;
     backdrop.area = area;
     backdrop.ratio = int(ratio);
-    backdrop.pixels = QImage(area.size() * backdrop.ratio, static_cast<QImage*>(device)->format());
+    backdrop.pixels = QImage(area.size() * backdrop.ratio, windowImage->format());
     labelBackdrop_ = std::move(backdrop);
 }
 
@@ -729,12 +734,18 @@ void Canvas::compositionWasEditedInRect(const pf::Rect& rect)
         return;
     // The refit is an edit itself and comes back here. It looks at the whole selection, so it waits for
     // the step's last change: a step that moves every shape would otherwise cost their number squared.
-    if (refittingSelection_ || refitAfterStep_)
+    if (!refittingSelection_)
+        callOnceAfterStep(*undo, refitAfterStep_, &Canvas::refitSelectionAfterStep);
+}
+
+void Canvas::callOnceAfterStep(pf::UndoManager& undo, bool& pending, void (Canvas::*call)())
+{
+    if (pending)
         return;
-    refitAfterStep_ = true;
-    undo->performAtEndOfStep([canvas = QPointer<Canvas>(this)] {
+    pending = true;
+    undo.performAtEndOfStep([canvas = QPointer<Canvas>(this), call] {
         if (canvas)
-            canvas->refitSelectionAfterStep();
+            (canvas->*call)();
     });
 }
 

@@ -150,13 +150,8 @@ void Canvas::selectAddedShape(const std::shared_ptr<Shape>& shape)
         return;
     }
     addedShapes_.push_back(shape);
-    if (addingTogether_ > 0 || addedShapesAfterStep_)
-        return;
-    addedShapesAfterStep_ = true;
-    undo->performAtEndOfStep([canvas = QPointer<Canvas>(this)] {
-        if (canvas)
-            canvas->selectAddedShapes();
-    });
+    if (addingTogether_ == 0)
+        callOnceAfterStep(*undo, addedShapesAfterStep_, &Canvas::selectAddedShapes);
 }
 
 void Canvas::selectAddedShapes()

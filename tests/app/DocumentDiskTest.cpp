@@ -184,8 +184,9 @@ TEST_F(DocumentDiskTest, APackageReadWithLossesOpensAsAnUntitledCopyAndIsNeverWr
             document->close();
             continue;
         }
-        if (std::thread::hardware_concurrency() > 1 && std::string(damage.name).find("several threads") != std::string::npos)
+        if (std::thread::hardware_concurrency() > 1 && std::string(damage.name).find("several threads") != std::string::npos) {
             EXPECT_GT(ShapesBuiltAhead::takenOfLastPage(), 0u) << "the page was made on one thread only";
+        }
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].messageText, "Some of “Fixture” could not be read.");
         EXPECT_EQ(alerts[0].informativeText,

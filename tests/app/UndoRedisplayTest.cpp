@@ -190,27 +190,22 @@ TEST_F(UndoRedisplayTest, HandlesLeaveNoTraceWhereTheyWere)
         bool unchanged = false;
     };
     const auto centre = [](int i) { return QVRectGetMidMidPoint(square(i)); };
+    const auto selectTwo = [&] {
+        click(centre(20));
+        click(centre(52), Qt::ShiftModifier);
+    };
     const pf::Rect pageFrame = page->frame();
     const Case cases[] = {
         {"Ctrl-click takes the single selected shape out", [&] { click(centre(20)); },
          [&] { click(centre(20), Qt::ControlModifier); }},
-        {"Ctrl-click takes one of two out", [&] {
-             click(centre(20));
-             click(centre(52), Qt::ShiftModifier);
-         },
+        {"Ctrl-click takes one of two out", selectTwo,
          [&] { click(centre(20), Qt::ControlModifier); }},
-        {"X typed for two shapes", [&] {
-             click(centre(20));
-             click(centre(52), Qt::ShiftModifier);
-         },
+        {"X typed for two shapes", selectTwo,
          [&] {
              canvas->manipulator()->setValueForKeyPath(200.0, QStringLiteral("displayFrameX"));
              settle();
          }},
-        {"W typed for two shapes", [&] {
-             click(centre(20));
-             click(centre(52), Qt::ShiftModifier);
-         },
+        {"W typed for two shapes", selectTwo,
          [&] {
              canvas->manipulator()->setValueForKeyPath(15.0, QStringLiteral("displayFrameWidth"));
              settle();

@@ -491,7 +491,7 @@ TEST_F(CanvasSnappingTest, ASnappingDragShowsWhatAWholeRepaintShows)
         }
         return count;
     };
-    for (const auto [zoom, level] : {std::pair{1.0, 0}, std::pair{0.75, 2}, std::pair{0.25, 4}}) {
+    for (const auto& [zoom, level] : {std::pair{1.0, 0}, std::pair{0.75, 2}, std::pair{0.25, 4}}) {
         page->setOverrideZoomScale(zoom);
         canvas->updateForZoomScale();
         rectangle->setFrame(pf::Rect(100, 100, 100, 60));

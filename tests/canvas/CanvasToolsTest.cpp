@@ -320,30 +320,23 @@ TEST_F(CanvasToolsTest, EachDrawingIsUndoneAndRedoneUnderTheNameOfWhatWasDrawn)
         std::function<void()> draw;
         const char* expected;
     };
+    // Three points clicked with the tool of the key, the last one twice.
+    const auto clickThrough = [&](Qt::Key key, const QString& text) {
+        toolKey(key, text);
+        for (const pf::Point& p : {pf::Point(100, 420), pf::Point(200, 470), pf::Point(260, 430)}) {
+            hover(p);
+            click(p);
+        }
+        click(pf::Point(260, 430), {}, true);
+    };
     const Case cases[] = {
         {"rectangle", [&] {
              toolKey(Qt::Key_R, QStringLiteral("r"));
              drag(pf::Point(100, 400), pf::Point(200, 460));
          },
          "Add Rectangle"},
-        {"pen curve", [&] {
-             toolKey(Qt::Key_P, QStringLiteral("p"));
-             for (const pf::Point& p : {pf::Point(100, 420), pf::Point(200, 470), pf::Point(260, 430)}) {
-                 hover(p);
-                 click(p);
-             }
-             click(pf::Point(260, 430), {}, true);
-         },
-         "Add Bezier Shape"},
-        {"path", [&] {
-             toolKey(Qt::Key_S, QStringLiteral("s"));
-             for (const pf::Point& p : {pf::Point(100, 420), pf::Point(200, 470), pf::Point(260, 430)}) {
-                 hover(p);
-                 click(p);
-             }
-             click(pf::Point(260, 430), {}, true);
-         },
-         "Add Smart Path"},
+        {"pen curve", [&] { clickThrough(Qt::Key_P, QStringLiteral("p")); }, "Add Bezier Shape"},
+        {"path", [&] { clickThrough(Qt::Key_S, QStringLiteral("s")); }, "Add Smart Path"},
         {"arc", [&] {
              canvas->mouseModeWasActivated(std::make_shared<MouseStrategyShape>(QStringLiteral("Arc")));
              drag(pf::Point(100, 400), pf::Point(220, 470));
