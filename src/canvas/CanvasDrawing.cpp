@@ -446,10 +446,16 @@ void Canvas::paintEvent(QPaintEvent* e)
         }
     }
     if (window) {
-        const QRegion drawn = region & labelBackdrop_->area;
-        for (const QRect& r : drawn)
+        // Every pending request of the canvas is painted now: what the window shows of it, but where a
+        // child (the label) covers what was not painted now, is the canvas's own. What the backdrop lacks
+        // of that is taken too, so that the label's next steps find it there.
+        QRegion fresh = (QRegion(labelBackdrop_->area) - labelBackdrop_->kept) & visibleRegion();
+        for (const QObject* child : children())
+            if (const auto* w = qobject_cast<const QWidget*>(child); w && w->isVisible())
+                fresh -= QRegion(w->geometry()) - region;
+        for (const QRect& r : fresh)
             copyPixels(*window, origin, labelBackdrop_->pixels, labelBackdrop_->area.topLeft(), r, labelBackdrop_->ratio);
-        labelBackdrop_->kept += drawn;
+        labelBackdrop_->kept += fresh;
     }
 }
 
@@ -489,7 +495,8 @@ void Canvas::resizeEvent(QResizeEvent* e)
 
 void Canvas::displayRequested(const QRect& rect)
 {
-    if (labelBackdrop_)
+    // Asked at every request of a drag step: a subtraction builds a region anew even where it takes nothing.
+    if (labelBackdrop_ && labelBackdrop_->kept.intersects(rect))
         labelBackdrop_->kept -= rect;
 }
 

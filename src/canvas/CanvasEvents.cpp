@@ -725,31 +725,62 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
     for (const auto& shape : snappedBefore) {
         if (kept(snappedSet_, shape))
             continue;
+        // Where it shows with its mark, halo included.
+        const pf::Rect marked = shape->paintedRect();
         shape->setSnapped(false);
-        setNeedsDisplayInCompositionRect(shape->dirtyRect());
+        setNeedsDisplayInCompositionRect(marked);
     }
-    const auto same = [](const std::vector<std::shared_ptr<Guide>>& guides, const Guide& guide) {
-        return std::any_of(guides.begin(), guides.end(), [&](const auto& g) {
-            return g->type() == guide.type() && g->p1() == guide.p1() && g->p2() == guide.p2();
-        });
-    };
     // A temporary guide is drawn from its first point to its second (drawGuideInContext): its band is
     // repainted only that far, and a little beyond for the ends' rounding to pixels, not across the view.
     const double s = currentScale() > 0 ? currentScale() : 1.0;
-    const auto painted = [s](const Guide& guide) {
+    const double endReach = 3.0 / s;
+    const auto painted = [endReach](const Guide& guide) {
         const pf::Rect band = guide.dirtyRect();
         const pf::Rect segment = QVRectOutset(
             pf::Rect(std::min(guide.p1().x, guide.p2().x), std::min(guide.p1().y, guide.p2().y),
                      std::abs(guide.p2().x - guide.p1().x), std::abs(guide.p2().y - guide.p1().y)),
-            3.0 / s, 3.0 / s);
+            endReach, endReach);
         return guide.isVertical() ? pf::Rect(band.x(), segment.y(), band.width(), segment.height())
                                   : pf::Rect(segment.x(), band.y(), segment.width(), band.height());
     };
-    for (const auto& guide : guidesBefore)
-        if (!same(tempGuides_, *guide))
+    // A guide that stays on its line and only grows or shrinks with the selection (as it follows the
+    // drag) is repainted about the ends that moved; its unchanged stretch, often most of it, is not.
+    const auto sameLine = [](const Guide& a, const Guide& b) {
+        if (a.type() != b.type() || a.isVertical() != b.isVertical())
+            return false;
+        return a.isVertical() ? a.p1().x == b.p1().x && a.p2().x == b.p2().x
+                              : a.p1().y == b.p1().y && a.p2().y == b.p2().y;
+    };
+    const auto repaintChange = [&](const Guide& before, const Guide& after) {
+        const pf::Rect a = painted(before), b = painted(after);
+        if (a == b)
+            return;
+        const bool vertical = after.isVertical();
+        const auto lo = [vertical](const pf::Rect& r) { return vertical ? r.minY() : r.minX(); };
+        const auto hi = [vertical](const pf::Rect& r) { return vertical ? r.maxY() : r.maxX(); };
+        const auto stretch = [&](double from, double to) {
+            setNeedsDisplayInCompositionRect(vertical ? pf::Rect(b.x(), from, b.width(), to - from)
+                                                      : pf::Rect(from, b.y(), to - from, b.height()));
+        };
+        if (lo(a) != lo(b))
+            stretch(std::min(lo(a), lo(b)), std::max(lo(a), lo(b)) + 2 * endReach);
+        if (hi(a) != hi(b))
+            stretch(std::min(hi(a), hi(b)) - 2 * endReach, std::max(hi(a), hi(b)));
+    };
+    const auto match = [&](const std::vector<std::shared_ptr<Guide>>& guides, const Guide& guide) -> const Guide* {
+        for (const auto& g : guides)
+            if (g && sameLine(*g, guide))
+                return g.get();
+        return nullptr;
+    };
+    for (const auto& guide : guidesBefore) {
+        if (const Guide* now = match(tempGuides_, *guide))
+            repaintChange(*guide, *now);
+        else
             setNeedsDisplayInCompositionRect(painted(*guide));
+    }
     for (const auto& guide : tempGuides_)
-        if (!same(guidesBefore, *guide))
+        if (!match(guidesBefore, *guide))
             setNeedsDisplayInCompositionRect(painted(*guide));
     if (connectingBefore)
         setNeedsDisplayInCompositionRect(connectingBefore->dirtyRect());

@@ -144,6 +144,7 @@ public:
     void drawAdjustmentHandlesInContext(pf::GraphicsContext& context, const HandleOverlay& overlay) const override;
     // The tail may reach far outside the frame.
     pf::Rect calcDirtyRect() const override;
+    std::vector<pf::Rect> dirtyPieces(bool) const override { return {dirtyRect()}; }
 };
 
 // Loupes: the magnified spot is a target handle (4) of 24 page points at every zoom, dragged unrounded

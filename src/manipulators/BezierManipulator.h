@@ -63,6 +63,7 @@ public:
     // pending controls; nothing off screen or in thumbnails.
     void drawSelectionHandlesInContext(pf::GraphicsContext& context, const HandleOverlay& overlay) const override;
     pf::Rect calcDirtyRect() const override;
+    std::vector<pf::Rect> dirtyPieces(bool) const override { return {dirtyRect()}; }
 
     // ---- double-click: in-place text on the label, else a point put in or taken out ----
     bool doubleClickedAtPoint(const pf::Point& point) override;

@@ -208,10 +208,12 @@ public:
     // options while they show (showing or hiding them repaints).
     pf::Rect calcDirtyRect() const override;
     // What the selection draws, in pieces (page rects): its frame's area and each handle. shownNow: what
-    // shows now, the bars to the rotation and connection handles too (a move hides those handles); else
-    // all that may show, whose bounds are the dirty rect. The pieces of a selection whose handles stand far
-    // out are a small part of their bounds.
-    std::vector<pf::Rect> dirtyPieces(bool shownNow) const;
+    // shows now, the bars to the rotation and connection handles too (a move hides those handles), and the
+    // frame's area only while handles are drawn over it (its shapes ask for their own repaints); else all
+    // that may show, whose bounds are the dirty rect. The pieces of a selection whose handles stand far out
+    // are a small part of their bounds. Kinds that draw more than these handles are one piece, their dirty
+    // rect.
+    virtual std::vector<pf::Rect> dirtyPieces(bool shownNow) const;
 
     // ---- handles (page points, unrotated; the zero rect: no such handle) ----
     virtual pf::Rect topLefHandle() const;
@@ -323,6 +325,7 @@ public:
         snapLinesX_.clear();
         snapLinesY_.clear();
         snapSteps_ = 0;
+        snapFoundAt_.clear();
     }
     // The gathered targets nearest first (a connector's end lists shapes before connectors).
     Children snapShapes() const;
@@ -453,6 +456,9 @@ private:
     };
     std::vector<SnapLine> snapLinesX_, snapLinesY_;
     std::size_t snapSteps_ = 0;
+    // The step at which each target was last found near a dragged line: a target found on several lines
+    // (a row of equal shapes) is taken once without sorting what was found.
+    std::vector<std::size_t> snapFoundAt_;
     void indexSnapLines();
     // Where the targets are ordered from.
     pf::Point snapOrigin_;

@@ -209,6 +209,9 @@ void Manipulator::drawSelectionHandle(pf::GraphicsContext& context, const Handle
         return;
     const bool locked = isLocked();
     const pf::Rect r = viewHandleRect(*this, overlay, pageRect);
+    // A repaint of a small part (a drag step's pieces) passes over the handles it does not reach.
+    if (!QVRectOutset(r, overlayMargin, overlayMargin).intersects(context.clipBoundingBox()))
+        return;
     context.setFillColor(dragging ? ManipulatorClass::draggingFillColor() : ManipulatorClass::handleFillColor());
     context.fillRect(r);
     context.setStrokeColor(active && !locked ? ManipulatorClass::activeStrokeColor() : ManipulatorClass::handleStrokeColor());
@@ -258,14 +261,16 @@ void Manipulator::setConnectionOptionsVisible(bool visible)
 pf::Rect Manipulator::calcDirtyRect() const
 {
     pf::Rect r;
-    for (const pf::Rect& piece : dirtyPieces(false))
+    for (const pf::Rect& piece : Manipulator::dirtyPieces(false))
         r = QVCombineRects(r, piece);
     return r;
 }
 
 std::vector<pf::Rect> Manipulator::dirtyPieces(bool shownNow) const
 {
-    std::vector<pf::Rect> pieces{Shape::calcDirtyRect()};
+    std::vector<pf::Rect> pieces;
+    if (!shownNow || showsAdjustmentHandles() || !composition())
+        pieces.push_back(Shape::calcDirtyRect());
     if (!composition())
         return pieces;
     const double s = currentScale();

@@ -331,26 +331,26 @@ pf::Rect Manipulator::snapRectForRect(const pf::Rect& rect, bool isResize, bool 
         if (lookUp) {
             if (snapLinesX_.empty() && snapLinesY_.empty())
                 indexSnapLines();
-            std::vector<std::uint32_t> found;
+            snapFoundAt_.resize(snapTargets_.size(), 0);
             const auto linesNear = [&](const std::vector<SnapLine>& lines, const std::vector<Line>& dragged) {
                 for (const Line& l : dragged) {
                     if (!std::isfinite(l.value))
                         continue;
                     auto it = std::lower_bound(lines.begin(), lines.end(), SnapLine{l.value - reach, 0});
-                    for (; it != lines.end() && it->value <= l.value + reach; ++it)
-                        if (std::fabs(it->value - l.value) <= reach)
-                            found.push_back(it->target);
+                    for (; it != lines.end() && it->value <= l.value + reach; ++it) {
+                        const std::uint32_t k = it->target;
+                        if (std::fabs(it->value - l.value) > reach || snapFoundAt_[k] == snapSteps_)
+                            continue;
+                        snapFoundAt_[k] = snapSteps_;
+                        if (!(event && !distantOn && !snapTargets_[k].rect.intersects(near)))
+                            pulling.push_back(snapKey(k));
+                    }
                 }
             };
             if (allowX)
                 linesNear(snapLinesX_, xs);
             if (allowY)
                 linesNear(snapLinesY_, ys);
-            std::sort(found.begin(), found.end());
-            found.erase(std::unique(found.begin(), found.end()), found.end());
-            for (const std::uint32_t k : found)
-                if (!(event && !distantOn && !snapTargets_[k].rect.intersects(near)))
-                    pulling.push_back(snapKey(k));
         }
         for (std::size_t k = 0; k < (lookUp ? 0 : snapTargets_.size()); ++k) {
             const SnapTarget& target = snapTargets_[k];

@@ -46,6 +46,7 @@ public:
     void drawSelectionHandlesInContext(pf::GraphicsContext& context, const HandleOverlay& overlay) const override;
     // The path's own, with the point handles.
     pf::Rect calcDirtyRect() const override;
+    std::vector<pf::Rect> dirtyPieces(bool) const override { return {dirtyRect()}; }
 
     // ---- double-click: in-place text on the path's label, else a point put in or taken out ----
     // True when the double-click was used up; false lets the press go on (a drag of the point just put in).

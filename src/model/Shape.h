@@ -707,8 +707,8 @@ public:
     // What the shape paints on screen now, at the current zoom, with a pixel for antialiasing: far tighter
     // than the dirty rect, which also holds the handles' reach and every shadow, shown or not. The canvas
     // picks the shapes to draw by it, and a redisplay request asks for it as it was and as it is. While the
-    // shape shows marks of its own on screen it is the dirty rect. Kept until the next redisplay request or
-    // a zoom change.
+    // shape shows its halo it holds the halo too; with connection marks it is the dirty rect. Kept until the
+    // next redisplay request or a zoom change.
     const pf::Rect& paintedRect() const;
     // hook: whether the shape draws marks beyond its page content on screen now (the selection or snap
     // halo, connection handles).
@@ -863,6 +863,9 @@ private:
     pf::Rect paintBoundsAbout(pf::Rect r, double reach) const;
     // How far any stroke of the shape reaches beyond its outline, as the miter limit lets it.
     double strokeReachByLimit() const;
+    // What the selection or snap halo covers on screen at the current zoom, with a pixel of
+    // antialiasing; the dirty rect when no tighter bound is known.
+    pf::Rect haloRect() const;
 protected:
     // calcPaintedRect with the stroke reaching as the outline's sharpest join allows, or (for kinds that
     // paint more than their outline's stroke) as far as paintBounds lets any stroke reach.

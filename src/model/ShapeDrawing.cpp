@@ -179,8 +179,11 @@ bool Shape::showsScreenMarks() const { return selected_ || snapped_ || !provisio
 
 const pf::Rect& Shape::paintedRect() const
 {
+    // Marks come and go without a stamp of their own: worked out at each request while they show. The
+    // halo alone is far tighter than the dirty rect, whose margin is the handles' reach: a dragged shape
+    // then repaints the shapes its halo meets, not those a handle's length away.
     if (showsScreenMarks()) {
-        paintedRect_ = dirtyRect();
+        paintedRect_ = provisionalConnection_.expired() ? QVCombineRects(calcPaintedRect(), haloRect()) : dirtyRect();
         paintedRectStamp_ = 0;
         return paintedRect_;
     }
@@ -194,6 +197,36 @@ const pf::Rect& Shape::paintedRect() const
 }
 
 pf::Rect Shape::calcPaintedRect() const { return paintedRectFor(true); }
+
+pf::Rect Shape::haloRect() const
+{
+    // As drawSelectionStrokeInContext strokes it: the outline (a rect about the frame for a shape without
+    // an area) at the wider of the two halo widths on screen, the shape's own stroke added, its cap and
+    // join; a miter as long as the sharpest corner makes it, whatever the limit.
+    const double scale = currentScale();
+    if (!(scale > 0) || !std::isfinite(scale))
+        return dirtyRect();
+    const ShapeClass& k = shapeClass();
+    double width = std::max(k.selectionStrokeLineWidth(), k.snapStrokeLineWidth()) / scale;
+    if (strokeType_ != 3)
+        width += std::fabs(strokeLineWidth_);
+    const pf::Rect fill = fillFrame();
+    pf::Path outline;
+    if (QVRectIsValidNotZeroSize(fill)) {
+        outline = path();
+    } else {
+        outline = pf::Path::rect(QVRectNotZeroSize(fill));
+        if (rotationAngle_ != 0)
+            outline.transform(rotationTransform(rotationAngle_));
+    }
+    const double factor = strokeReachFactor(outline, std::clamp(strokeLineCap_, 0, 2), std::clamp(strokeLineJoin_, 0, 2));
+    const pf::Rect bounds = outline.controlPointBounds();
+    const double reach = width / 2 * factor + 0.5 + 1.0 / scale;
+    if (!std::isfinite(reach) || !std::isfinite(bounds.x()) || !std::isfinite(bounds.y()) || !std::isfinite(bounds.width())
+        || !std::isfinite(bounds.height()))
+        return dirtyRect();
+    return QVRectOutset(bounds, reach, reach);
+}
 
 pf::Rect Shape::paintedRectFor(bool byJoins) const { return paintedRectAbout(renderRect(), byJoins); }
 

@@ -1,5 +1,6 @@
 // A shape's redisplay rect and its far tighter painted rect must hold everything it paints on screen, or a
-// move or a restyle leaves trails: every kind, filtered, shadowed, with text and turned, at three zooms.
+// move or a restyle leaves trails: every kind, filtered, shadowed, with text and turned, with a selection's
+// or a snap's halo, at three zooms.
 #include "canvas/support/CanvasFixture.h"
 #include "support/HeavyStyle.h"
 
@@ -39,16 +40,21 @@ TEST_F(CanvasDrawingDirtyRectTest, EveryKindPaintsInsideItsDirtyRectOnScreen)
         for (const ShapeClass* kind : pf::ClassRegistry::shared().classesOfKind<ShapeClass>()) {
             if (kind->title().isEmpty() || kind->isSubclassOf(Parent::staticClass()))
                 continue;
-            // As the library makes it, heavily styled, and that filtered.
-            for (const int style : {0, 1, 2}) {
+            // As the library makes it, with the halo a selection or a snap draws about it (the painted rect
+            // then holds the halo), heavily styled, and that filtered.
+            static const char* const styles[] = {", plain", "", ", filtered", ", selected", ", snapped"};
+            for (const int style : {0, 3, 4, 1, 2}) {
                 const bool filtered = style == 2;
-                const std::string what = kind->className().toStdString()
-                    + (style == 0 ? ", plain" : filtered ? ", filtered" : "") + " at " + std::to_string(zoom);
+                const std::string what = kind->className().toStdString() + styles[style] + " at " + std::to_string(zoom);
                 auto shape = kind->libraryListItemShapeWithFrame({300, 250, 90, 56});
                 page->addShape(shape);
-                if (style != 0)
+                if (style == 1 || style == 2)
                     styleHeavily(*shape, filtered);
                 canvas->selectNone();
+                if (style == 3)
+                    shape->setSelected(true);
+                if (style == 4)
+                    shape->setSnapped(true);
                 const pf::Rect p = canvas->pageDrawingRect();
                 const pf::AffineTransform pageToView{zoom, 0, 0, zoom, p.x(), p.y()};
                 // A picture well beyond what the shape can paint, so that nothing is cut off by its edges.

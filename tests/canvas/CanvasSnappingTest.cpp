@@ -536,25 +536,56 @@ TEST_F(CanvasSnappingTest, ASnappingDragShowsWhatAWholeRepaintShows)
         canvas->setNeedsDisplay();
         EXPECT_EQ(differingPixels(after, shown(), level), 0) << "after the release at zoom " << zoom;
 
+        // A drag of a grip along points, each step compared with a whole repaint.
+        const auto dragShowsTheWhole = [&](const std::string& what, const pf::Point& grip,
+                                           const std::function<pf::Point(int)>& at, int steps) {
+            press(grip);
+            for (int step = 1; step <= steps; ++step) {
+                dragTo(at(step));
+                const QImage partly = shown();
+                canvas->setNeedsDisplay();
+                const int differing = differingPixels(partly, shown(), level);
+                EXPECT_EQ(differing, 0) << what << " at zoom " << zoom << ", step " << step;
+                if (differing > 0)
+                    break;
+            }
+            release(at(steps));
+            endTurn();
+        };
         // Turned by its rotation handle, which with its bar stands off the frame (far at a small zoom).
         ASSERT_TRUE(canvas->manipulator());
         const pf::Rect handle = canvas->manipulator()->rotationHandle();
         ASSERT_FALSE(QVRectIsZero(handle));
         const pf::Point grip(handle.midX(), handle.midY()), centre = rectangle->center();
-        press(grip);
-        for (int step = 1; step <= 12; ++step) {
+        dragShowsTheWhole("turning", grip, [&](int step) {
             const double turn = 0.25 * step, dx = grip.x - centre.x, dy = grip.y - centre.y;
-            dragTo(centre + pf::Point(dx * std::cos(turn) - dy * std::sin(turn), dx * std::sin(turn) + dy * std::cos(turn)));
-            const QImage partly = shown();
-            canvas->setNeedsDisplay();
-            const int differing = differingPixels(partly, shown(), level);
-            EXPECT_EQ(differing, 0) << "turning at zoom " << zoom << ", step " << step;
-            if (differing > 0)
-                break;
-        }
-        release(grip);
-        endTurn();
+            return centre + pf::Point(dx * std::cos(turn) - dy * std::sin(turn), dx * std::sin(turn) + dy * std::cos(turn));
+        }, 12);
         EXPECT_NE(rectangle->rotationAngle(), 0) << zoom;
         ASSERT_TRUE(undo.undo());
+
+        // Resized by its lower right corner across the rows, its halo and handles growing with it.
+        canvas->replaceSelectionWithShape(rectangle);
+        endTurn();
+        const pf::Rect before = rectangle->frame();
+        const pf::Rect corner = canvas->manipulator()->resizeHandle(QVRectCornerBotRit);
+        const pf::Point cornerGrip(corner.midX(), corner.midY());
+        dragShowsTheWhole("resizing", cornerGrip, [&](int step) {
+            return cornerGrip + pf::Point(11.0 * step, 9.0 * step + 0.25 * (step % 2));
+        }, 16);
+        EXPECT_GT(rectangle->frame().width(), before.width()) << zoom;
+        ASSERT_TRUE(undo.undo());
+
+        // A connector with heads moved among the shapes: its selection is its two end handles.
+        auto arrow = addShape("Line", pf::Rect(120, 420, 160, 30));
+        arrow->setStrokeLineWidth(3);
+        canvas->replaceSelectionWithShape(arrow);
+        canvas->setNeedsDisplay();
+        shown();
+        const pf::Point middle(arrow->frame().midX(), arrow->frame().midY());
+        dragShowsTheWhole("moving a line", middle, [&](int step) {
+            return middle + pf::Point(8.0 * step, -6.0 * step + 0.25 * (step % 2));
+        }, 16);
+        page->removeShape(arrow);
     }
 }

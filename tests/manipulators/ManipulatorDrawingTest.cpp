@@ -59,7 +59,9 @@ protected:
     // The overlay of the selection at the page's zoom, the page at (50, 50) of the view.
     DrawnHandles draw(const Manipulator& m, bool onScreen = true)
     {
-        pf::RecordingContext context(QRectF(0, 0, 1200, 1000), onScreen);
+        // Room for the handles of the cases' shapes at a zoom of 10: a handle the paint does not reach is
+        // not drawn.
+        pf::RecordingContext context(QRectF(0, 0, 2000, 2000), onScreen);
         const double s = m.currentScale();
         m.drawHandlesInContext(context, Manipulator::HandleOverlay{pf::AffineTransform{s, 0, 0, s, 50, 50}, s});
         return readHandles(context);
