@@ -731,9 +731,12 @@ void ShapeClass::StickyLog::write(const ShapeClass& kind, const StickyKeys& keys
     e.keys = &keys;
     e.value = value;
     e.write = true;
-    e.fromColor = color != nullptr;
-    if (color)
-        e.color = *color;
+    if (color) {
+        if (colorCount_ == colors_.size() * colorsPerBlock)
+            colors_.push_back(std::make_unique<pf::OptionalColor[]>(colorsPerBlock));
+        colors_.back()[colorCount_ % colorsPerBlock] = *color;
+        e.color = colorCount_++;
+    }
     const std::size_t index = keys.userKey->index;
     if (written_.size() <= index)
         written_.resize(index + 1);
@@ -767,8 +770,8 @@ bool ShapeClass::StickyLog::replay(std::size_t from, std::size_t to)
         const Event& e = event(i);
         if (!e.write)
             continue;
-        if (e.fromColor)
-            e.kind->writeStickyColor(*e.keys, e.color, &e.value);
+        if (e.color != noColor)
+            e.kind->writeStickyColor(*e.keys, color(e.color), &e.value);
         else
             e.kind->writeSticky(*e.keys, e.value, nullptr);
         trusted_[e.keys->userKey->index] = epoch_;
