@@ -19,6 +19,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <map>
+#include <sys/resource.h>
 
 namespace {
 
@@ -140,7 +141,12 @@ void BM_PeerPlistWrite(benchmark::State& state)
 void BM_DocumentOpen(benchmark::State& state)
 {
     Saved& s = saved(static_cast<int>(state.range(0)));
+    // Pages faulted in by an open (every thread): fresh memory is most of what an open costs beyond the
+    // bare read, and the count does not move with the machine's load as times do.
+    double faults = 0;
     for (auto _ : state) {
+        struct rusage before {};
+        getrusage(RUSAGE_SELF, &before);
         auto document = std::make_shared<Document>();
         QString error;
         auto wrapper = pf::FileWrapper::readFromPath(s.package, &error);
@@ -148,6 +154,9 @@ void BM_DocumentOpen(benchmark::State& state)
             state.SkipWithError(qPrintable(error));
         document->makeWindowControllers();
         document->canvasWindowControllerDidLoadWindow();
+        struct rusage after {};
+        getrusage(RUSAGE_SELF, &after);
+        faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
         state.PauseTiming();
         document.reset();
         // The value tree is freed in the background, which nobody waits for: not during the next row.
@@ -155,6 +164,7 @@ void BM_DocumentOpen(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * s.bytes.size());
+    state.counters["page_faults"] = faults / static_cast<double>(state.iterations());
 }
 
 // The peer: the bare read of the same bytes into property-list values.

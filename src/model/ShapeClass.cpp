@@ -714,13 +714,30 @@ ShapeClass::StickyLog::Event& ShapeClass::StickyLog::add()
     return blocks_.back()[size_++ % eventsPerBlock];
 }
 
+std::uint32_t ShapeClass::StickyLog::keep(const StickyKeys& keys, const pf::Value& value)
+{
+    if (lastValue_.size() <= keys.index)
+        lastValue_.resize(keys.index + 1, 0);
+    std::uint32_t& last = lastValue_[keys.index];
+    // Only a scalar is taken for the one kept: the same scalar is the same value in every way (a
+    // container's equality does not tell numbers' bits deep down).
+    if (last != 0 && (value.isNull() || value.isBool() || value.isInteger() || value.isReal() || value.isString())
+        && sameValue(this->value(last - 1), value))
+        return last - 1;
+    if (valueCount_ == values_.size() * valuesPerBlock)
+        values_.push_back(std::make_unique<pf::Value[]>(valuesPerBlock));
+    values_.back()[valueCount_ % valuesPerBlock] = value;
+    last = ++valueCount_;
+    return valueCount_ - 1;
+}
+
 void ShapeClass::StickyLog::read(const ShapeClass& kind, const StickyKeys& keys, bool getting, const pf::Value& value)
 {
     Event& e = add();
     e.kind = &kind;
     e.keys = &keys;
     e.getting = getting;
-    e.value = value;
+    e.value = keep(keys, value);
 }
 
 void ShapeClass::StickyLog::write(const ShapeClass& kind, const StickyKeys& keys, const pf::Value& value,
@@ -729,11 +746,14 @@ void ShapeClass::StickyLog::write(const ShapeClass& kind, const StickyKeys& keys
     Event& e = add();
     e.kind = &kind;
     e.keys = &keys;
-    e.value = value;
+    e.value = keep(keys, value);
     e.write = true;
-    e.fromColor = color != nullptr;
-    if (color)
-        e.color = *color;
+    if (color) {
+        if (colorCount_ == colors_.size() * colorsPerBlock)
+            colors_.push_back(std::make_unique<pf::OptionalColor[]>(colorsPerBlock));
+        colors_.back()[colorCount_ % colorsPerBlock] = *color;
+        e.color = colorCount_++;
+    }
     const std::size_t index = keys.userKey->index;
     if (written_.size() <= index)
         written_.resize(index + 1);
@@ -755,11 +775,11 @@ bool ShapeClass::StickyLog::replay(std::size_t from, std::size_t to)
         }
         if (e.write) {
             // Held, as every plain value is: a value the store might refuse goes to it at once, unlogged.
-            if (!e.value.isNull() && !pf::UserDefaultsStore::isPlainScalar(e.value))
+            if (const pf::Value& v = value(e.value); !v.isNull() && !pf::UserDefaultsStore::isPlainScalar(v))
                 return false;
             writtenBy_[index] = shape;
         } else if (writtenBy_[index] != shape && trusted_[index] != epoch_
-                   && !sameValue(e.kind->stickyObject(*e.keys, e.getting), e.value)) {
+                   && !sameValue(e.kind->stickyObject(*e.keys, e.getting), value(e.value))) {
             return false;
         }
     }
@@ -767,10 +787,10 @@ bool ShapeClass::StickyLog::replay(std::size_t from, std::size_t to)
         const Event& e = event(i);
         if (!e.write)
             continue;
-        if (e.fromColor)
-            e.kind->writeStickyColor(*e.keys, e.color, &e.value);
+        if (e.color != noColor)
+            e.kind->writeStickyColor(*e.keys, color(e.color), &value(e.value));
         else
-            e.kind->writeSticky(*e.keys, e.value, nullptr);
+            e.kind->writeSticky(*e.keys, value(e.value), nullptr);
         trusted_[e.keys->userKey->index] = epoch_;
     }
     return true;

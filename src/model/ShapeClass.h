@@ -236,28 +236,43 @@ public:
 
     private:
         friend class ShapeClass;
+        // A large page logs some fifty events a shape, all kept until the page is read: an event is kept
+        // small. Its value is kept apart, once for a run of the same value of a key (shape after shape
+        // reads the same defaults), as is the colour of a colour write (a few a shape).
+        static constexpr std::uint32_t noColor = ~std::uint32_t{0};
         struct Event {
             const ShapeClass* kind = nullptr;
             const StickyKeys* keys = nullptr;
-            pf::Value value;
+            // The value read or written: its place among values_.
+            std::uint32_t value = 0;
+            // A write of a colour (the value is its stored text): the colour's place among colours_.
+            std::uint32_t color = noColor;
             bool write = false;
             // A read made with sticky getting on.
             bool getting = false;
-            // A write of a colour: value is its stored text.
-            bool fromColor = false;
-            pf::OptionalColor color;
         };
-        // Events are kept in blocks well below the size the allocator maps on its own: freeing a mapped
-        // block would have it keep much more freed memory from then on, in every thread's heap.
-        static constexpr std::size_t eventsPerBlock = 512;
+        // Kept in blocks well below the size the allocator maps on its own: freeing a mapped block would
+        // have it keep much more freed memory from then on, in every thread's heap.
+        static constexpr std::size_t eventsPerBlock = 1024;
+        static constexpr std::size_t valuesPerBlock = 1024;
+        static constexpr std::size_t colorsPerBlock = 1024;
         const Event& event(std::size_t i) const { return blocks_[i / eventsPerBlock][i % eventsPerBlock]; }
+        const pf::Value& value(std::uint32_t i) const { return values_[i / valuesPerBlock][i % valuesPerBlock]; }
+        const pf::OptionalColor& color(std::uint32_t i) const { return colors_[i / colorsPerBlock][i % colorsPerBlock]; }
         Event& add();
+        std::uint32_t keep(const StickyKeys& keys, const pf::Value& value);
         const pf::Value* written(std::size_t userKey) const;
         void read(const ShapeClass& kind, const StickyKeys& keys, bool getting, const pf::Value& value);
         void write(const ShapeClass& kind, const StickyKeys& keys, const pf::Value& value, const pf::OptionalColor* color);
 
         std::vector<std::unique_ptr<Event[]>> blocks_;
         std::size_t size_ = 0;
+        std::vector<std::unique_ptr<pf::Value[]>> values_;
+        std::uint32_t valueCount_ = 0;
+        // By sticky key: one past the place of the value last kept for it (0: none).
+        std::vector<std::uint32_t> lastValue_;
+        std::vector<std::unique_ptr<pf::OptionalColor[]>> colors_;
+        std::uint32_t colorCount_ = 0;
         // The values this thread wrote, by user-level key (null: none written; a written null is kept as
         // a removal).
         std::vector<std::optional<pf::Value>> written_;

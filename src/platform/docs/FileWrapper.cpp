@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +44,43 @@ FileWrapper::DiskIdentity identityOf(const struct stat& st)
     return id;
 }
 
+// The whole pages of a fresh buffer backed by large pages while it is filled: each fault then maps 2 MB
+// rather than 4 KB, and filling tens of megabytes costs a few dozen faults instead of thousands (a fault
+// is dear, dearer still in a virtual machine). Only a hint, taken back once the buffer is filled, so that
+// memory the allocator hands out there later goes back to small pages.
+class LargePages {
+public:
+    LargePages(char* buffer, qsizetype size)
+    {
+#if defined(MADV_HUGEPAGE)
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+        const std::uintptr_t from = (start + page - 1) & ~(page - 1);
+        const std::uintptr_t to = (start + static_cast<std::uintptr_t>(size)) & ~(page - 1);
+        if (page > 0 && to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0) {
+            from_ = reinterpret_cast<void*>(from);
+            length_ = to - from;
+        }
+#else
+        Q_UNUSED(buffer);
+        Q_UNUSED(size);
+#endif
+    }
+    ~LargePages()
+    {
+#if defined(MADV_NOHUGEPAGE)
+        if (from_)
+            ::madvise(from_, length_, MADV_NOHUGEPAGE);
+#endif
+    }
+    LargePages(const LargePages&) = delete;
+    LargePages& operator=(const LargePages&) = delete;
+
+private:
+    void* from_ = nullptr;
+    std::size_t length_ = 0;
+};
+
 // A large file's bytes read in a few pieces at once: copying tens of megabytes out of the system's cache
 // into a fresh buffer takes a while on one thread. Nullopt when a piece cannot be read or the file is no
 // longer the size it had: the reading from the start then decides, as for any file.
@@ -56,6 +95,7 @@ std::optional<QByteArray> readInPieces(int fd)
     const auto size = static_cast<qsizetype>(st.st_size);
     QByteArray bytes(size, Qt::Uninitialized);
     char* buffer = bytes.data();
+    const LargePages largePages(buffer, size);
     std::atomic<bool> failed = false;
     const auto readPiece = [&](int k) {
         qsizetype at = size / pieces * k;

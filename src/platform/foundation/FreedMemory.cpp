@@ -6,6 +6,7 @@
 #include <malloc.h>
 #endif
 
+#include <atomic>
 #include <mutex>
 
 namespace pf {
@@ -27,20 +28,37 @@ std::shared_ptr<void> heapReturnMarker()
 #endif
 }
 
+namespace {
+
+// Frees queued or running on the background queue. Giving pages back walks every heap, and walking them
+// while another thread frees into them makes both slow (an open frees its value tree and then asks
+// again): the last of a burst gives back for all.
+std::atomic<int> pendingFrees{0};
+
+} // namespace
+
 void detail::freeThenReturnMemoryInBackground(std::function<void()> release)
 {
-    performOnBackgroundThread([release = std::move(release)]() mutable {
-        if (release)
-            release();
-        release = nullptr;
+    pendingFrees.fetch_add(1);
+    try {
+        performOnBackgroundThread([release = std::move(release)]() mutable {
+            if (release)
+                release();
+            release = nullptr;
+            if (pendingFrees.fetch_sub(1) != 1)
+                return;
 #if defined(__GLIBC__)
-        // One at a time: the C library sets its heap up on the first call, and a second call at the
-        // same moment can walk it half set up (as where another allocator has served every request).
-        static std::mutex trimming;
-        const std::lock_guard lock(trimming);
-        malloc_trim(0);
+            // One at a time: the C library sets its heap up on the first call, and a second call at the
+            // same moment can walk it half set up (as where another allocator has served every request).
+            static std::mutex trimming;
+            const std::lock_guard lock(trimming);
+            malloc_trim(0);
 #endif
-    });
+        });
+    } catch (...) {
+        pendingFrees.fetch_sub(1);
+        throw;
+    }
 }
 
 } // namespace pf
