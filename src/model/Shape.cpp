@@ -318,7 +318,7 @@ const pf::Gradient& Shape::gradient() const
             for (const QVGradientElement& e : fillGradientElements())
                 stops.push_back({e.color().value_or(pf::Color::clear()), e.ratio()});
         }
-        gradient_ = pf::Gradient(std::move(stops));
+        gradient_ = std::make_unique<pf::Gradient>(std::move(stops));
     }
     return *gradient_;
 }

@@ -330,7 +330,12 @@ public:
         double adjustmentRatioX = 0;
         double adjustmentRatioY = 0;
     };
-    DragStart& dragStart() { return dragStart_; }
+    DragStart& dragStart()
+    {
+        if (!dragStart_)
+            dragStart_ = std::make_unique<DragStart>();
+        return *dragStart_;
+    }
     // The drag bracket of the manipulators: each end puts the start value back without notice or undo,
     // then calls the setter once with the value the drag reached, so the drag is one undoable change.
     virtual void beginDrag();
@@ -392,12 +397,19 @@ public:
     virtual void setFillShadowColor(pf::OptionalColor color);
     // The fill gradient, built on demand and kept until a fill setter drops it.
     const pf::Gradient& gradient() const;
-    void setGradient(std::optional<pf::Gradient> gradient) { gradient_ = std::move(gradient); }
-    // Drawing caches, built by drawing and dropped by the setters that feed them.
-    const std::optional<pf::Path>& finalFillPath() const { return finalFillPath_; }
-    void setFinalFillPath(std::optional<pf::Path> path) { finalFillPath_ = std::move(path); }
-    const std::optional<pf::Path>& finalGradientFillPath() const { return finalGradientFillPath_; }
-    void setFinalGradientFillPath(std::optional<pf::Path> path) { finalGradientFillPath_ = std::move(path); }
+    void setGradient(std::optional<pf::Gradient> gradient)
+    {
+        gradient_ = gradient ? std::make_unique<pf::Gradient>(std::move(*gradient)) : nullptr;
+    }
+    // Drawing caches, built by drawing and dropped by the setters that feed them (null: none made).
+    const pf::Path* finalFillPath() const
+    {
+        return finalFillIsOutline_ ? &path_ : finalFillPath_ ? &*finalFillPath_ : nullptr;
+    }
+    const pf::Path* finalGradientFillPath() const
+    {
+        return finalGradientFillIsFill_ ? finalFillPath() : finalGradientFillPath_ ? &*finalGradientFillPath_ : nullptr;
+    }
 
     // ---- stroke ----
     std::uint64_t strokeType() const { return strokeType_; }
@@ -450,9 +462,9 @@ public:
     virtual pf::ParagraphStyle currentParagraphStyle() const;
     // hook: wires the text storage, layout manager and container (padding 0).
     virtual void setUpTextLayoutManager();
-    pf::TextStorage& textStorage() const { return textStorage_; }
-    const pf::LayoutManager& textLayoutManager() const { return textLayoutManager_; }
-    pf::TextContainer& textContainer() const { return textContainer_; }
+    pf::TextStorage& textStorage() const { return textParts().storage; }
+    const pf::LayoutManager& textLayoutManager() const { return textParts().layoutManager; }
+    pf::TextContainer& textContainer() const { return textParts().container; }
     // The used size of text laid out at rect's width, plus (4, 1); (4, 1) without a layout manager.
     pf::Size stringSizeForTextRect(const pf::AttributedString& text, const pf::Rect& rect) const;
 
@@ -731,8 +743,8 @@ public:
     pf::Path adjustedFillPath(const pf::Path& path) const;
     // adjustedFillPath of fillPath and of gradientFillPath, cached (finalFillPath, finalGradientFillPath)
     // for the side of scale 1 they were made at.
-    const std::optional<pf::Path>& preparedFinalFillPath();
-    const std::optional<pf::Path>& preparedFinalGradientFillPath();
+    const pf::Path* preparedFinalFillPath();
+    const pf::Path* preparedFinalGradientFillPath();
     // Degrees: rotationAngle + fillAngle, summed as doubles (stored angles may be any 64-bit value).
     // hook: block arrows turn the gradient with their direction.
     virtual double fillGradientAngle() const { return static_cast<double>(rotationAngle_) + static_cast<double>(fillAngle_); }
@@ -801,6 +813,7 @@ private:
                        const pf::OptionalColor& color) const;
     // Drops the final fill paths when they were made on the other side of scale 1 (the shift differs).
     void dropFinalFillPathsMadeAtOtherScale();
+    void dropFinalFillPaths();
     // ===================== end of drawing =====================
 
 protected:
@@ -934,12 +947,16 @@ private:
     mutable std::optional<LineDash> strokeLineDash_;
     std::optional<pf::MutableAttributedString> attributedText_;
     FilterSpecs contentFilterSpecs_;
-    // Drawing caches. The fill outline first: where it is the outline itself it shares its painting forms,
-    // whose pointer then lies in the same line as the outline's.
+    // Drawing caches. A fill outline that is the outline itself (elements and winding rule), as most are,
+    // is not copied: finalFillIsOutline_ names path_ instead, and the gradient's outline likewise names
+    // the fill's (finalGradientFillIsFill_). Such a copy was some 500 bytes a shape.
     std::optional<pf::Path> finalFillPath_;
     mutable pf::Path path_;
     std::optional<pf::Path> finalGradientFillPath_;
-    mutable std::optional<pf::Gradient> gradient_;
+    bool finalFillIsOutline_ = false;
+    bool finalGradientFillIsFill_ = false;
+    // Apart from the shape: only shapes painted with a gradient make it, and it is over 200 bytes.
+    mutable std::unique_ptr<pf::Gradient> gradient_;
     mutable std::optional<ContentFilters> contentFilters_;
     mutable std::vector<FilterSpecValues> contentFiltersMadeFrom_;
     // paintedRect, for the display stamp and zoom it was worked out at (stamp 0: work it out again).
@@ -948,8 +965,12 @@ private:
     mutable double paintedRectScale_ = 0;
     // The last path an even stroke shifted, and its shifted copy: the main and border strokes of a path,
     // frame after frame, reuse one copy and what painting keeps with it.
-    mutable pf::Path evenStrokeSource_;
-    mutable pf::Path evenStrokeShifted_;
+    // Made on the first even stroke drawn: most shapes never draw one, and two paths are some 300 bytes.
+    struct EvenStroke {
+        pf::Path source;
+        pf::Path shifted;
+    };
+    mutable std::unique_ptr<EvenStroke> evenStroke_;
 
     // ---- what drawing seldom or never reads ----
     QString identifier_;
@@ -969,10 +990,12 @@ private:
     double displayFrameY_ = 0;
     double displayFrameWidth_ = 0;
     double displayFrameHeight_ = 0;
-    mutable std::optional<pf::Path> quartzPath_;
+    // Made on first use, which is rare: held apart so a shape without it is a path's size smaller.
+    mutable std::unique_ptr<const std::optional<pf::Path>> quartzPath_;
     // The bounds of path_, worked out on first use: snapping and hit tests ask every shape of a page.
     mutable std::optional<pf::Rect> pathBounds_;
-    DragStart dragStart_;
+    // Made by the first drag.
+    std::unique_ptr<DragStart> dragStart_;
     Connections connections_;
 
     pf::OptionalColor backupFillColor_;
@@ -997,12 +1020,20 @@ private:
     double textShadowOffsetY_ = 0;
     pf::OptionalColor textShadowColor_;
     mutable pf::Size cachedTextSize_;
-    // What cachedTextSize_ was measured from: a text and width change makes it stale.
-    mutable pf::AttributedString cachedTextSizeText_;
-    mutable double cachedTextSizeWidth_ = 0;
-    mutable pf::TextStorage textStorage_;
-    mutable pf::TextContainer textContainer_;
-    mutable pf::LayoutManager textLayoutManager_;
+    // The text machinery, made when a text is first measured or drawn: a page's shapes mostly have none,
+    // and it is some 200 bytes a shape. Wired (setUpTextLayoutManager) when made if the kind wires it.
+    struct TextParts {
+        pf::TextStorage storage;
+        pf::TextContainer container;
+        pf::LayoutManager layoutManager;
+        // What cachedTextSize_ was measured from: a text and width change makes it stale.
+        pf::AttributedString cachedTextSizeText;
+        double cachedTextSizeWidth = 0;
+    };
+    TextParts& textParts() const;
+    static void wireTextParts(TextParts& parts);
+    mutable std::unique_ptr<TextParts> textParts_;
+    bool textLayoutWired_ = false;
 
     std::int64_t imageType_ = 0;
     pf::Point imageAnchorRatio_;

@@ -67,14 +67,11 @@ bool sameStrokePath(const pf::Path& a, const pf::Path& b)
            a.flatness() == b.flatness();
 }
 
-// A kept fill outline becomes `outline` when it is the same outline (elements and winding rule), with
-// the painting form made first: the copies then share one Qt path, made once and read once a draw.
-void shareWhenSame(pf::Path& kept, const pf::Path& outline)
+// Whether a fill outline may be drawn as `outline` itself: the same elements and winding rule. Fill and
+// stroke then read one Qt path, made once and read once a draw.
+bool sameOutline(const pf::Path& kept, const pf::Path& outline)
 {
-    if (kept.sameElements(outline) && kept.windingRule() == outline.windingRule()) {
-        (void)outline.toQt();
-        kept = outline;
-    }
+    return kept.sameElements(outline) && kept.windingRule() == outline.windingRule();
 }
 
 } // namespace
@@ -342,42 +339,55 @@ void Shape::dropFinalFillPathsMadeAtOtherScale()
     const bool small = currentScale() <= 1.0;
     if (small == finalFillPathsAtSmallScale_)
         return;
-    finalFillPath_.reset();
-    finalGradientFillPath_.reset();
+    dropFinalFillPaths();
     finalFillPathsAtSmallScale_ = small;
 }
 
-const std::optional<pf::Path>& Shape::preparedFinalFillPath()
+void Shape::dropFinalFillPaths()
+{
+    finalFillPath_.reset();
+    finalGradientFillPath_.reset();
+    finalFillIsOutline_ = false;
+    finalGradientFillIsFill_ = false;
+}
+
+const pf::Path* Shape::preparedFinalFillPath()
 {
     dropFinalFillPathsMadeAtOtherScale();
-    if (!finalFillPath_)
+    if (!finalFillPath_ && !finalFillIsOutline_)
         if (std::optional<pf::Path> p = fillPath()) {
             // Usually the outline the stroke draws: fill and stroke then read one Qt path (a page's worth
             // of them outgrows the cache).
-            finalFillPath_ = adjustedFillPath(*p);
-            shareWhenSame(*finalFillPath_, path());
+            pf::Path adjusted = adjustedFillPath(*p);
+            if (sameOutline(adjusted, path()))
+                finalFillIsOutline_ = true;
+            else
+                finalFillPath_ = std::move(adjusted);
         }
-    return finalFillPath_;
+    return finalFillPath();
 }
 
-const std::optional<pf::Path>& Shape::preparedFinalGradientFillPath()
+const pf::Path* Shape::preparedFinalGradientFillPath()
 {
     dropFinalFillPathsMadeAtOtherScale();
-    if (!finalGradientFillPath_)
+    if (!finalGradientFillPath_ && !finalGradientFillIsFill_)
         if (std::optional<pf::Path> p = gradientFillPath()) {
-            finalGradientFillPath_ = adjustedFillPath(*p);
+            pf::Path adjusted = adjustedFillPath(*p);
             // Usually the same outline as the fill: then both are known equal at a glance on every draw.
-            if (const std::optional<pf::Path>& fill = preparedFinalFillPath())
-                shareWhenSame(*finalGradientFillPath_, *fill);
+            const pf::Path* fill = preparedFinalFillPath();
+            if (fill && sameOutline(adjusted, *fill))
+                finalGradientFillIsFill_ = true;
+            else
+                finalGradientFillPath_ = std::move(adjusted);
         }
-    return finalGradientFillPath_;
+    return finalGradientFillPath();
 }
 
 void Shape::drawFillInContext(pf::GraphicsContext& context)
 {
     if (hidden_ || !QVRectIsValidNotZeroSize(fillFrame()))
         return;
-    const std::optional<pf::Path>& fill = preparedFinalFillPath();
+    const pf::Path* fill = preparedFinalFillPath();
     if (!fill)
         return;
     // With filters the shadow falls under the filtered image instead. The filters are asked last: finding
@@ -392,7 +402,7 @@ void Shape::drawFillInContext(pf::GraphicsContext& context)
         context.setFillColor(*fillColor_);
         context.fillPath(*fill);
     } else if (fillType_ == 1 || fillType_ == 2) {
-        const std::optional<pf::Path>& area = preparedFinalGradientFillPath();
+        const pf::Path* area = preparedFinalGradientFillPath();
         if (!area || area->isEmpty())
             return;
         if (shadow)
@@ -492,13 +502,15 @@ void Shape::drawStrokeInContextColorPathLineWidth(pf::GraphicsContext& context, 
     // Whole points on screen.
     setStrokeStyle(context, *this, color, std::round(std::fabs(lineWidth)));
     if (isStrokeShiftedHalfPoint()) {
-        if (!sameStrokePath(path, evenStrokeSource_)) {
+        if (!evenStroke_)
+            evenStroke_ = std::make_unique<EvenStroke>();
+        if (!sameStrokePath(path, evenStroke_->source)) {
             // Made before the copy, so that the copy shares it and later draws know it equal at a glance.
             (void)path.toQt();
-            evenStrokeSource_ = path;
-            evenStrokeShifted_ = path.transformed(evenStrokeShift());
+            evenStroke_->source = path;
+            evenStroke_->shifted = path.transformed(evenStrokeShift());
         }
-        context.strokePath(evenStrokeShifted_);
+        context.strokePath(evenStroke_->shifted);
     } else {
         context.strokePath(path);
     }

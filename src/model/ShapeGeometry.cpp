@@ -127,8 +127,7 @@ void Shape::regeneratePathWithOldFrame(const pf::Rect& oldFrame)
 {
     (void)oldFrame;
     quartzPath_.reset();
-    finalFillPath_.reset();
-    finalGradientFillPath_.reset();
+    dropFinalFillPaths();
     pathPending_ = false;
     path_ = pf::Path();
     appendPath(path_);
@@ -160,8 +159,8 @@ void Shape::applyRotationToPath()
 const std::optional<pf::Path>& Shape::quartzPath() const
 {
     if (!quartzPath_)
-        quartzPath_ = geom::newQuartzPath(path());
-    return quartzPath_;
+        quartzPath_ = std::make_unique<const std::optional<pf::Path>>(geom::newQuartzPath(path()));
+    return *quartzPath_;
 }
 
 pf::AffineTransform Shape::rotationTransform(std::int64_t degrees) const

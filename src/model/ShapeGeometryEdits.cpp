@@ -109,18 +109,19 @@ void Shape::setDisplayFrameHeight(double height)
 
 void Shape::beginDrag()
 {
-    dragStart_.frame = frame_;
-    dragStart_.aspectRatio = frame_.height() != 0 ? frame_.width() / frame_.height() : 0.0;
-    dragStart_.rotationAngle = rotationAngle_;
-    dragStart_.adjustmentRatioX = adjustmentRatioX_;
-    dragStart_.adjustmentRatioY = adjustmentRatioY_;
+    DragStart& start = dragStart();
+    start.frame = frame_;
+    start.aspectRatio = frame_.height() != 0 ? frame_.width() / frame_.height() : 0.0;
+    start.rotationAngle = rotationAngle_;
+    start.adjustmentRatioX = adjustmentRatioX_;
+    start.adjustmentRatioY = adjustmentRatioY_;
 }
 
 void Shape::endDrag(const pf::Event& event)
 {
     (void)event;
     const pf::Rect reached = frame_;
-    frame_ = dragStart_.frame;
+    frame_ = dragStart().frame;
     setFrame(reached);
 }
 
@@ -128,7 +129,7 @@ void Shape::endRotationDrag(const pf::Event& event)
 {
     (void)event;
     const std::int64_t reached = rotationAngle_;
-    rotationAngle_ = dragStart_.rotationAngle;
+    rotationAngle_ = dragStart().rotationAngle;
     setRotationAngle(reached);
 }
 
@@ -137,8 +138,8 @@ void Shape::endAdjustDrag(const pf::Event& event)
     (void)event;
     const double reachedX = adjustmentRatioX_;
     const double reachedY = adjustmentRatioY_;
-    adjustmentRatioX_ = dragStart_.adjustmentRatioX;
-    adjustmentRatioY_ = dragStart_.adjustmentRatioY;
+    adjustmentRatioX_ = dragStart().adjustmentRatioX;
+    adjustmentRatioY_ = dragStart().adjustmentRatioY;
     pf::UndoGrouping group(undoManager());
     setAdjustmentRatioX(reachedX);
     setAdjustmentRatioY(reachedY);

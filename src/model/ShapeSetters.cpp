@@ -253,8 +253,7 @@ void Shape::finishChange(unsigned effects)
         gradient_.reset();
     if (effects & DropFinalFillPath) {
         // Both carry the unstroked shape's half-point shift: a gradient left behind is clipped by it.
-        finalFillPath_.reset();
-        finalGradientFillPath_.reset();
+        dropFinalFillPaths();
     }
     if (effects & DropDash)
         strokeLineDash_.reset();

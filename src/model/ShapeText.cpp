@@ -162,9 +162,26 @@ void Shape::setTextColor(const pf::OptionalColor& color)
 
 void Shape::setUpTextLayoutManager()
 {
-    textContainer_.setLineFragmentPadding(0);
-    textLayoutManager_.setTextContainer(&textContainer_);
-    textLayoutManager_.setTextStorage(&textStorage_);
+    textLayoutWired_ = true;
+    if (textParts_)
+        wireTextParts(*textParts_);
+}
+
+void Shape::wireTextParts(TextParts& parts)
+{
+    parts.container.setLineFragmentPadding(0);
+    parts.layoutManager.setTextContainer(&parts.container);
+    parts.layoutManager.setTextStorage(&parts.storage);
+}
+
+Shape::TextParts& Shape::textParts() const
+{
+    if (!textParts_) {
+        textParts_ = std::make_unique<TextParts>();
+        if (textLayoutWired_)
+            wireTextParts(*textParts_);
+    }
+    return *textParts_;
 }
 
 namespace {
@@ -181,11 +198,12 @@ void holdText(pf::TextStorage& storage, const pf::AttributedString& text)
 
 pf::Size Shape::stringSizeForTextRect(const pf::AttributedString& text, const pf::Rect& rect) const
 {
-    if (!textLayoutManager_.textStorage() || !textLayoutManager_.textContainer())
+    if (!textLayoutWired_)
         return {4.0, 1.0};
-    holdText(textStorage_, text);
-    textContainer_.setSize({rect.size.width, pf::unboundedTextExtent});
-    const pf::Size used = textLayoutManager_.usedRectForTextContainer().size;
+    TextParts& parts = textParts();
+    holdText(parts.storage, text);
+    parts.container.setSize({rect.size.width, pf::unboundedTextExtent});
+    const pf::Size used = parts.layoutManager.usedRectForTextContainer().size;
     return {used.width + 4.0, used.height + 1.0};
 }
 
@@ -198,11 +216,12 @@ bool Shape::isTextShownByEditor() const
 // changes by undo and by reading, the width with the frame, and a stale height would misplace the band.
 pf::Size Shape::measuredTextSize(const pf::AttributedString& text, const pf::Rect& t) const
 {
+    TextParts& parts = textParts();
     if (editingText_ || (cachedTextSize_.width == 0 && cachedTextSize_.height == 0)
-        || cachedTextSizeWidth_ != t.size.width || !(cachedTextSizeText_ == text)) {
+        || parts.cachedTextSizeWidth != t.size.width || !(parts.cachedTextSizeText == text)) {
         cachedTextSize_ = stringSizeForTextRect(text, t);
-        cachedTextSizeText_ = text;
-        cachedTextSizeWidth_ = t.size.width;
+        parts.cachedTextSizeText = text;
+        parts.cachedTextSizeWidth = t.size.width;
     }
     return cachedTextSize_;
 }
@@ -300,8 +319,9 @@ void Shape::drawTextInContext(pf::GraphicsContext& context)
     if (textAppearanceType_ == 1 && QVRectIsValidNotZeroSize(frame_))
         context.clip(textClipPath());
     rotateInContext(context);
-    holdText(textStorage_, *attributedText_);
-    const pf::TextRange glyphs = textLayoutManager_.glyphRangeForTextContainer();
-    textContainer_.setSize(r.size);
-    textLayoutManager_.drawGlyphsForGlyphRange(glyphs, r.origin, context);
+    TextParts& parts = textParts();
+    holdText(parts.storage, *attributedText_);
+    const pf::TextRange glyphs = parts.layoutManager.glyphRangeForTextContainer();
+    parts.container.setSize(r.size);
+    parts.layoutManager.drawGlyphsForGlyphRange(glyphs, r.origin, context);
 }

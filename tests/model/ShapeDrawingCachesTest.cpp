@@ -29,6 +29,8 @@ TEST_F(ShapeDrawingTest, WhatDrawingKeepsFollowsTheShape)
         {"turned", [](Shape& s) { s.setRotationAngle(90); }},
         {"odd stroke", [](Shape& s) { s.setStrokeLineWidth(3); }},
         {"gradient angle", [](Shape& s) { s.setFillAngle(0); }},
+        // The fill outline was the outline itself; unstroked at zoom 1 it is a shifted outline of its own.
+        {"stroke removed", [](Shape& s) { s.setStrokeLineWidth(0); }},
     };
     for (const Case& c : cases) {
         auto shape = box(pf::Rect(10, 10, 40, 30));
@@ -59,7 +61,9 @@ TEST_F(ShapeDrawingTest, WhatDrawingKeepsFollowsTheShape)
         for (const char* operation : {"stroke", "gradient"}) {
             const pf::RecordedCall* a = firstCall(*kept, operation);
             const pf::RecordedCall* b = firstCall(*expected, operation);
-            ASSERT_TRUE(a && b) << c.change << ": " << operation;
+            ASSERT_EQ(a != nullptr, b != nullptr) << c.change << ": " << operation;
+            if (!a)
+                continue;
             EXPECT_TRUE(a->path.sameElements(b->path)) << c.change << ": " << operation;
             EXPECT_EQ(a->start, b->start) << c.change << ": " << operation;
             EXPECT_EQ(a->end, b->end) << c.change << ": " << operation;
