@@ -23,6 +23,33 @@ def fail(message):
     sys.exit(1)
 
 
+def stop(process):
+    """Kills a process started here and waits for it. An X server is asked to end first, so that it takes
+    its display's lock and socket away with it, which a killed one leaves behind for the next run's server."""
+    if process.poll() is not None:
+        return
+    if process.args[0] == "Xvfb":
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=5.0)
+            return
+        except subprocess.TimeoutExpired:
+            pass
+    process.send_signal(signal.SIGKILL)
+    process.wait()
+
+
+def wait_for_display(env, deadline):
+    """Whether a client can talk to the display of env within the deadline."""
+    end = time.monotonic() + deadline
+    while time.monotonic() < end:
+        probe = subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True, timeout=deadline)
+        if probe.returncode == 0:
+            return True
+        time.sleep(0.1)
+    return False
+
+
 def wait_for(what, probe, deadline=DEADLINE):
     end = time.monotonic() + deadline
     while time.monotonic() < end:
@@ -101,9 +128,7 @@ class Session:
 
     def __exit__(self, *exc):
         for process in reversed(self.started):
-            if process.poll() is None:
-                process.send_signal(signal.SIGKILL)
-                process.wait()
+            stop(process)
         shutil.rmtree(self.work, ignore_errors=True)
         return False
 
@@ -145,7 +170,17 @@ class Session:
 
     def start_server(self):
         """Starts Xvfb on a display it picks itself: it names the display once it takes connections there, so
-        no other run's server (starting or ending at the same moment) is ever mistaken for ours."""
+        no other run's server (starting or ending at the same moment) is ever mistaken for ours. A server
+        that then takes no client (one that went down at once) is replaced, a few times at most."""
+        for attempt in range(3):
+            server = self.start_one_server()
+            if wait_for_display(self.env, deadline=5.0):
+                return
+            self.started.remove(server)
+            stop(server)
+        fail(f"no X server took connections on {self.env['DISPLAY']}")
+
+    def start_one_server(self):
         read_end, write_end = os.pipe()
         server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
@@ -163,6 +198,7 @@ class Session:
             named += chunk
         os.close(read_end)
         self.env["DISPLAY"] = f":{int(named)}"
+        return server
 
     def xdotool(self, *args, check=True):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=DEADLINE)
