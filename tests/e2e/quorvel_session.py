@@ -147,19 +147,32 @@ class Session:
                                        if o and not o.startswith("strict_string_checks"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         self.env = env
-        self.start_server()
-        self.editor = subprocess.Popen([self.program, self.copy], env=env, stdout=subprocess.PIPE,
-                                       stderr=subprocess.STDOUT)
-        self.started.append(self.editor)
+        # A display a client reached a moment before may still refuse the editor (seen now and then on a
+        # loaded machine): that alone starts the server and the editor again, twice at most.
+        for attempt in range(3):
+            self.start_server()
+            self.editor = subprocess.Popen([self.program, self.copy], env=env, stdout=subprocess.PIPE,
+                                           stderr=subprocess.STDOUT)
+            self.started.append(self.editor)
+            refused = []
 
-        def window():
-            if self.editor.poll() is not None:
-                fail(f"quorvel exited with status {self.editor.returncode} before showing its window:\n"
-                     + self.editor.stdout.read().decode(errors="replace"))
-            ids = self.xdotool("search", "--onlyvisible", "--name", "Sample", check=False).split()
-            return ids[0] if ids else None
+            def window():
+                if self.editor.poll() is not None:
+                    output = self.editor.stdout.read().decode(errors="replace")
+                    if "could not connect to display" in output and attempt < 2:
+                        refused.append(output)
+                        return "refused"
+                    fail(f"quorvel exited with status {self.editor.returncode} before showing its window:\n" + output)
+                ids = self.xdotool("search", "--onlyvisible", "--name", "Sample", check=False).split()
+                return ids[0] if ids else None
 
-        self.win = wait_for("a window titled \"Sample\"", window, deadline)
+            self.win = wait_for("a window titled \"Sample\"", window, deadline)
+            if not refused:
+                break
+            print(f"{NAME}: the display refused the editor; starting again:\n{refused[0]}", file=sys.stderr)
+            for process in reversed(self.started):
+                stop(process)
+            self.started.clear()
         geometry = dict(line.split("=", 1) for line in
                         self.xdotool("getwindowgeometry", "--shell", self.win).splitlines() if "=" in line)
         x, y = int(geometry["X"]), int(geometry["Y"])
