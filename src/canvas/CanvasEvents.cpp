@@ -736,10 +736,7 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
     const double endReach = 3.0 / s;
     const auto painted = [endReach](const Guide& guide) {
         const pf::Rect band = guide.dirtyRect();
-        const pf::Rect segment = QVRectOutset(
-            pf::Rect(std::min(guide.p1().x, guide.p2().x), std::min(guide.p1().y, guide.p2().y),
-                     std::abs(guide.p2().x - guide.p1().x), std::abs(guide.p2().y - guide.p1().y)),
-            endReach, endReach);
+        const pf::Rect segment = QVRectOutset(QVRectFromPoints(guide.p1(), guide.p2()).standardized(), endReach, endReach);
         return guide.isVertical() ? pf::Rect(band.x(), segment.y(), band.width(), segment.height())
                                   : pf::Rect(segment.x(), band.y(), segment.width(), band.height());
     };

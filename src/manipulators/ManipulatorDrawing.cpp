@@ -268,11 +268,11 @@ pf::Rect Manipulator::calcDirtyRect() const
 
 std::vector<pf::Rect> Manipulator::dirtyPieces(bool shownNow) const
 {
-    std::vector<pf::Rect> pieces;
-    if (!shownNow || showsAdjustmentHandles() || !composition())
-        pieces.push_back(Shape::calcDirtyRect());
     if (!composition())
-        return pieces;
+        return {Shape::calcDirtyRect()};
+    std::vector<pf::Rect> pieces;
+    if (!shownNow || showsAdjustmentHandles())
+        pieces.push_back(Shape::calcDirtyRect());
     const double s = currentScale();
     const std::int64_t angle = rotationAngle();
     const pf::AffineTransform turn = rotationTransform(angle);
@@ -294,8 +294,7 @@ std::vector<pf::Rect> Manipulator::dirtyPieces(bool shownNow) const
             return;
         const pf::Point a = turned(center()), b = turned(middle(handle.standardized()));
         const double margin = (1.0 + overlayMargin) / s;
-        pieces.push_back(QVRectOutset(pf::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)),
-                                      margin, margin));
+        pieces.push_back(QVRectOutset(QVRectFromPoints(a, b).standardized(), margin, margin));
     };
     for (int corner = QVRectCornerTopLef; corner <= QVRectCornerBotRit; ++corner)
         addHandle(resizeHandle(corner), 0.0);

@@ -154,6 +154,32 @@ double strokeReachFactor(const pf::Path& path, std::int32_t cap, std::int32_t jo
     return factor;
 }
 
+// The width on screen of the halo a shape shows now (page units at its zoom): the selection's, or the
+// thinner snap mark's, with the shape's own stroke beneath it.
+double haloLineWidth(const Shape& shape)
+{
+    const ShapeClass& k = shape.shapeClass();
+    const bool wide = shape.isSelected() || (!shape.isText() && shape.stroke1Enabled());
+    double width = (wide ? k.selectionStrokeLineWidth() : k.snapStrokeLineWidth()) / shape.currentScale();
+    if (shape.strokeType() != 3)
+        width += shape.strokeLineWidth();
+    return width;
+}
+
+// What the halo strokes, handed to `use` (the outline itself is not copied): the outline, or for a shape
+// without an area a rect about its fill frame turned with it, so that it still shows where it is.
+template <typename Use>
+decltype(auto) withHaloOutline(const Shape& shape, std::int64_t angle, Use&& use)
+{
+    const pf::Rect fill = shape.fillFrame();
+    if (QVRectIsValidNotZeroSize(fill))
+        return use(shape.path());
+    pf::Path outline = pf::Path::rect(QVRectNotZeroSize(fill));
+    if (angle != 0)
+        outline.transform(shape.rotationTransform(angle));
+    return use(outline);
+}
+
 } // namespace
 
 double Shape::strokeReachByLimit() const
@@ -197,32 +223,18 @@ pf::Rect Shape::calcPaintedRect() const { return paintedRectFor(true); }
 
 pf::Rect Shape::haloRect() const
 {
-    // As drawSelectionStrokeInContext strokes it: the outline (a rect about the frame for a shape without
-    // an area) at the wider of the two halo widths on screen, the shape's own stroke added, its cap and
-    // join; a miter as long as the sharpest corner makes it, whatever the limit.
+    // As drawSelectionStrokeInContext strokes it, with the shape's cap and join; a miter as long as the
+    // sharpest corner makes it, whatever the limit.
     const double scale = currentScale();
     if (!(scale > 0) || !std::isfinite(scale))
         return dirtyRect();
-    const ShapeClass& k = shapeClass();
-    double width = std::max(k.selectionStrokeLineWidth(), k.snapStrokeLineWidth()) / scale;
-    if (strokeType_ != 3)
-        width += std::fabs(strokeLineWidth_);
-    const pf::Rect fill = fillFrame();
-    pf::Path outline;
-    if (QVRectIsValidNotZeroSize(fill)) {
-        outline = path();
-    } else {
-        outline = pf::Path::rect(QVRectNotZeroSize(fill));
-        if (rotationAngle_ != 0)
-            outline.transform(rotationTransform(rotationAngle_));
-    }
-    const double factor = strokeReachFactor(outline, std::clamp(strokeLineCap_, 0, 2), std::clamp(strokeLineJoin_, 0, 2));
-    const pf::Rect bounds = outline.controlPointBounds();
-    const double reach = width / 2 * factor + 0.5 + 1.0 / scale;
-    if (!std::isfinite(reach) || !std::isfinite(bounds.x()) || !std::isfinite(bounds.y()) || !std::isfinite(bounds.width())
-        || !std::isfinite(bounds.height()))
-        return dirtyRect();
-    return QVRectOutset(bounds, reach, reach);
+    const double halfWidth = std::fabs(haloLineWidth(*this)) / 2;
+    return withHaloOutline(*this, rotationAngle_, [&](const pf::Path& outline) {
+        const double factor = strokeReachFactor(outline, std::clamp(strokeLineCap_, 0, 2), std::clamp(strokeLineJoin_, 0, 2));
+        const double reach = halfWidth * factor + 0.5 + 1.0 / scale;
+        const pf::Rect bounds = outline.controlPointBounds();
+        return std::isfinite(reach) && QVRectIsValid(bounds) ? QVRectOutset(bounds, reach, reach) : dirtyRect();
+    });
 }
 
 pf::Rect Shape::paintedRectFor(bool byJoins) const { return paintedRectAbout(renderRect(), byJoins); }
@@ -553,24 +565,10 @@ void Shape::drawSelectionStrokeInContext(pf::GraphicsContext& context) const
     if (!context.drawsToScreen() || pageIsDrawingThumbnail() || pageIsDrawingLoupe() || pageIsExporting())
         return;
     const ShapeClass& k = shapeClass();
-    const double s = currentScale();
-    double width = selected_ || (!isText() && stroke1Enabled_) ? k.selectionStrokeLineWidth() : k.snapStrokeLineWidth();
-    width /= s;
-    if (strokeType_ != 3)
-        width += strokeLineWidth_;
     const pf::Color color = locked_ ? k.lockedSelectionStrokeColor()
                             : selected_ ? k.selectionStrokeColor()
                                         : k.snapStrokeColor();
     context.setShouldAntialias(true);
-    setStrokeStyle(context, *this, color, width);
-    const pf::Rect fill = fillFrame();
-    if (QVRectIsValidNotZeroSize(fill)) {
-        context.strokePath(path());
-        return;
-    }
-    // Shapes without an area still show where they are.
-    pf::Path outline = pf::Path::rect(QVRectNotZeroSize(fill));
-    if (rotationAngle_ != 0)
-        outline.transform(rotationTransform(rotationAngle_));
-    context.strokePath(outline);
+    setStrokeStyle(context, *this, color, haloLineWidth(*this));
+    withHaloOutline(*this, rotationAngle_, [&](const pf::Path& outline) { context.strokePath(outline); });
 }
