@@ -21,10 +21,12 @@ namespace {
 std::atomic<std::size_t> minimumCount{1000};
 std::atomic<std::size_t> lastTaken{0};
 
-// At most this many threads make shapes ahead, beside the reading thread.
-constexpr unsigned maxHelpers = 3;
+// At most this many threads make shapes ahead, beside the reading thread: one a core. Most of making a
+// shape is faulting in the fresh memory it takes, which waits on no other thread, so each core added
+// takes its share off the reading thread, idle or busy.
+constexpr unsigned maxHelpers = 7;
 // The reading thread's own part, against each other thread's: it also checks and takes theirs.
-constexpr double readerWeight = 1.9;
+constexpr double readerWeight = 1.2;
 
 // Whether the entry's shape may be made ahead: a stored kind that does not work with the page while it
 // is made (a group registers its members with it). Anything else, and any entry with no kind, is left
@@ -108,10 +110,14 @@ ShapesBuiltAhead::ShapesBuiltAhead(const pf::Value::Array& entries) : entries_(e
 {
     lastTaken.store(0, std::memory_order_relaxed);
     const std::size_t count = entries.size();
-    const unsigned helpers = std::min(maxHelpers, std::max(std::thread::hardware_concurrency(), 1u) - 1);
+    const std::size_t minimum = std::max<std::size_t>(minimumCount.load(std::memory_order_relaxed), 1);
+    // Each thread has at least half the smallest such page's shapes to make: a thread and its copy of the
+    // settings cost more than a few hundred shapes save.
+    const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(
+        {maxHelpers, std::max(std::thread::hardware_concurrency(), 1u) - 1, count / minimum * 2}));
     // Writes made at once (not held) change the settings between one shape and the next: nothing made
     // ahead could be taken.
-    if (count < minimumCount.load(std::memory_order_relaxed) || helpers == 0 || !ShapeClass::holdsStickyWrites())
+    if (count < minimum || helpers == 0 || !ShapeClass::holdsStickyWrites())
         return;
 
     // Taken before the snapshots: a change after it, even while they are made, takes no shape made ahead.
