@@ -81,17 +81,19 @@ private:
     std::size_t length_ = 0;
 };
 
-// A large file's bytes read in a few pieces at once: copying tens of megabytes out of the system's cache
-// into a fresh buffer takes a while on one thread. Nullopt when a piece cannot be read or the file is no
-// longer the size it had: the reading from the start then decides, as for any file.
+// A large file's bytes read into large pages (a file of a few megabytes costs some thousand faults in
+// small ones), in a few pieces at once when larger still: copying tens of megabytes out of the system's
+// cache into a fresh buffer takes a while on one thread. Nullopt when a piece cannot be read or the file
+// is no longer the size it had: the reading from the start then decides, as for any file.
 std::optional<QByteArray> readInPieces(int fd)
 {
+    constexpr qint64 smallestLarge = 2 * 1024 * 1024;
     constexpr qint64 smallestToShare = 8 * 1024 * 1024;
-    constexpr int pieces = 4;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < smallestToShare
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < smallestLarge
         || st.st_size >= std::numeric_limits<qsizetype>::max() / 2)
         return std::nullopt;
+    const int pieces = st.st_size < smallestToShare ? 1 : 4;
     const auto size = static_cast<qsizetype>(st.st_size);
     QByteArray bytes(size, Qt::Uninitialized);
     char* buffer = bytes.data();
