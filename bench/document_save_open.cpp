@@ -176,6 +176,23 @@ void BM_PeerPlistRead(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * s.bytes.size());
 }
 
+// The bare read into memory the system has just taken back, as an open finds it (the document before
+// freed and its pages returned): the peer above reuses the pages its last round freed, and a fault on a
+// fresh page is dear, dearer still in a virtual machine.
+void BM_PeerPlistReadFreshMemory(benchmark::State& state)
+{
+    Saved& s = saved(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        pf::PropertyListReadResult tree = pf::readPropertyList(s.bytes);
+        benchmark::DoNotOptimize(tree);
+        state.PauseTiming();
+        tree = {};
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * s.bytes.size());
+}
+
 // The same two measured in the CPU of the whole process (the open reads its value tree on other threads)
 // and in wall time: the ratio open / bare read in each, reported with the machine's load.
 void BM_DocumentOpenProcessCPU(benchmark::State& state) { BM_DocumentOpen(state); }
@@ -232,4 +249,5 @@ BENCHMARK(BM_DocumentOpen)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::k
 BENCHMARK(BM_DocumentOpenProcessCPU)->Arg(10000)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerPlistReadProcessCPU)->Arg(10000)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerPlistRead)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerPlistReadFreshMemory)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
