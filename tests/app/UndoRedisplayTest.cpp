@@ -225,8 +225,9 @@ TEST_F(UndoRedisplayTest, HandlesLeaveNoTraceWhereTheyWere)
         c.act();
         const QImage after = shown();
         EXPECT_TRUE(after == redrawnWhole()) << "the canvas shows what a whole redraw shows";
-        if (c.unchanged)
+        if (c.unchanged) {
             EXPECT_TRUE(after == before) << "nothing drawn for it";
+        }
         if (const char* dir = std::getenv("QUORVEL_TEST_PICTURES"))
             after.save(QString::fromLocal8Bit(dir) + QStringLiteral("/handles-") + QString::number(&c - cases) + ".png");
         canvas->selectNone();

@@ -253,7 +253,14 @@ void View::setNeedsDisplayInRect(const Rect& r)
     const Point residual = pixelResidual();
     if (const auto rect = displayRect(r.offsetBy(-residual.x, -residual.y), Rect(0, 0, width(), height()))) {
         displayRequested(*rect);
-        update(*rect);
+        // Qt unites each rect into the widget's pending region at a cost that grows with the region's
+        // pieces, so thousands of scattered rects before one paint (a page's shapes deleted) cost their
+        // square. Past a few hundred, what is pending is asked for as one rect about them all.
+        pendingBounds_ |= *rect;
+        if (++pendingRects_ <= maxPendingRects)
+            update(*rect);
+        else
+            update(pendingBounds_);
     }
 }
 
@@ -438,6 +445,11 @@ void View::dispatchFlagsIfChanged(const Event& cause, ModifierFlags flags)
 bool View::event(QEvent* e)
 {
     switch (e->type()) {
+    case QEvent::Paint:
+        // The paint takes all that was pending.
+        pendingRects_ = 0;
+        pendingBounds_ = QRect();
+        break;
     case QEvent::ShortcutOverride: {
         auto* key = static_cast<QKeyEvent*>(e);
         if (consumesKeyEquivalent(Event::fromKey(*key))) {

@@ -198,6 +198,10 @@ private:
     unsigned autoresizingMask_ = NotSizable;
     DelayedCall pendingLayout_;
     DelayedCallOwner delayedCalls_;
+    // The rects asked for since the last paint, and their bounds (setNeedsDisplayInRect).
+    static constexpr int maxPendingRects = 256;
+    int pendingRects_ = 0;
+    QRect pendingBounds_;
 };
 
 } // namespace pf
