@@ -226,6 +226,36 @@ TEST(ViewTest, AHugeRedisplayRepaintsTheViewOnce)
     EXPECT_EQ(view.painted, QRegion(0, 50, 300, 11));
 }
 
+TEST(ViewTest, ScatteredRedisplaysRepaintTheirPiecesOrWhenThousandsOneRectAboutThem)
+{
+    PaintRecordingView view(pf::Rect(0, 0, 800, 600));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    // A square of 2 x 2 pixels on a grid of 20: none touches another.
+    const auto ask = [&view](int count, QRegion& asked) {
+        for (int i = 0; i < count; ++i) {
+            const QRect r(20 * (i % 40) + 3, 20 * (i / 40 % 30) + 5, 2, 2);
+            asked += r;
+            view.setNeedsDisplayInRect(pf::Rect::fromQt(QRectF(r)));
+        }
+    };
+    for (const int count : {30, 1200, 30}) {
+        SCOPED_TRACE(count);
+        view.painted = QRegion();
+        QRegion asked;
+        ask(count, asked);
+        QCoreApplication::processEvents();
+        // Nothing asked for is left unpainted; a few are painted as they are, thousands as one rect
+        // about them all (and the next paint's pieces are their own again).
+        EXPECT_TRUE(asked.subtracted(view.painted).isEmpty());
+        if (count > 256)
+            EXPECT_EQ(view.painted, QRegion(asked.boundingRect()));
+        else
+            EXPECT_EQ(view.painted, asked);
+    }
+}
+
 TEST(ViewTest, AScrolledDocumentMapsPointsAcrossItsRoundedPlacement)
 {
     pf::ScrollView scroll;
