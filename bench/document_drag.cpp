@@ -112,11 +112,14 @@ struct DragWindow {
         clock.advance(std::chrono::milliseconds(16));
         QCoreApplication::processEvents();
     }
+    // Turns of the event loop, which also delete the objects handed to deleteLater outside any event (the
+    // closed window, with its page): processEvents() alone leaves them to a loop that never runs here.
     void settle()
     {
         for (int i = 0; i < 3; ++i) {
             clock.advance(std::chrono::milliseconds(16));
             QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
 

@@ -22,7 +22,9 @@
 // BM_DocumentWindowMemory reports what a document of 10,000 or 20,000 shapes holds in the program as a
 // user has it: opened from its package into a shown window, the page drawn once, the outline and the
 // page's tab filled. Counters: heap (mallinfo) and resident kilobytes per shape beyond the program with an
-// empty window.
+// empty window; once the window is closed, whether the page is gone (page_freed, 1) and the heap per shape
+// still held (left: only the drawing's bounded caches, the gradient rows kept for the next frames, about
+// 0.3 KB a shape of this mix).
 #include "app/AppDelegate.h"
 #include "app/AppWindowController.h"
 #include "app/Document.h"
@@ -173,12 +175,16 @@ struct UndoWindow {
         window->menuAction(QString::fromLatin1(command))->trigger();
         step();
     }
-    // The clock 16 ms on, then the events and delayed calls due, the paint among them.
+    // The clock 16 ms on, then the events and delayed calls due, the paint among them. A turn of the
+    // program's event loop also deletes the objects handed to deleteLater (a closed window, with its
+    // page); processEvents() leaves those posted outside any event, as the calls here are, to a loop that
+    // never runs in a benchmark.
     void step()
     {
         clock.advance(std::chrono::milliseconds(16));
         pf::drainMainQueue();
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void settle()
     {
@@ -343,7 +349,8 @@ double residentKilobytes()
 void BM_DocumentWindowMemory(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    double heap = 0, resident = 0;
+    double heap = 0, resident = 0, left = 0;
+    bool freed = false;
     // Outlives the window that writes the package.
     const QTemporaryDir keep;
     for (auto _ : state) {
@@ -383,12 +390,18 @@ void BM_DocumentWindowMemory(benchmark::State& state)
         malloc_trim(0);
         heap = (heapKilobytes() - heapBefore) / count;
         resident = (residentKilobytes() - residentBefore) / count;
+        const std::weak_ptr<Composition> page = w.page;
         w.closeAll();
+        malloc_trim(0);
+        left = (heapKilobytes() - heapBefore) / count;
+        freed = page.expired();
         QDir(package).removeRecursively();
         state.ResumeTiming();
     }
     state.counters["heap_KB_per_shape"] = heap;
     state.counters["resident_KB_per_shape"] = resident;
+    state.counters["left_KB_per_shape"] = left;
+    state.counters["page_freed"] = freed;
 }
 
 } // namespace

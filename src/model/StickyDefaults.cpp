@@ -29,6 +29,13 @@ void switchOffStickySettingForProcess()
     settingOffForProcess.store(true, std::memory_order_relaxed);
 }
 
+ProcessSwitchRestorer::ProcessSwitchRestorer() : wasOff_(settingOffForProcess.load(std::memory_order_relaxed)) {}
+
+ProcessSwitchRestorer::~ProcessSwitchRestorer()
+{
+    settingOffForProcess.store(wasOff_, std::memory_order_relaxed);
+}
+
 WithoutSetting::WithoutSetting()
 {
     ++settingDisabled;

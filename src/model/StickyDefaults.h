@@ -37,6 +37,20 @@ public:
     WithoutSettingOrGetting& operator=(const WithoutSettingOrGetting&) = delete;
 };
 
+// The process-wide switch as it is when the guard is made, put back when it ends: previews made in a
+// program that goes on editing documents (the tests of both in one program) leave its users' style as
+// they found it.
+class [[nodiscard]] ProcessSwitchRestorer {
+public:
+    ProcessSwitchRestorer();
+    ~ProcessSwitchRestorer();
+    ProcessSwitchRestorer(const ProcessSwitchRestorer&) = delete;
+    ProcessSwitchRestorer& operator=(const ProcessSwitchRestorer&) = delete;
+
+private:
+    bool wasOff_;
+};
+
 template <class F>
 decltype(auto) doWithoutStickySetting(F&& f)
 {

@@ -24,13 +24,13 @@ namespace {
 void registerKinds()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        registerControlKinds(pf::ClassRegistry::shared());
-        // A brush read without its path shows nothing in a preview, not the library's sample.
-        Brush::setLoadsSamplePath(false);
-        // A preview never changes the user's style: the shapes it reads write no sticky defaults.
-        StickyDefaults::switchOffStickySettingForProcess();
-    });
+    std::call_once(once, [] { registerControlKinds(pf::ClassRegistry::shared()); });
+    // The process's switches at every request, not once: a host that puts them back between requests
+    // still gets previews of what the files hold.
+    // A brush read without its path shows nothing in a preview, not the library's sample.
+    Brush::setLoadsSamplePath(false);
+    // A preview never changes the user's style: the shapes it reads write no sticky defaults.
+    StickyDefaults::switchOffStickySettingForProcess();
 }
 
 // Reading pages fills process-wide caches (the kinds' kept keys and sticky readings, the settings store):

@@ -8,6 +8,7 @@
 #include "controls/ControlKinds.h"
 #include "geometry/QVPropertyList.h"
 #include "model/Rectangle.h"
+#include "model/StickyDefaults.h"
 #include "model/UserDefaults.h"
 #include "platform/docs/PackageWriter.h"
 #include "platform/foundation/ClassRegistry.h"
@@ -15,6 +16,7 @@
 #include "platform/foundation/UserDefaultsStore.h"
 #include "platform/kit/Services.h"
 #include "quicklook/PreviewGenerator.h"
+#include "shapes/Brush.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -297,6 +299,10 @@ TEST_F(DocumentPackageTest, ACountOfAMissingPictureIsLeftOutAtTheNextSave)
               "MISSING-PICTURE");
     EXPECT_EQ(entriesOf(package + "/Resources"), QStringList{fixturePicture});
 
+    // A preview switches brush samples and sticky setting off for the process: the tests after this one
+    // edit documents with the program's own.
+    const StickyDefaults::ProcessSwitchRestorer stickySwitch;
+    const bool brushSamples = Brush::loadsSamplePath();
     struct Delivered {
         QByteArray pdf;
     } delivered;
@@ -306,6 +312,10 @@ TEST_F(DocumentPackageTest, ACountOfAMissingPictureIsLeftOutAtTheNextSave)
             static_cast<Delivered*>(host)->pdf = QByteArray(bytes, qsizetype(length));
         }};
     EXPECT_EQ(generatePreview(&request, QFile::encodeName(package).constData()), PF_S_OK);
+    // Switched off at every request, also after they were put back.
+    EXPECT_FALSE(StickyDefaults::isStickySettingEnabled());
+    EXPECT_FALSE(Brush::loadsSamplePath());
+    Brush::setLoadsSamplePath(brushSamples);
     EXPECT_TRUE(delivered.pdf.startsWith("%PDF"));
 }
 

@@ -7,6 +7,7 @@
 #include "model/Group.h"
 #include "model/ShapeClass.h"
 #include "model/ShapesBuiltAhead.h"
+#include "model/StickyDefaults.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -20,7 +21,12 @@ namespace {
 class DocumentStickyReadTest : public DocumentFixture {
 protected:
     static void SetUpTestSuite() { registerControlKinds(pf::ClassRegistry::shared()); }
-    void SetUp() override { setUpDocuments(); }
+    void SetUp() override
+    {
+        // A preview switches sticky setting off for its process; a test that makes one puts it back.
+        ASSERT_TRUE(StickyDefaults::isStickySettingEnabled()) << "sticky setting was left off for the process";
+        setUpDocuments();
+    }
     void TearDown() override
     {
         ShapeClass::setStickyWritesHeld(true);
@@ -157,9 +163,6 @@ void compareReads(bool firstHeld, bool firstAhead, bool secondHeld, bool secondA
 
 TEST_F(DocumentStickyReadTest, HeldStickyWritesLeaveTheSameShapesAndSettingsAsWritesMadeAtOnce)
 {
-    // A preview made earlier in this process switches sticky setting off for good: nothing to compare.
-    if (!StickyDefaults::isStickySettingEnabled())
-        GTEST_SKIP() << "sticky setting is off for this process";
     compareReads(false, false, true, false, [](const Outcome& atOnce, const Outcome& held) {
         EXPECT_EQ(QString::fromUtf8(held.pages), QString::fromUtf8(atOnce.pages));
         EXPECT_EQ(QString::fromUtf8(held.settings), QString::fromUtf8(atOnce.settings));
@@ -177,8 +180,6 @@ TEST_F(DocumentStickyReadTest, HeldStickyWritesLeaveTheSameShapesAndSettingsAsWr
 // begins another thread's part it reads there other values than in turn, and is made again.
 TEST_F(DocumentStickyReadTest, ShapesMadeAheadLeaveTheSameShapesAndSettingsAsShapesMadeInTurn)
 {
-    if (!StickyDefaults::isStickySettingEnabled())
-        GTEST_SKIP() << "sticky setting is off for this process";
     compareReads(true, false, true, true, [](const Outcome& inTurn, const Outcome& ahead) {
         EXPECT_EQ(QString::fromUtf8(ahead.pages), QString::fromUtf8(inTurn.pages));
         EXPECT_EQ(QString::fromUtf8(ahead.settings), QString::fromUtf8(inTurn.settings));

@@ -1,0 +1,208 @@
+// A document window closed by the user takes its document with it: once the event loop has turned, the
+// document, its pages, their shapes and the window itself are gone, whatever the user did in it before
+// (drawing, selecting, moving, undoing, typing, saving). What a closed window keeps, a long session of
+// opening and closing keeps many times over.
+#include "app/AppDelegate.h"
+#include "app/AppWindowController.h"
+#include "app/DocumentFixture.h"
+#include "app/UserScripts.h"
+#include "canvas/Canvas.h"
+#include "canvas/CanvasFieldEditorTextView.h"
+#include "model/Composition.h"
+#include "model/Rectangle.h"
+#include "model/Shape.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/kit/Window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
+#include <QThreadPool>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class NoScripts : public ScriptRunner {
+public:
+    void run(const QString&, std::function<void(const ScriptResult&)> done) override { done({}); }
+};
+
+// The program's window, with its inspector and outline, under the application, as main() makes them.
+class DocumentWindowCloseTest : public BasicDocumentWindowFixture<DocumentController> {
+protected:
+    void SetUp() override
+    {
+        BasicDocumentWindowFixture::SetUp();
+        AppWindowController::installInspector();
+        AppWindowController::installOutline();
+        application = std::make_unique<Application>(&controller, dir.filePath("data"), std::make_unique<NoScripts>());
+        package = copyFixturePackage();
+    }
+    void TearDown() override
+    {
+        CanvasWindowController::setInspectorMaker(nullptr);
+        CanvasWindowController::setOutlineMaker(nullptr);
+        BasicDocumentWindowFixture::TearDown();
+        application.reset();
+    }
+
+    // Turns of the event loop, the clock on and the background work done: nothing is called here that the
+    // loop would not call (no deferred deletion is forced).
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            clock.advance(std::chrono::milliseconds(200));
+            QThreadPool::globalInstance()->waitForDone();
+            pf::drainMainQueue();
+            QApplication::processEvents();
+        }
+    }
+    void mouse(Canvas& canvas, QEvent::Type type, const pf::Point& pagePoint)
+    {
+        const QPointF local = canvas.convertPointFromComposition(pagePoint).toQt();
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, local, canvas.mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, {});
+        e.setTimestamp(milliseconds += 5000);
+        QCoreApplication::sendEvent(&canvas, &e);
+    }
+    // A menu item chosen with the pointer: its action runs from the event loop.
+    void choose(AppWindowController& window, const char* command)
+    {
+        QAction* action = window.menuAction(QString::fromLatin1(command));
+        ASSERT_NE(action, nullptr) << command;
+        QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+        settle();
+    }
+
+    // Everything the window showed, held weakly.
+    struct Held {
+        std::weak_ptr<pf::Document> document;
+        std::vector<std::weak_ptr<Shape>> pagesAndShapes;
+        QPointer<QWidget> window;
+        QPointer<Canvas> canvas;
+    };
+
+    // The fixture opened in its window with 300 more shapes, then what a user does: a rectangle drawn
+    // with the tool, a click, Select All, a move by the arrow key undone and redone, a text typed into a
+    // shape, a Save. The text stays open when `typing`.
+    Held work(AppWindowController*& window, bool typing)
+    {
+        Held held;
+        QString error;
+        auto opened = controller.openDocumentAtPath(package, &error);
+        EXPECT_TRUE(opened) << error.toStdString();
+        if (!opened)
+            return held;
+        held.document = opened;
+        settle();
+        window = static_cast<AppWindowController*>(static_cast<Document&>(*opened).canvasWindowController().get());
+        opened.reset();
+        showForInput(*window);
+        Canvas& canvas = *window->canvasView();
+        const std::shared_ptr<Composition> page = window->selectedComposition();
+        for (int i = 0; i < 300; ++i)
+            page->addShape(Shape::make<Rectangle>(pf::Rect((i % 20) * 24.0 + 400, (i / 20) * 24.0 + 40, 18, 18)));
+        settle();
+
+        const std::size_t before = page->children().size();
+        QTest::keyClick(&canvas, Qt::Key_R);
+        settle();
+        mouse(canvas, QEvent::MouseButtonPress, pf::Point(30, 300));
+        for (int i = 1; i <= 4; ++i)
+            mouse(canvas, QEvent::MouseMove, pf::Point(30 + 20.0 * i, 300 + 15.0 * i));
+        mouse(canvas, QEvent::MouseButtonRelease, pf::Point(110, 360));
+        settle();
+        EXPECT_EQ(page->children().size(), before + 1);
+        mouse(canvas, QEvent::MouseButtonPress, pf::Point(409, 49));
+        mouse(canvas, QEvent::MouseButtonRelease, pf::Point(409, 49));
+        settle();
+        choose(*window, "selectAll");
+        QTest::keyClick(&canvas, Qt::Key_Right);
+        settle();
+        choose(*window, "undo");
+        choose(*window, "redo");
+        canvas.beginEditingTextIn(*page->children().back());
+        canvas.fieldEditor().insertText(QStringLiteral("typed"));
+        settle();
+        if (!typing) {
+            canvas.stopEditingText();
+            settle();
+        }
+        choose(*window, "save");
+        EXPECT_FALSE(window->TKMainWindowController::document()->isDocumentEdited());
+        EXPECT_EQ(canvas.isEditingText(), typing);
+
+        EXPECT_FALSE(window->windowUndoManager()->canRedo());
+        EXPECT_TRUE(window->windowUndoManager()->canUndo());
+        for (const auto& model : window->tabModels()) {
+            auto shown = std::dynamic_pointer_cast<Composition>(model->representedObject());
+            EXPECT_TRUE(shown);
+            if (!shown)
+                continue;
+            held.pagesAndShapes.push_back(shown);
+            for (const auto& shape : shown->children())
+                held.pagesAndShapes.push_back(shape);
+        }
+        EXPECT_GT(held.pagesAndShapes.size(), 300u);
+        held.window = window->windowWidget();
+        held.canvas = &canvas;
+        return held;
+    }
+
+    pf::VirtualClock clock;
+    std::unique_ptr<Application> application;
+    QString package;
+    unsigned long milliseconds = 0;
+};
+
+// Each way a user closes the window, one after another on the same package, as in a long session.
+TEST_F(DocumentWindowCloseTest, AClosedWindowLeavesNothingOfItsDocumentBehind)
+{
+    struct Way {
+        const char* name;
+        bool typing;
+        std::function<void(AppWindowController&)> close;
+    };
+    const Way ways[] = {
+        {"File > Close", false, [this](AppWindowController& w) { choose(w, "close"); }},
+        {"the window's close button", false,
+         [this](AppWindowController& w) {
+             QCoreApplication::postEvent(w.windowWidget()->windowHandle(), new QCloseEvent);
+             settle();
+         }},
+        {"File > Close while a text is typed", true,
+         [this](AppWindowController& w) { choose(w, "close"); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        AppWindowController* window = nullptr;
+        Held held = work(window, way.typing);
+        ASSERT_TRUE(window);
+        ASSERT_FALSE(held.document.expired());
+        way.close(*window);
+        window = nullptr;
+        settle();
+
+        EXPECT_TRUE(controller.documents().empty());
+        EXPECT_TRUE(held.document.expired()) << "held " << held.document.use_count() << " times";
+        std::size_t kept = 0;
+        for (const auto& shape : held.pagesAndShapes)
+            kept += !shape.expired();
+        EXPECT_EQ(kept, 0u) << "of " << held.pagesAndShapes.size() << " pages and shapes";
+        EXPECT_TRUE(held.window.isNull());
+        EXPECT_TRUE(held.canvas.isNull());
+    }
+}
+
+} // namespace
