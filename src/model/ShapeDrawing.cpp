@@ -279,6 +279,9 @@ pf::Rect Shape::paintedRectAbout(const pf::Rect& base, bool byJoins) const
         stroke += 2.0;
     else if (strokeType_ != 3)
         stroke = std::min(stroke, std::fabs(strokeLineWidth_) / 2 * strokeReachFactor(path(), strokeLineCap_, strokeLineJoin_));
+    // A stroke thinner than a pixel on screen is drawn a pixel wide.
+    if (strokeType_ != 3 && strokeLineWidth_ > 0)
+        stroke = std::max(stroke, pixel / 2);
     const pf::Rect outline = boundingRect();
     const pf::Rect stroked = QVRectIsZero(outline) ? outline : QVRectOutset(outline, stroke, stroke);
     const pf::Rect r = paintBoundsAbout(QVCombineRects(base, stroked), 0.0);

@@ -1,6 +1,6 @@
 // A shape's redisplay rect and its far tighter painted rect must hold everything it paints on screen, or a
 // move or a restyle leaves trails: every kind, filtered, shadowed, with text and turned, with a selection's
-// or a snap's halo, made in the style a heavily styled one left, at three zooms.
+// or a snap's halo, made in the style a heavily styled one left, at four zooms.
 #include "canvas/support/CanvasFixture.h"
 #include "support/HeavyStyle.h"
 
@@ -48,7 +48,7 @@ TEST_F(CanvasDrawingDirtyRectTest, EveryKindPaintsInsideItsDirtyRectOnScreen)
     for (const auto& child : Composition::Children(page->children()))
         if (child->isSavable())
             page->removeShape(child);
-    for (const double zoom : {0.5, 1.0, 2.0}) {
+    for (const double zoom : {0.25, 0.5, 1.0, 2.0}) {
         page->setOverrideZoomScale(zoom);
         canvas->updateForZoomScale();
         for (const ShapeClass* kind : pf::ClassRegistry::shared().classesOfKind<ShapeClass>()) {
