@@ -312,6 +312,9 @@ public:
     // hook: the band a text occupies in the text rect: full width, measured height, placed by the vertical
     // alignment; the zero rect for hidden text and unknown alignments (ShapeText.cpp).
     virtual pf::Rect horizontalTextRectForText(const pf::AttributedString& text) const;
+    // hook: what the text layer paints: the band with the letters' overhang, turned with the shape, and
+    // the shadow it casts while shown; the zero rect without text.
+    virtual pf::Rect textPaintedRect() const;
 
     // Hit tests. A hidden shape and a frame under one point on a side contain nothing; the path's
     // winding rule decides.
@@ -871,8 +874,8 @@ private:
     void noteChangeToSelection() const;
     // setNeedsDisplay, keeping the look stamp when moved.
     void setNeedsDisplayMoved(bool moved);
-    // r with the text band and the filtered square turned with the shape, grown by reach and by what
-    // shadows spread.
+    // r with the filtered square turned with the shape, grown by reach and by what the fill and stroke
+    // shadows spread, and what the text paints.
     pf::Rect paintBoundsAbout(pf::Rect r, double reach) const;
     // How far any stroke of the shape reaches beyond its outline, as the miter limit lets it.
     double strokeReachByLimit() const;
@@ -885,6 +888,12 @@ protected:
     pf::Rect paintedRectFor(bool byJoins) const;
     // The same about base in place of the render rect.
     pf::Rect paintedRectAbout(const pf::Rect& base, bool byJoins) const;
+    // r with the shadow it casts: moved by the offset (y down) and spread by the blur. Shadows are cast
+    // unturned, whatever the shape's rotation.
+    static pf::Rect withShadowCast(const pf::Rect& r, double offsetX, double offsetY, double blur);
+    // The same for a shadow that text attributes carry: it is laid in the context's base units, which the
+    // zoom does not scale, so in page points it grows as the page is zoomed out.
+    pf::Rect withTextShadowCast(const pf::Rect& r, double offsetX, double offsetY, double blur) const;
     // Whether the outline was left for first use and is still to be made.
     bool outlinePending() const { return pathPending_; }
 private:

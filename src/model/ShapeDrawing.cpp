@@ -237,50 +237,75 @@ pf::Rect Shape::haloRect() const
     });
 }
 
+pf::Rect Shape::textPaintedRect() const
+{
+    if (!hasText())
+        return pf::Rect::zero();
+    // No band (hidden text) paints nothing, rather than a rect about the origin.
+    const pf::Rect band = horizontalTextRectForText(*attributedText());
+    if (QVRectIsZero(band))
+        return band;
+    // The letters' ink may pass the band a little.
+    const pf::Rect inked = boundingRectForFrame(QVRectOutset(band, 2.0, 2.0));
+    return textShadowHidden() ? inked : withTextShadowCast(inked, textShadowOffsetX_, textShadowOffsetY_, textShadowBlur_);
+}
+
+pf::Rect Shape::withShadowCast(const pf::Rect& r, double offsetX, double offsetY, double blur)
+{
+    // Three box blurs of sigma = blur / 2 spread at most one and a half blurs; a unit more for the
+    // antialiased edges of what casts it.
+    const double spread = 1.5 * std::fabs(blur) + 1.0;
+    const pf::Rect cast = QVRectOutset(r.offsetBy(offsetX, offsetY), spread, spread);
+    return QVRectIsValid(cast) ? QVCombineRects(r, cast) : r;
+}
+
+pf::Rect Shape::withTextShadowCast(const pf::Rect& r, double offsetX, double offsetY, double blur) const
+{
+    const double scale = currentScale();
+    const double toPage = std::isfinite(scale) && scale > 0 ? 1.0 / scale : 1.0;
+    return withShadowCast(r, offsetX * toPage, offsetY * toPage, blur * toPage);
+}
+
 pf::Rect Shape::paintedRectFor(bool byJoins) const { return paintedRectAbout(renderRect(), byJoins); }
 
 pf::Rect Shape::paintedRectAbout(const pf::Rect& base, bool byJoins) const
 {
     // The outline with its stroke as its sharpest join and caps reach, within what paintBounds allows
     // (and that, with its margin, when the kind paints more than its outline).
+    const double scale = currentScale();
+    const double pixel = std::isfinite(scale) && scale > 0 ? 1.0 / scale : 1.0;
     double stroke = strokeReachByLimit();
     if (!byJoins)
         stroke += 2.0;
     else if (strokeType_ != 3)
         stroke = std::min(stroke, std::fabs(strokeLineWidth_) / 2 * strokeReachFactor(path(), strokeLineCap_, strokeLineJoin_));
+    // A stroke thinner than a pixel on screen is drawn a pixel wide.
+    if (strokeType_ != 3 && strokeLineWidth_ > 0)
+        stroke = std::max(stroke, pixel / 2);
     const pf::Rect outline = boundingRect();
     const pf::Rect stroked = QVRectIsZero(outline) ? outline : QVRectOutset(outline, stroke, stroke);
     const pf::Rect r = paintBoundsAbout(QVCombineRects(base, stroked), 0.0);
     // The canvas's half-point shift at small zooms, and a pixel of antialiasing.
-    const double scale = currentScale();
-    const double slack = 0.5 + (std::isfinite(scale) && scale > 0 ? 1.0 / scale : 1.0);
+    const double slack = 0.5 + pixel;
     return QVRectIsZero(r) ? r : QVRectOutset(r, slack, slack);
 }
 
 pf::Rect Shape::paintBoundsAbout(pf::Rect r, double reach) const
 {
-    // The text band and the filtered square are laid out unrotated and drawn turned with the shape; the
-    // letters' ink may pass the band a little.
-    const bool turned = rotationAngle_ != 0;
-    const pf::AffineTransform turn = turned ? rotationTransform(rotationAngle_) : pf::AffineTransform();
-    if (hasText())
-        if (const pf::Rect band = horizontalTextRectForText(*attributedText()); !QVRectIsZero(band)) {
-            const pf::Rect inked = QVRectOutset(band, 2.0, 2.0);
-            r = QVCombineRects(r, turned ? turn.apply(inked) : inked);
-        }
-    if (turned && hasContentFilters()) {
+    // The filtered square is laid out unrotated and drawn turned with the shape.
+    if (rotationAngle_ != 0 && hasContentFilters()) {
         const pf::Rect content = contentRect();
         const pf::Size square = offscreenImageRect().size;
-        r = QVCombineRects(r, turn.apply(QVRectAroundPoint(QVRectGetMidMidPoint(content), square.width, square.height)));
+        r = QVCombineRects(r, rotationTransform(rotationAngle_).apply(QVRectAroundPoint(QVRectGetMidMidPoint(content), square.width, square.height)));
     }
     // A blur spreads about one and a half times its radius (three box blurs of sigma = blur / 2).
     const auto spread = [](bool hidden, double blur, double dx, double dy) {
         return hidden ? 0.0 : 1.5 * std::fabs(blur) + std::fabs(dx) + std::fabs(dy) + 1.0;
     };
-    reach += std::max({spread(fillShadowHidden_, fillShadowBlur_, fillShadowOffsetX_, fillShadowOffsetY_),
-                       spread(strokeShadowHidden_, strokeShadowBlur_, strokeShadowOffsetX_, strokeShadowOffsetY_),
-                       spread(!hasText() || textShadowHidden_, textShadowBlur_, textShadowOffsetX_, textShadowOffsetY_)});
-    return QVRectOutset(r, reach, reach);
+    reach += std::max(spread(fillShadowHidden_, fillShadowBlur_, fillShadowOffsetX_, fillShadowOffsetY_),
+                      spread(strokeShadowHidden_, strokeShadowBlur_, strokeShadowOffsetX_, strokeShadowOffsetY_));
+    // The text casts its own shadow, if any, and no other.
+    return QVCombineRects(QVRectOutset(r, reach, reach), textPaintedRect());
 }
 
 void Shape::drawInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty)

@@ -326,19 +326,8 @@ pf::Rect Shape::calcDirtyRect() const
                + 4.0 + 10.0;
     if (strokeLineJoin_ == 0)
         m += 3.0 * strokeLineWidth_;
-    pf::Rect r = QVRectOutset(QVCombineRects(frame_, boundingRect()), m, m);
-    if (hasText()) {
-        pf::Rect t = horizontalTextRectForText(*attributedText());
-        // No band (hidden text) adds nothing, rather than a rect about the origin.
-        if (!QVRectIsZero(t)) {
-            if (!textShadowHidden_) {
-                const double g = std::max(std::fabs(textShadowOffsetX_), std::fabs(textShadowOffsetY_)) + textShadowBlur_ + 2.0;
-                t = QVRectOutset(t, g, g);
-            }
-            r = r.united(t);
-        }
-    }
-    return r;
+    const pf::Rect r = QVRectOutset(QVCombineRects(frame_, boundingRect()), m, m);
+    return QVCombineRects(r, textPaintedRect());
 }
 
 pf::Rect Shape::filteredDirtyRect() const
@@ -357,16 +346,7 @@ pf::Rect Shape::filteredDirtyRect() const
     const double g = std::max(spread(fillShadowBlur_, fillShadowOffsetX_, fillShadowOffsetY_),
                               spread(strokeShadowBlur_, strokeShadowOffsetX_, strokeShadowOffsetY_))
                    + 2.0;
-    r = QVRectOutset(r, g, g);
-    if (hasText()) {
-        pf::Rect t = horizontalTextRectForText(*attributedText());
-        if (!QVRectIsZero(t)) {
-            const double tg = 1.5 * std::fabs(textShadowBlur_) + std::fabs(textShadowOffsetX_) + std::fabs(textShadowOffsetY_) + 2.0;
-            t = QVRectOutset(t, tg, tg);
-            r = QVCombineRects(r, turned ? turn.apply(t) : t);
-        }
-    }
-    return r;
+    return QVCombineRects(QVRectOutset(r, g, g), textPaintedRect());
 }
 
 const pf::Rect& Shape::dirtyRect() const

@@ -3,6 +3,7 @@
 #include "geometry/QVRect.h"
 #include "platform/graphics/GraphicsContext.h"
 
+#include <algorithm>
 #include <cmath>
 
 // ---- class ----
@@ -175,16 +176,33 @@ pf::Rect ResizeText::horizontalTextRectForText(const pf::AttributedString& text)
     return QVRectRound(QVRectOutset(band, 2, 2).offsetBy(0, 1));
 }
 
-pf::Rect ResizeText::calcDirtyRect() const
+pf::Rect ResizeText::textPaintedRect() const
 {
-    const pf::Rect r = Text::calcDirtyRect();
-    if (QVRectIsZero(r) || !hasText() || fillShadowHidden() || stroke1Enabled())
-        return r;
+    if (!hasText())
+        return pf::Rect::zero();
     const pf::Rect band = horizontalTextRectForText(*attributedText());
     if (QVRectIsZero(band))
-        return r;
-    const double g = std::max(std::fabs(fillShadowOffsetX()), std::fabs(fillShadowOffsetY())) + std::fabs(fillShadowBlur()) + 2.0;
-    return QVCombineRects(r, QVRectOutset(band, g, g));
+        return band;
+    // Every glyph outline lies within the letters' ink, which may pass the band a little; the halo and the
+    // outline stroke them with round joins, and a stroke thinner than a pixel on screen is a pixel wide.
+    const double scale = currentScale();
+    const double pixel = std::isfinite(scale) && scale > 0 ? 1.0 / scale : 1.0;
+    const bool stroked = strokeType() != 3 && strokeLineWidth() > 0;
+    const bool halo = stroked && stroke1Enabled() && stroke1Color().has_value();
+    double width = 0;
+    if (halo)
+        width = 2 * strokeLineWidth() + static_cast<double>(borderLineWidthFor(attributedText()));
+    if (stroked && strokeColor())
+        width = std::max({width, strokeLineWidth() - 0.5, pixel});
+    const double reach = 2.0 + width / 2;
+    const pf::Rect inked = boundingRectForFrame(QVRectOutset(band, reach, reach));
+    // The letters carry the fill shadow unless a halo is shown; then the halo casts it (and, without
+    // fill, the outline), as every shape shadow, at the zoom.
+    if (fillShadowHidden())
+        return inked;
+    if (!textShadowHidden())
+        return withTextShadowCast(inked, fillShadowOffsetX(), fillShadowOffsetY(), fillShadowBlur());
+    return halo ? withShadowCast(inked, fillShadowOffsetX(), fillShadowOffsetY(), fillShadowBlur()) : inked;
 }
 
 void ResizeText::setEditText(const pf::AttributedString* text)
@@ -296,6 +314,11 @@ void ResizeText::clearBorderPaths()
     borderLineWidth_ = -1;
 }
 
+std::int64_t ResizeText::borderLineWidthFor(const pf::AttributedString* text)
+{
+    return text ? static_cast<std::int64_t>(std::sqrt(text->attributesAtIndex(0).fontOrDefault().pointSize())) + 5 : 1;
+}
+
 void ResizeText::gatherBorderPaths(const pf::Rect& band)
 {
     // Glyph outlines are the costly part of a redraw: keep them while the text and its band stay.
@@ -307,7 +330,7 @@ void ResizeText::gatherBorderPaths(const pf::Rect& band)
         return;
     borderBand_ = band;
     borderText_ = text ? *text : pf::AttributedString();
-    borderLineWidth_ = text ? static_cast<std::int64_t>(std::sqrt(text->attributesAtIndex(0).fontOrDefault().pointSize())) + 5 : 1;
+    borderLineWidth_ = borderLineWidthFor(text);
     // The layout the letters are drawn from (the container is at the band's size).
     if (const pf::TextLayout* layout = textLayoutManager().layout())
         borderPaths_ = layout->glyphOutlines(layout->glyphRange(), band.origin);

@@ -63,8 +63,9 @@ public:
     pf::Rect verticalTextRect() const override { return frame(); }
     // Always vertically centred, 2 larger on every side and 1 lower, on whole points.
     pf::Rect horizontalTextRectForText(const pf::AttributedString& text) const override;
-    // The base rect, with the band grown by the fill shadow that the text carries here.
-    pf::Rect calcDirtyRect() const override;
+    // The letters with their glyph outlines' strokes (halo and outline), turned with the shape, and the
+    // shadows cast by the letters or by the strokes.
+    pf::Rect textPaintedRect() const override;
     void setEditText(const pf::AttributedString* text) override;
     void setTextFont(const std::optional<pf::Font>& font) override;
     void setFrame(const pf::Rect& frame) override;
@@ -81,6 +82,8 @@ public:
     void clearBorderPaths();
 
 private:
+    // The halo's width over the two stroke widths: grows with the first font's size.
+    static std::int64_t borderLineWidthFor(const pf::AttributedString* text);
     void gatherBorderPaths(const pf::Rect& band);
     void drawTextStroke(pf::GraphicsContext& context, double lineWidth, const pf::Color& color);
     // Runs the inherited setter, then restyles the text (its shadow follows the style).

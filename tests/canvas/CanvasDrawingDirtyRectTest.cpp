@@ -1,6 +1,6 @@
 // A shape's redisplay rect and its far tighter painted rect must hold everything it paints on screen, or a
 // move or a restyle leaves trails: every kind, filtered, shadowed, with text and turned, with a selection's
-// or a snap's halo, at three zooms.
+// or a snap's halo, made in the style a heavily styled one left, at four zooms.
 #include "canvas/support/CanvasFixture.h"
 #include "support/HeavyStyle.h"
 
@@ -8,6 +8,7 @@
 #include "model/FilterSpec.h"
 #include "model/Parent.h"
 #include "model/ShapeClass.h"
+#include "model/StickyDefaults.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/graphics/PainterContext.h"
 
@@ -15,16 +16,29 @@
 
 namespace {
 
-void styleHeavily(Shape& shape, bool filtered)
-{
-    if (filtered) {
-        auto blur = FilterSpec::filterSpec();
-        blur->setType(1);
-        blur->setEnabled(true);
-        shape.setContentFilterSpecs({blur});
-    }
-    styleHeavily(shape);
-}
+// How a case's shape is made and styled, in the order the cases run: each kind's shapes made after its
+// heavily styled one take that style (the sticky defaults), the others are made as the library makes them.
+struct Look {
+    const char* name;
+    bool afterHeavy = false;
+    bool heavy = false;
+    bool filtered = false;
+    // The first border: a halo about a resizing text's glyphs.
+    bool border = false;
+    bool selected = false;
+    bool snapped = false;
+};
+
+const Look looks[] = {
+    {", plain"},
+    {", selected", false, false, false, false, true},
+    {", snapped", false, false, false, false, false, true},
+    {"", false, true},
+    // Text often reaches far beyond a frame made for the library's look.
+    {", made after a heavily styled one", true},
+    {", made after a heavily styled one, with a border", true, false, false, true},
+    {", filtered", false, true, true},
+};
 
 class CanvasDrawingDirtyRectTest : public CanvasFixture {};
 
@@ -34,27 +48,31 @@ TEST_F(CanvasDrawingDirtyRectTest, EveryKindPaintsInsideItsDirtyRectOnScreen)
     for (const auto& child : Composition::Children(page->children()))
         if (child->isSavable())
             page->removeShape(child);
-    for (const double zoom : {0.5, 1.0, 2.0}) {
+    for (const double zoom : {0.25, 0.5, 1.0, 2.0}) {
         page->setOverrideZoomScale(zoom);
         canvas->updateForZoomScale();
         for (const ShapeClass* kind : pf::ClassRegistry::shared().classesOfKind<ShapeClass>()) {
             if (kind->title().isEmpty() || kind->isSubclassOf(Parent::staticClass()))
                 continue;
-            // As the library makes it, with the halo a selection or a snap draws about it (the painted rect
-            // then holds the halo), heavily styled, and that filtered.
-            static const char* const styles[] = {", plain", "", ", filtered", ", selected", ", snapped"};
-            for (const int style : {0, 3, 4, 1, 2}) {
-                const bool filtered = style == 2;
-                const std::string what = kind->className().toStdString() + styles[style] + " at " + std::to_string(zoom);
-                auto shape = kind->libraryListItemShapeWithFrame({300, 250, 90, 56});
+            for (const Look& look : looks) {
+                const std::string what = kind->className().toStdString() + look.name + " at " + std::to_string(zoom);
+                const auto make = [&] { return kind->libraryListItemShapeWithFrame({300, 250, 90, 56}); };
+                auto shape = look.afterHeavy ? make() : StickyDefaults::doWithoutStickySettingOrGetting(make);
                 page->addShape(shape);
-                if (style == 1 || style == 2)
-                    styleHeavily(*shape, filtered);
+                if (look.filtered) {
+                    auto blur = FilterSpec::filterSpec();
+                    blur->setType(1);
+                    blur->setEnabled(true);
+                    shape->setContentFilterSpecs({blur});
+                }
+                if (look.heavy)
+                    styleHeavily(*shape);
+                // Not kept as the style to come: the next zoom's shapes made after a heavy one have none.
+                if (look.border)
+                    StickyDefaults::doWithoutStickySetting([&] { shape->setStroke1Enabled(true); });
                 canvas->selectNone();
-                if (style == 3)
-                    shape->setSelected(true);
-                if (style == 4)
-                    shape->setSnapped(true);
+                shape->setSelected(look.selected);
+                shape->setSnapped(look.snapped);
                 const pf::Rect p = canvas->pageDrawingRect();
                 const pf::AffineTransform pageToView{zoom, 0, 0, zoom, p.x(), p.y()};
                 // A picture well beyond what the shape can paint, so that nothing is cut off by its edges.

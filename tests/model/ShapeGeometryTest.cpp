@@ -235,31 +235,48 @@ TEST_F(ShapeGeometryTest, DerivedRectsAtZoomOneAndTwo)
     }
 }
 
-TEST_F(ShapeGeometryTest, DirtyRectTakesTheTextBandWithItsShadow)
+TEST_F(ShapeGeometryTest, DirtyRectTakesWhatTheTextPaints)
 {
-    auto label = Shape::make<TestLabel>(pf::Rect(100, 100, 50, 50));
-    label->setComposition(&page);
-    plainStroke(*label);
-    const pf::Rect plain(76, 76, 98, 98); // margin 24
-    label->setDirtyRectFlag();
-    EXPECT_EQ(label->dirtyRect(), plain);
+    // The band with the letters' overhang of 2, turned with the shape, and the shadow where it falls: moved
+    // by its offset and spread by one and a half blurs and 1, in the context's units, which the zoom does
+    // not scale (twice as far in page points at half zoom).
+    const struct {
+        double zoom;
+        bool shadow;
+        std::int64_t angle;
+        pf::Rect text;
+    } cases[] = {
+        {1, false, 0, pf::Rect(88, 118, 204, 14)},
+        {1, true, 0, pf::Rect(88, 111.5, 209.5, 20.5)},
+        {0.5, true, 0, pf::Rect(88, 106, 214, 26)},
+        // A quarter turn clockwise about the frame's centre (125, 125).
+        {1, false, 90, pf::Rect(118, 88, 14, 204)},
+    };
+    for (const auto& c : cases) {
+        page.zoom = c.zoom;
+        auto label = Shape::make<TestLabel>(pf::Rect(100, 100, 50, 50));
+        label->setComposition(&page);
+        plainStroke(*label);
+        // Margin: the handle's side (10 on screen) and 14.
+        const double m = 10 / c.zoom + 14;
+        const pf::Rect plain(100 - m, 100 - m, 50 + 2 * m, 50 + 2 * m);
+        label->setDirtyRectFlag();
+        EXPECT_EQ(label->dirtyRect(), plain);
 
-    label->setAttributedText(pf::AttributedString("text"));
-    label->band = pf::Rect(90, 120, 200, 10);
-    label->setTextShadowHidden(true);
-    label->setDirtyRectFlag();
-    EXPECT_EQ(label->dirtyRect(), plain.united(label->band));
-    // A shown text shadow widens the band by its reach and blur plus 2.
-    label->setTextShadowHidden(false);
-    label->setTextShadowOffsetX(3);
-    label->setTextShadowOffsetY(-4);
-    label->setTextShadowBlur(1);
-    label->setDirtyRectFlag();
-    EXPECT_EQ(label->dirtyRect(), plain.united(pf::Rect(83, 113, 214, 24)));
-    // No band adds nothing (not a rect about the page origin).
-    label->band = pf::Rect::zero();
-    label->setDirtyRectFlag();
-    EXPECT_EQ(label->dirtyRect(), plain);
+        label->setAttributedText(pf::AttributedString("text"));
+        label->band = pf::Rect(90, 120, 200, 10);
+        label->setRotationAngle(c.angle);
+        label->setTextShadowHidden(!c.shadow);
+        label->setTextShadowOffsetX(3);
+        label->setTextShadowOffsetY(-4);
+        label->setTextShadowBlur(1);
+        label->setDirtyRectFlag();
+        EXPECT_EQ(label->dirtyRect(), plain.united(c.text)) << c.zoom << " " << c.shadow << " " << c.angle;
+        // No band adds nothing (not a rect about the page origin).
+        label->band = pf::Rect::zero();
+        label->setDirtyRectFlag();
+        EXPECT_EQ(label->dirtyRect(), plain);
+    }
 }
 
 TEST_F(ShapeGeometryTest, StrokedRectIgnoresNoStrokeAndHairlines)
