@@ -227,6 +227,8 @@ public:
     virtual pf::Point adjustPoint() const;
     // The page's zoom scale; 1 without a page or when the page answers 0.
     double currentScale() const;
+    // Page points a pixel on screen spans at that scale (1 where the scale is unknown or degenerate).
+    double pagePointsPerPixel() const;
     // Handles keep 10 screen points.
     double handleSide() const;
     // The handle square on that corner of frameRectForCorners.

@@ -259,10 +259,15 @@ pf::Rect Shape::withShadowCast(const pf::Rect& r, double offsetX, double offsetY
     return QVRectIsValid(cast) ? QVCombineRects(r, cast) : r;
 }
 
-pf::Rect Shape::withTextShadowCast(const pf::Rect& r, double offsetX, double offsetY, double blur) const
+double Shape::pagePointsPerPixel() const
 {
     const double scale = currentScale();
-    const double toPage = std::isfinite(scale) && scale > 0 ? 1.0 / scale : 1.0;
+    return std::isfinite(scale) && scale > 0 ? 1.0 / scale : 1.0;
+}
+
+pf::Rect Shape::withTextShadowCast(const pf::Rect& r, double offsetX, double offsetY, double blur) const
+{
+    const double toPage = pagePointsPerPixel();
     return withShadowCast(r, offsetX * toPage, offsetY * toPage, blur * toPage);
 }
 
@@ -272,8 +277,7 @@ pf::Rect Shape::paintedRectAbout(const pf::Rect& base, bool byJoins) const
 {
     // The outline with its stroke as its sharpest join and caps reach, within what paintBounds allows
     // (and that, with its margin, when the kind paints more than its outline).
-    const double scale = currentScale();
-    const double pixel = std::isfinite(scale) && scale > 0 ? 1.0 / scale : 1.0;
+    const double pixel = pagePointsPerPixel();
     double stroke = strokeReachByLimit();
     if (!byJoins)
         stroke += 2.0;

@@ -185,8 +185,7 @@ pf::Rect ResizeText::textPaintedRect() const
         return band;
     // Every glyph outline lies within the letters' ink, which may pass the band a little; the halo and the
     // outline stroke them with round joins, and a stroke thinner than a pixel on screen is a pixel wide.
-    const double scale = currentScale();
-    const double pixel = std::isfinite(scale) && scale > 0 ? 1.0 / scale : 1.0;
+    const double pixel = pagePointsPerPixel();
     const bool stroked = strokeType() != 3 && strokeLineWidth() > 0;
     const bool halo = stroked && stroke1Enabled() && stroke1Color().has_value();
     double width = 0;
