@@ -314,9 +314,11 @@ public:
     // hook: the band a text occupies in the text rect: full width, measured height, placed by the vertical
     // alignment; the zero rect for hidden text and unknown alignments (ShapeText.cpp).
     virtual pf::Rect horizontalTextRectForText(const pf::AttributedString& text) const;
-    // hook: what the text layer paints: the band with the letters' overhang, turned with the shape, and
-    // the shadow it casts while shown; the zero rect without text.
-    virtual pf::Rect textPaintedRect() const;
+    // What the text layer paints (textPaintedRectAbout its band); the zero rect without text or band.
+    pf::Rect textPaintedRect() const;
+    // hook: what the text laid in `band` paints: the band with the letters' overhang, turned with the
+    // shape, and the shadow it casts while shown.
+    virtual pf::Rect textPaintedRectAbout(const pf::Rect& band) const;
 
     // Hit tests. A hidden shape and a frame under one point on a side contain nothing; the path's
     // winding rule decides.

@@ -231,7 +231,7 @@ pf::Rect Shape::haloRect() const
     const double halfWidth = std::fabs(haloLineWidth(*this)) / 2;
     return withHaloOutline(*this, rotationAngle_, [&](const pf::Path& outline) {
         const double factor = strokeReachFactor(outline, std::clamp(strokeLineCap_, 0, 2), std::clamp(strokeLineJoin_, 0, 2));
-        const double reach = halfWidth * factor + 0.5 + 1.0 / scale;
+        const double reach = halfWidth * factor + 0.5 + pagePointsPerPixel();
         const pf::Rect bounds = outline.controlPointBounds();
         return std::isfinite(reach) && QVRectIsValid(bounds) ? QVRectOutset(bounds, reach, reach) : dirtyRect();
     });
@@ -243,8 +243,11 @@ pf::Rect Shape::textPaintedRect() const
         return pf::Rect::zero();
     // No band (hidden text) paints nothing, rather than a rect about the origin.
     const pf::Rect band = horizontalTextRectForText(*attributedText());
-    if (QVRectIsZero(band))
-        return band;
+    return QVRectIsZero(band) ? band : textPaintedRectAbout(band);
+}
+
+pf::Rect Shape::textPaintedRectAbout(const pf::Rect& band) const
+{
     // The letters' ink may pass the band a little.
     const pf::Rect inked = boundingRectForFrame(QVRectOutset(band, 2.0, 2.0));
     return textShadowHidden() ? inked : withTextShadowCast(inked, textShadowOffsetX_, textShadowOffsetY_, textShadowBlur_);

@@ -176,13 +176,8 @@ pf::Rect ResizeText::horizontalTextRectForText(const pf::AttributedString& text)
     return QVRectRound(QVRectOutset(band, 2, 2).offsetBy(0, 1));
 }
 
-pf::Rect ResizeText::textPaintedRect() const
+pf::Rect ResizeText::textPaintedRectAbout(const pf::Rect& band) const
 {
-    if (!hasText())
-        return pf::Rect::zero();
-    const pf::Rect band = horizontalTextRectForText(*attributedText());
-    if (QVRectIsZero(band))
-        return band;
     // Every glyph outline lies within the letters' ink, which may pass the band a little; the halo and the
     // outline stroke them with round joins, and a stroke thinner than a pixel on screen is a pixel wide.
     const double pixel = pagePointsPerPixel();

@@ -65,7 +65,7 @@ public:
     pf::Rect horizontalTextRectForText(const pf::AttributedString& text) const override;
     // The letters with their glyph outlines' strokes (halo and outline), turned with the shape, and the
     // shadows cast by the letters or by the strokes.
-    pf::Rect textPaintedRect() const override;
+    pf::Rect textPaintedRectAbout(const pf::Rect& band) const override;
     void setEditText(const pf::AttributedString* text) override;
     void setTextFont(const std::optional<pf::Font>& font) override;
     void setFrame(const pf::Rect& frame) override;
