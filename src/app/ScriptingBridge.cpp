@@ -59,21 +59,28 @@ QString describe(const ObjectSpecifier& specifier)
     return QStringLiteral("%1 %2").arg(describeCode(specifier.want), specifier.seld.toString());
 }
 
-// An index from 1 (negative from the end) into count items; nothing when it names none.
-std::optional<std::size_t> indexInto(const QVariant& seld, std::size_t count)
+// A seld that is a whole number of the integer types; nothing for text, truth values, fractions, and an
+// unsigned number past the signed range (read as signed it would wrap round to a negative one).
+std::optional<qlonglong> integerSeld(const QVariant& seld)
 {
     const int type = seld.typeId();
     if (type == QMetaType::QString || type == QMetaType::Bool || type == QMetaType::Double || type == QMetaType::Float)
         return std::nullopt;
-    // An unsigned index past the signed range names nothing; read as signed it would wrap to count back
-    // from the end.
     if ((type == QMetaType::ULongLong || type == QMetaType::ULong)
         && seld.toULongLong() > qulonglong(std::numeric_limits<qlonglong>::max()))
         return std::nullopt;
     bool ok = false;
-    const qlonglong index = seld.toLongLong(&ok);
-    if (!ok || index == 0)
+    const qlonglong number = seld.toLongLong(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+// An index from 1 (negative from the end) into count items; nothing when it names none.
+std::optional<std::size_t> indexInto(const QVariant& seld, std::size_t count)
+{
+    const auto number = integerSeld(seld);
+    if (!number || *number == 0)
         return std::nullopt;
+    const qlonglong index = *number;
     const qlonglong size = qlonglong(count);
     if (index > size || index < -size)
         return std::nullopt;
@@ -108,10 +115,7 @@ std::optional<Target> resolve(pf::DocumentController& controller, const ObjectSp
     if (specifier->want == ScriptingClasses::documentCode) {
         if (container->kind != Target::Application)
             return noSuch();
-        std::vector<Document*> documents;
-        for (const auto& candidate : controller.documents())
-            if (auto* document = dynamic_cast<Document*>(candidate.get()); document && DocumentScripting::windowController(*document))
-                documents.push_back(document);
+        const auto documents = DocumentScripting::scriptDocuments(controller);
         if (specifier->form == ObjectSpecifier::formIndex) {
             const auto index = indexInto(specifier->seld, documents.size());
             if (!index)
@@ -125,7 +129,12 @@ std::optional<Target> resolve(pf::DocumentController& controller, const ObjectSp
                 return noSuch();
             target.document = *found;
         } else {
-            return badForm();
+            const auto id = integerSeld(specifier->seld);
+            const auto found = std::find_if(documents.begin(), documents.end(),
+                                            [&id](Document* d) { return id && DocumentScripting::uniqueID(*d) == *id; });
+            if (found == documents.end())
+                return noSuch();
+            target.document = *found;
         }
         target.kind = Target::DocumentKind;
         return target;
@@ -416,9 +425,8 @@ QVariantList ScriptingCommands::elements(const QVariant& container, const QStrin
     const auto code = pf::fourCharCodeFromString(classCode);
     QVariantList out;
     if (target->kind == Target::Application && code == ScriptingClasses::documentCode) {
-        for (const auto& candidate : controller_.documents())
-            if (auto* document = dynamic_cast<Document*>(candidate.get()); document && DocumentScripting::windowController(*document))
-                out.append(DocumentScripting::objectSpecifier(*document).toRecord());
+        for (Document* document : DocumentScripting::scriptDocuments(controller_))
+            out.append(DocumentScripting::objectSpecifier(*document).toRecord());
         return out;
     }
     if (target->kind == Target::DocumentKind && code == ScriptingClasses::pageCode) {
@@ -479,12 +487,17 @@ QVariantMap ScriptingCommands::make(const QVariant& container, const QString& cl
     for (auto it = properties.begin(); it != properties.end(); ++it)
         if (!shapeSetter(probe, it.key(), it.value(), error))
             return {};
-    const auto shape = asOneUndoStep(undoManagerOf(*target), [&] {
+    pf::UndoManager* undo = undoManagerOf(*target);
+    const auto shape = asOneUndoStep(undo, [&] {
         auto made = CompositionScripting::handleCreateScriptCommand(*target->page, shapeClass, error);
-        if (made)
-            for (auto it = properties.begin(); it != properties.end(); ++it)
-                if (Setter set = shapeSetter(made, it.key(), it.value(), error))
-                    set();
+        if (!made)
+            return made;
+        for (auto it = properties.begin(); it != properties.end(); ++it)
+            if (Setter set = shapeSetter(made, it.key(), it.value(), error))
+                set();
+        // The step is the new shape, as when it is drawn, not the last property set on it.
+        if (undo)
+            undo->setActionName(actionNameForShape("Add %@", *made));
         return made;
     });
     if (!shape)

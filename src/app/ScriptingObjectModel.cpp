@@ -379,12 +379,52 @@ std::optional<ScriptCommandError> DocumentScripting::handleDeleteScriptCommand(D
     return std::nullopt;
 }
 
+std::vector<Document*> DocumentScripting::scriptDocuments(const pf::DocumentController& controller)
+{
+    std::vector<Document*> documents;
+    for (const auto& candidate : controller.documents())
+        if (auto* document = dynamic_cast<Document*>(candidate.get()); document && windowController(*document))
+            documents.push_back(document);
+    return documents;
+}
+
+qlonglong DocumentScripting::uniqueID(const Document& document)
+{
+    // Numbered as scripts first meet them; a closed document's number is never given again, so an old
+    // specifier of it finds nothing rather than another document.
+    struct Numbered {
+        std::weak_ptr<const pf::Document> document;
+        qlonglong id;
+    };
+    static std::vector<Numbered> numbered;
+    static qlonglong last = 0;
+    std::erase_if(numbered, [](const Numbered& entry) { return entry.document.expired(); });
+    const std::weak_ptr<const pf::Document> self = document.weak_from_this();
+    const auto same = [&self](const Numbered& entry) {
+        return !entry.document.owner_before(self) && !self.owner_before(entry.document);
+    };
+    if (const auto found = std::find_if(numbered.begin(), numbered.end(), same); found != numbered.end())
+        return found->id;
+    numbered.push_back({self, ++last});
+    return last;
+}
+
 ObjectSpecifier DocumentScripting::objectSpecifier(Document& document)
 {
     ObjectSpecifier specifier;
     specifier.want = ScriptingClasses::documentCode;
-    specifier.form = ObjectSpecifier::formName;
-    specifier.seld = document.displayName();
+    const QString name = document.displayName();
+    const auto documents = document.controller() ? scriptDocuments(*document.controller()) : std::vector<Document*>();
+    const bool nameIsShared = std::any_of(documents.begin(), documents.end(), [&](const Document* other) {
+        return other != &document && other->displayName() == name;
+    });
+    if (nameIsShared) {
+        specifier.form = ObjectSpecifier::formUniqueID;
+        specifier.seld = uniqueID(document);
+    } else {
+        specifier.form = ObjectSpecifier::formName;
+        specifier.seld = name;
+    }
     return specifier;
 }
 

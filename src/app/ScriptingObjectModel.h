@@ -105,7 +105,12 @@ void setScriptSelectedRepresentedObject(Document& document, const std::shared_pt
 std::shared_ptr<Composition> handleCreateScriptCommand(Document& document, bool isSelected);
 // 100 when the page is not the document's, 200 for its only page; nothing removed then.
 std::optional<ScriptCommandError> handleDeleteScriptCommand(Document& document, const Composition* page);
-// By name among the controller's documents.
+// The documents scripts see: the controller's documents that have a window, in its order.
+std::vector<Document*> scriptDocuments(const pf::DocumentController& controller);
+// The seld of the document's "ID  " form: a number no other document gets while the program runs.
+qlonglong uniqueID(const Document& document);
+// By name while no other document scripts see has it, else by its unique ID, so that two documents of
+// one name are told apart.
 ObjectSpecifier objectSpecifier(Document& document);
 CanvasWindowController* windowController(Document& document);
 } // namespace DocumentScripting

@@ -11,12 +11,24 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cerrno>
+#include <csignal>
+
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("UserScripts", text); }
 
 // How much of a failing script's standard error the alert shows.
 constexpr int errorMessageLimit = 1000;
+
+// A script's process group; never 0 or 1, which kill() would read as the caller's own group or everyone.
+bool signalGroup(pid_t group, int number) { return group > 1 && ::kill(-group, number) == 0; }
+
+// Whether any process is still in the group (a member that has ended but not been reaped counts).
+bool groupExists(pid_t group) { return signalGroup(group, 0) || (group > 1 && errno == EPERM); }
 
 QString errorStart(QProcess& process)
 {
@@ -108,7 +120,11 @@ void ProcessScriptRunner::run(const QString& path, std::function<void(const Scri
         QProcess process;
         std::function<void(const ScriptResult&)> done;
         pf::DelayedCall bound;
+        pf::DelayedCall grace;
+        // The script's process group (its own id, as it leads a session) once it is being stopped.
+        pid_t group = 0;
         bool timedOut = false;
+        bool killed = false;
     };
     auto run = std::make_shared<Run>();
     run->done = std::move(done);
@@ -116,38 +132,67 @@ void ProcessScriptRunner::run(const QString& path, std::function<void(const Scri
         if (!run->done)
             return;
         run->bound.cancel();
+        run->grace.cancel();
         auto call = std::exchange(run->done, nullptr);
         pf::performOnMainThread([run] { run->process.disconnect(); });
         call(result);
+    };
+    const auto finishTimedOut = [finish](const std::shared_ptr<Run>& run) {
+        finish(run, {ScriptResult::TimedOut, tr("The script ran too long and was stopped.")});
     };
     QProcess& process = run->process;
     process.setProgram(path);
     process.setWorkingDirectory(QFileInfo(path).absolutePath());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
+    // A session of its own makes the script lead a process group that holds whatever it starts, so that
+    // stopping it reaches a `sleep` or a server it left running too.
+    process.setChildProcessModifier([] { ::setsid(); });
     QObject::connect(&process, &QProcess::errorOccurred, [run, finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             finish(run, {ScriptResult::CouldNotStart, run->process.errorString()});
     });
-    QObject::connect(&process, &QProcess::finished, [run, finish](int code, QProcess::ExitStatus status) {
+    QObject::connect(&process, &QProcess::finished, [run, finish, finishTimedOut](int code, QProcess::ExitStatus status) {
         const QString error = errorStart(run->process);
-        if (run->timedOut)
-            finish(run, {ScriptResult::TimedOut, tr("The script ran too long and was stopped.")});
-        else if (status == QProcess::CrashExit)
+        if (run->timedOut) {
+            // What it started that is still there is killed when the grace ends, which answers then.
+            if (!run->killed && groupExists(run->group))
+                return;
+            finishTimedOut(run);
+        } else if (status == QProcess::CrashExit) {
             finish(run, {ScriptResult::RuntimeError, error.isEmpty() ? tr("The script crashed.") : error});
-        else if (code != 0)
+        } else if (code != 0) {
             finish(run, {ScriptResult::RuntimeError,
                          error.isEmpty() ? tr("The script ended with status %1.").arg(code) : error});
-        else
+        } else {
             finish(run, {});
+        }
     });
     std::weak_ptr<Run> weak = run;
     run->bound = pf::performOnMainThreadAfterDelay(
-        [weak] {
-            if (auto alive = weak.lock(); alive && alive->process.state() != QProcess::NotRunning) {
-                alive->timedOut = true;
-                alive->process.kill();
-            }
+        [weak, finishTimedOut, grace = grace_] {
+            auto alive = weak.lock();
+            if (!alive || alive->process.state() == QProcess::NotRunning)
+                return;
+            alive->timedOut = true;
+            alive->group = pid_t(alive->process.processId());
+            signalGroup(alive->group, SIGTERM);
+            // The script itself, should it lead no group.
+            alive->process.terminate();
+            alive->grace = pf::performOnMainThreadAfterDelay(
+                [weak, finishTimedOut] {
+                    auto alive = weak.lock();
+                    if (!alive)
+                        return;
+                    alive->killed = true;
+                    signalGroup(alive->group, SIGKILL);
+                    alive->process.kill();
+                    // A script that ended within the grace was waiting for this; one killed now answers
+                    // when its end is seen.
+                    if (alive->process.state() == QProcess::NotRunning)
+                        finishTimedOut(alive);
+                },
+                grace);
         },
         bound_);
     process.start();
@@ -218,14 +263,14 @@ void UserScripts::runItemAtPath(const QString& path, std::function<void()> done)
             pf::logMessage(QStringLiteral("%1: %2").arg(path, result.message));
             break;
         case ScriptResult::CouldNotOpen:
-            runAlertPanelForItem(path, tr("Could not open Startup Item '%1'\n\n%2"), result.message);
+            runAlertPanelForItem(path, tr("Could not open %1 Item '%2'\n\n%3"), result.message);
             break;
         case ScriptResult::CouldNotStart:
-            runAlertPanelForItem(path, tr("Syntax error encountered while compiling Startup Item '%1'\n\n%2"),
+            runAlertPanelForItem(path, tr("Syntax error encountered while compiling %1 Item '%2'\n\n%3"),
                                  result.message);
             break;
         case ScriptResult::RuntimeError:
-            runAlertPanelForItem(path, tr("Runtime error encountered while running Startup Item '%1'\n\n%2"),
+            runAlertPanelForItem(path, tr("Runtime error encountered while running %1 Item '%2'\n\n%3"),
                                  result.message);
             break;
         }
@@ -244,7 +289,7 @@ void UserScripts::runAlertPanelForItem(const QString& path, const QString& forma
     const QString kind = same(folders_.startupItemsDirPath)    ? tr("Startup")
                          : same(folders_.shutdownItemsDirPath) ? tr("Shutdown")
                                                                : tr("Menu");
-    const int button = pf::runAlert({tr("Could not run %1 Item script").arg(kind), format.arg(info.fileName(), error),
+    const int button = pf::runAlert({tr("Could not run %1 Item script").arg(kind), format.arg(kind, info.fileName(), error),
                                      {tr("OK"), tr("Edit script")}});
     if (button == 1)
         openInDesktop(QUrl::fromLocalFile(path));

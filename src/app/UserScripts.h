@@ -57,12 +57,19 @@ public:
     virtual void run(const QString& path, std::function<void(const ScriptResult&)> done) = 0;
 };
 
-// Runs executables with QProcess, without a shell; one that outlives the bound is killed and reported as
-// timed out. The event loop keeps turning meanwhile.
+// Runs executables with QProcess, without a shell, each in a session (and process group) of its own. One
+// that outlives the bound is stopped with everything it started: the group is asked to end (SIGTERM), is
+// killed once the grace has passed, and the script is reported as timed out when its process has ended and
+// the group is gone or killed. The event loop keeps turning meanwhile.
 class ProcessScriptRunner : public ScriptRunner {
 public:
     static constexpr std::chrono::milliseconds defaultBound{30000};
-    explicit ProcessScriptRunner(std::chrono::milliseconds bound = defaultBound) : bound_(bound) {}
+    static constexpr std::chrono::milliseconds defaultGrace{2000};
+    explicit ProcessScriptRunner(std::chrono::milliseconds bound = defaultBound,
+                                 std::chrono::milliseconds grace = defaultGrace)
+        : bound_(bound), grace_(grace)
+    {
+    }
     void run(const QString& path, std::function<void(const ScriptResult&)> done) override;
 
     // Whether the path names a script that can be opened: a regular file with the executable bit.
@@ -70,6 +77,7 @@ public:
 
 private:
     std::chrono::milliseconds bound_;
+    std::chrono::milliseconds grace_;
 };
 
 // One entry of the Scripts menu: a title and the script's path; an empty path is the separator.
@@ -100,7 +108,8 @@ public:
     // Appends the entries to the menu; each item runs its script.
     void fillScriptsMenu(QMenu* menu);
 
-    // The alert of a failed script: "Startup", "Shutdown" or "Menu" by the script's folder.
+    // The alert of a failed script, of the kind its folder gives ("Startup", "Shutdown" or "Menu"): format's
+    // %1 is that kind, %2 the file's name and %3 the error.
     void runAlertPanelForItem(const QString& path, const QString& format, const QString& error);
 
 private:

@@ -20,10 +20,13 @@
 #include "platform/kit/Services.h"
 #include "shapes/Text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -276,6 +279,94 @@ TEST_F(ScriptingTest, SpecifiersHandedOutFindTheirShapeEvenWhenNamesRepeat)
     ASSERT_TRUE(specifier);
     EXPECT_EQ(specifier->form, ObjectSpecifier::formName);
     EXPECT_EQ(specifier->seld.toString(), "Lime");
+}
+
+// Two open documents of one name: each is handed out by an ID that finds it, and so are its pages and
+// shapes; a name still finds the first. Once the name is unique again it is handed out, the survivor's ID
+// still finds it and the closed one's finds nothing.
+TEST_F(ScriptingTest, SpecifiersHandedOutFindEachOfTwoDocumentsOfOneName)
+{
+    ScriptingCommands commands(controller);
+    ScriptCommandError error;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("other"));
+    const QString otherPath = dir.filePath("other/Fixture.quorveldoc");
+    std::filesystem::copy(QUORVEL_TEST_DATA "/package/Fixture.quorveldoc", otherPath.toStdString(),
+                          std::filesystem::copy_options::recursive);
+    QString why;
+    auto other = controller.openDocumentAtPath(otherPath, &why);
+    ASSERT_TRUE(other) << why.toStdString();
+    pf::drainMainQueue();
+    const auto documents = DocumentScripting::scriptDocuments(controller);
+    ASSERT_EQ(documents.size(), 2u);
+    ASSERT_EQ((std::set<pf::Document*>{documents[0], documents[1]}), (std::set<pf::Document*>{document, other.get()}));
+    ASSERT_EQ(document->displayName(), other->displayName());
+
+    const QVariantList records = commands.elements(QVariantMap(), "docu", &error);
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_NE(records[0], records[1]);
+    const char* names[] = {"InFirst", "InSecond"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        const QVariantMap record = records[qsizetype(i)].toMap();
+        EXPECT_EQ(record.value("form").toString(), "ID  ");
+        const QVariantMap firstPage{{"want", "cTab"}, {"form", "indx"}, {"seld", 1}, {"from", record}};
+        const QVariantMap made = commands.make(firstPage, "sElp", {{"name", names[i]}}, &error);
+        ASSERT_FALSE(made.isEmpty()) << error.message.toStdString();
+        EXPECT_EQ(CompositionScripting::scriptShapes(*DocumentScripting::orderedRepresentedObjects(*documents[i]).front())
+                      .back()->title(), names[i]);
+        // The new shape's specifier and the document's selected page go through this document.
+        EXPECT_EQ(commands.get(made, "name", &error).toString(), names[i]);
+        EXPECT_EQ(commands.get(record, "selectedPage", &error).toMap().value("from"), record);
+    }
+    const QVariantMap byName{{"want", "docu"}, {"form", "name"}, {"seld", "Fixture"}};
+    EXPECT_EQ(commands.get(byName, "selectedPage", &error).toMap().value("from"), records[0]);
+
+    const qsizetype closed = documents[0] == other.get() ? 0 : 1;
+    other->close();
+    other.reset();
+    pf::drainMainQueue();
+    ASSERT_EQ(DocumentScripting::scriptDocuments(controller), std::vector<Document*>{document});
+    EXPECT_EQ(commands.elements(QVariantMap(), "docu", &error), QVariantList{byName});
+    EXPECT_EQ(commands.get(records[1 - closed], "selectedPage", &error).toMap().value("from"), byName);
+    ScriptCommandError gone;
+    EXPECT_FALSE(commands.get(records[closed], "name", &gone).isValid());
+    EXPECT_EQ(gone.number, ScriptError::NoSuchObject);
+}
+
+// A scripted Make is offered back in the Edit menu as the adding of its shape, as drawing one is, whatever
+// properties it set; Undo from the menu takes the shape and all it set away.
+TEST_F(ScriptingTest, TheEditMenuOffersAScriptedMakeBackByItsShape)
+{
+    showForInput(*window);
+    ScriptingCommands commands(controller);
+    const auto editMenu = [&] {
+        window->validateMenuItems();
+        return QStringList{window->menuAction("undo")->text(), window->menuAction("redo")->text()};
+    };
+    struct Case {
+        const char* code;
+        QVariantMap properties;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"sRct", {}, "Add Rectangle"},
+        {"sRct", {{"name", "Badge"}, {"fillColor", "#FF000080"}, {"x", 40}, {"y", 40}}, "Add Rectangle"},
+        {"sElp", {{"text", "Hi"}, {"frame", QVariantMap{{"width", 30.0}, {"height", 20.0}}}}, "Add Ellipse"},
+    };
+    const auto before = CompositionScripting::scriptShapes(*page(0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ScriptCommandError error;
+        ASSERT_FALSE(commands.make(pageRecord(1), c.code, c.properties, &error).isEmpty()) << error.message.toStdString();
+        pf::drainMainQueue();
+        EXPECT_EQ(editMenu(), (QStringList{QStringLiteral("Undo ") + c.step, "Redo"}));
+        QAction* undoItem = window->menuAction("undo");
+        ASSERT_TRUE(undoItem->isEnabled());
+        undoItem->trigger();
+        pf::drainMainQueue();
+        EXPECT_EQ(CompositionScripting::scriptShapes(*page(0)), before);
+        EXPECT_EQ(editMenu().back(), QStringLiteral("Redo ") + c.step);
+    }
 }
 
 TEST_F(ScriptingTest, CommandsAnswerTheirErrorsAndChangeNothing)

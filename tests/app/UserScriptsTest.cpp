@@ -179,12 +179,12 @@ TEST_F(UserScriptsTest, AFailureAlertsWithTheFolderKindAndEditScriptOpensTheFile
     };
     const Case cases[] = {
         {QDir(f.shutdownItemsDirPath).filePath("notes.txt"), {ScriptResult::CouldNotOpen, "not executable"},
-         "Could not run Shutdown Item script", "Could not open Startup Item 'notes.txt'\n\nnot executable"},
+         "Could not run Shutdown Item script", "Could not open Shutdown Item 'notes.txt'\n\nnot executable"},
         {QDir(f.startupItemsDirPath).filePath("bad"), {ScriptResult::CouldNotStart, "exec format error"},
          "Could not run Startup Item script",
          "Syntax error encountered while compiling Startup Item 'bad'\n\nexec format error"},
         {QDir(f.scriptsDirPath).filePath("Tidy.sh"), {ScriptResult::RuntimeError, "tidy: no window"},
-         "Could not run Menu Item script", "Runtime error encountered while running Startup Item 'Tidy.sh'\n\ntidy: no window"},
+         "Could not run Menu Item script", "Runtime error encountered while running Menu Item 'Tidy.sh'\n\ntidy: no window"},
         {QDir(f.shutdownItemsDirPath).filePath("slow"), {ScriptResult::TimedOut, "stopped"}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -204,8 +204,18 @@ TEST_F(UserScriptsTest, AFailureAlertsWithTheFolderKindAndEditScriptOpensTheFile
     }
     EXPECT_TRUE(opened.empty());
 
+    // Chosen from the Scripts menu, a failing script's alert names the menu's kind; Edit script opens it.
+    writeFile(cases[2].path, "#!/bin/sh\n", true);
+    QMenu menu;
+    scripts->fillScriptsMenu(&menu);
+    ASSERT_EQ(menu.actions().size(), 2);
+    ASSERT_EQ(menu.actions()[1]->text(), "Tidy");
+    alerts.clear();
     alertAnswer = 1;
-    scripts->runItemAtPath(cases[2].path);
+    menu.actions()[1]->trigger();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "Could not run Menu Item script");
+    EXPECT_EQ(alerts[0].informativeText, cases[2].message);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(cases[2].path));
 }
@@ -230,6 +240,30 @@ protected:
     }
     QTemporaryDir dir;
 };
+
+// The process id a script wrote to the file, once it has written it whole.
+std::optional<qint64> writtenPid(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = file.readAll();
+    bool ok = false;
+    const qint64 pid = text.trimmed().toLongLong(&ok);
+    return text.endsWith('\n') && ok && pid > 1 ? std::optional(pid) : std::nullopt;
+}
+
+// Whether the process is gone, or has ended and waits only for its parent to reap it (an orphan's parent
+// is the system's, which may never do so).
+bool hasEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype afterName = text.lastIndexOf(')');
+    return afterName < 0 || text.mid(afterName + 2, 1) == "Z";
+}
 
 TEST_F(ProcessScriptRunnerTest, ExitStatusErrorsAndTheBound)
 {
@@ -258,6 +292,69 @@ TEST_F(ProcessScriptRunnerTest, ExitStatusErrorsAndTheBound)
         if (!c.message.isEmpty()) {
             EXPECT_EQ(result.message, c.message) << c.what;
         }
+    }
+}
+
+// A script stopped at its bound takes what it started with it: its process group is asked to end, and is
+// killed when the grace has passed; the answer comes when the script is reaped and nothing of its group
+// is left running.
+TEST_F(ProcessScriptRunnerTest, AScriptStoppedAtItsBoundLeavesNoProcessBehind)
+{
+    pf::VirtualClock clock;
+    const auto bound = std::chrono::seconds(30);
+    const auto grace = std::chrono::seconds(2);
+    ProcessScriptRunner runner(bound, grace);
+    struct Case {
+        const char* what;
+        QByteArray body; // writes its own pid to "leader" and its child's to "child"
+        bool scriptEndsWhenAsked;
+        bool childEndsWhenAsked;
+    };
+    const Case cases[] = {
+        {"a child that ends when asked", "sleep 60 &\necho $! > child\necho $$ > leader\nwait\n", true, true},
+        {"script and child ignore the request", "trap '' TERM\nsleep 60 &\necho $! > child\necho $$ > leader\nwait\n",
+         false, false},
+        {"a child ignores the request, its script ends",
+         "(trap '' TERM; exec sleep 60) &\necho $! > child\necho $$ > leader\nwait\n", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dir.filePath("leader"));
+        QFile::remove(dir.filePath("child"));
+        std::optional<ScriptResult> result;
+        runner.run(script("stays", c.body), [&result](const ScriptResult& r) { result = r; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return writtenPid(dir.filePath("leader")).has_value(); }, 20000));
+        const qint64 leader = *writtenPid(dir.filePath("leader"));
+        const qint64 child = writtenPid(dir.filePath("child")).value_or(0);
+        ASSERT_GT(child, 1);
+        EXPECT_FALSE(hasEnded(child));
+
+        // The bound: the whole group is asked to end.
+        clock.advance(bound);
+        pf::drainMainQueue();
+        const auto reaped = [leader] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(leader)); };
+        if (c.scriptEndsWhenAsked) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value() || reaped(); }, 20000));
+        }
+        if (c.childEndsWhenAsked) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return hasEnded(child); }, 20000));
+        } else {
+            // What still runs holds the answer back until the grace has passed.
+            EXPECT_FALSE(hasEnded(child));
+            EXPECT_FALSE(result.has_value());
+        }
+
+        // The grace: whatever is left is killed, and the answer comes.
+        if (!result) {
+            clock.advance(grace);
+            pf::drainMainQueue();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 20000));
+        EXPECT_EQ(result->kind, ScriptResult::TimedOut) << result->message.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hasEnded(child); }, 20000)) << "the child " << child;
+        // The script itself is reaped: no zombie of ours is left.
+        EXPECT_TRUE(reaped()) << "the script " << leader;
+        pf::drainMainQueue();
     }
 }
 

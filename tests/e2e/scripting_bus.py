@@ -6,7 +6,8 @@ test lists the pages, makes a rectangle on page 1, sets and reads its fill, sees
 and deletes the new one; an unknown class, page 3 and a colour without "#" each answer a D-Bus error and
 change nothing. Then every documented shape property is set and read back and found in the autosaved
 package, and a table of bad values and malformed specifiers (an index past the signed range, an unknown
-key, an empty group to make) is refused by name, leaving the package as it was.
+key, an empty group to make) is refused by name, leaving the package as it was. Last, a second copy of the
+fixture handed over by a second launch: the two documents of one name get specifiers that each find their own.
 
     scripting_bus.py QUORVEL FIXTURE.quorveldoc
 """
@@ -154,6 +155,33 @@ def check_properties(package, editor):
         fail(f"the editor ended with {editor.returncode} during the bad values")
 
 
+def check_two_documents(quorvel, fixture, env, work):
+    """A second document of the same name, another copy of the fixture handed to the running editor by a
+    second launch: the two documents are handed out as different specifiers, and each finds its own
+    document (the first is the one whose page 1 holds the "Badge" of check_properties)."""
+    second = os.path.join(work, "other", "Fixture.quorveldoc")
+    shutil.copytree(fixture, second)
+    launch = subprocess.run([quorvel, second], env=env, capture_output=True, text=True, timeout=60)
+    if launch.returncode != 0:
+        fail(f"the second launch exited with {launch.returncode}: {launch.stderr}")
+
+    def two_documents():
+        listed = gdbus("Elements", "@a{sv} {}", "docu").stdout
+        return listed if count(listed, "docu") == 2 else None
+    # A document record holds no other record: each is passed back as it is.
+    documents = re.findall(r"\{[^{}]*\}", wait_for("the second document", two_documents, DEADLINE))
+    if len(documents) != 2 or documents[0] == documents[1]:
+        fail(f"two documents of one name are not told apart: {documents}")
+    first_pages = [f"{{'want': <'cTab'>, 'form': <'indx'>, 'seld': <1>, 'from': <{d}>}}" for d in documents]
+    badges = ["'Badge'" in gdbus("Elements", p, "sObj").stdout for p in first_pages]
+    if sorted(badges) != [False, True]:
+        fail(f"the documents' specifiers do not find one document each (Badge on page 1: {badges})")
+    fresh = first_pages[badges.index(False)]
+    gdbus("Make", fresh, "sElp", "{'name': <'InTheSecond'>}")
+    if ["'InTheSecond'" in gdbus("Elements", p, "sObj").stdout for p in first_pages] != [not b for b in badges]:
+        fail("a shape made through the second document's specifier went elsewhere")
+
+
 def main():
     if len(sys.argv) != 3:
         fail("usage: scripting_bus.py QUORVEL FIXTURE.quorveldoc")
@@ -220,6 +248,7 @@ def main():
         if gdbus("Get", old, "fillColor").stdout != old_fill:
             fail("the refused colour changed the old rectangle")
         check_properties(package, editor)
+        check_two_documents(quorvel, fixture, env, work)
         if editor.poll() is not None:
             fail(f"the editor ended with {editor.returncode}")
         print("scripting_bus: ok")
