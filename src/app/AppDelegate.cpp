@@ -11,6 +11,7 @@
 #include "model/Metrics.h"
 #include "platform/docs/Document.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Resources.h"
 #include "platform/kit/InputState.h"
 #include "platform/kit/Panels.h"
@@ -21,7 +22,6 @@
 #include "shell/CanvasWindowController.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -273,13 +273,11 @@ void DocumentController::support() { openInDesktop(QUrl(QStringLiteral(QUORVEL_S
 std::shared_ptr<pf::Document> DocumentController::newDocumentWithImageFile(const QString& path, QString* error)
 {
     // Decoded before any document is made (as the canvas will, PDF included): a file that is no picture
-    // leaves no empty document behind, and the user hears why.
+    // leaves no empty document behind, and the user hears why. Read only from a regular file: a path from
+    // a launch or the bus may name a pipe, which a plain open would wait on for good, the editor with it.
     QString why;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        why = QStringLiteral("It could not be read: %1").arg(file.errorString());
-    else
-        Document::isKnownImage(file.readAll(), &why);
+    if (const auto bytes = pf::readRegularFile(path, &why))
+        Document::isKnownImage(*bytes, &why);
     if (!why.isEmpty()) {
         if (error)
             *error = QStringLiteral("The document “%1” could not be opened. %2").arg(QFileInfo(path).fileName(), why);

@@ -13,10 +13,10 @@
 #include "platform/foundation/FreedMemory.h"
 #include "platform/foundation/Identifier.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/ThreadDictionary.h"
 #include "platform/kit/Services.h"
 
-#include <QFile>
 #include <QHash>
 #include <QStringList>
 #include <QWidget>
@@ -589,12 +589,13 @@ void Document::provisionImageAtPath(const QString& path, const QString& preferre
     std::weak_ptr<pf::Document> weak = weak_from_this();
     pf::performInBackground(
         [path] {
+            // Without waiting: a pipe in the picture's place would hold this thread, and the quit, for good.
             Read read;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                read.error = QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), file.errorString());
+            QString why;
+            if (auto bytes = pf::readRegularFile(path, &why))
+                read.bytes = std::move(*bytes);
             else
-                read.bytes = file.readAll();
+                read.error = QStringLiteral("The file \"%1\" could not be read. %2").arg(QFileInfo(path).fileName(), why);
             return read;
         },
         [weak, preferredIdentifier, completion = std::move(completion)](Read read) {

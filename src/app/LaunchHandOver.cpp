@@ -10,10 +10,13 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -21,10 +24,43 @@ QString tr(const char* text) { return QCoreApplication::translate("quorvel", tex
 
 constexpr char invalidArgs[] = "org.freedesktop.DBus.Error.InvalidArgs";
 
-void reportOpenError(const QString& path, const QString& error)
+// How many of the files that could not be opened one alert names; the rest it counts.
+constexpr std::size_t namedFailures = 5;
+
+struct OpenFailure {
+    QString path;
+    QString error;
+};
+
+// Each failure on standard error, and all of them in one alert: a list of a hundred missing files must not
+// hold the editor behind a hundred alerts.
+void reportOpenErrors(const std::vector<OpenFailure>& failures)
 {
-    std::fprintf(stderr, "quorvel: %s: %s\n", qPrintable(path), qPrintable(error));
-    pf::runAlert(pf::DocumentController::openFailureAlert(path, error));
+    for (const auto& [path, error] : failures)
+        std::fprintf(stderr, "quorvel: %s: %s\n", qPrintable(path), qPrintable(error));
+    if (failures.size() == 1)
+        pf::runAlert(pf::DocumentController::openFailureAlert(failures.front().path, failures.front().error));
+    if (failures.size() <= 1)
+        return;
+    QStringList lines;
+    for (std::size_t i = 0; i < std::min(failures.size(), namedFailures); ++i) {
+        const auto& [path, error] = failures[i];
+        QString name = QFileInfo(QDir::cleanPath(path)).fileName();
+        if (name.isEmpty())
+            name = path;
+        const QString reason = pf::DocumentController::openFailureAlert(path, error).informativeText;
+        lines << (reason.isEmpty() ? QStringLiteral("“%1”").arg(name) : QStringLiteral("“%1”: %2").arg(name, reason));
+    }
+    if (failures.size() > namedFailures)
+        lines << tr("And %1 more.").arg(failures.size() - namedFailures);
+    pf::runAlert({tr("%1 documents could not be opened.").arg(failures.size()), lines.join(QLatin1Char('\n')), {}});
+}
+
+void openNewDocument(pf::DocumentController& documents, std::vector<OpenFailure>& failures)
+{
+    QString error;
+    if (!documents.newDocument(&error))
+        failures.push_back({tr("Untitled"), error});
 }
 
 } // namespace
@@ -67,11 +103,16 @@ public:
             // Anything but local files is refused whole, before anything opens.
             for (const QString& uri : message.arguments().constFirst().toStringList()) {
                 const QUrl url(uri);
-                if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
+                // "file://localhost/…" is a file of this machine too; another host's is not.
+                const bool thisHost = url.host().isEmpty() || url.host() == QLatin1String("localhost");
+                const QString local = url.host().isEmpty() ? url.toLocalFile() : url.path();
+                if (!url.isLocalFile() || !thisHost || local.isEmpty()) {
                     connection.send(message.createErrorReply(QLatin1String(invalidArgs), tr("\"%1\" is not a local file.").arg(uri)));
                     return true;
                 }
-                paths << QFileInfo(url.toLocalFile()).absoluteFilePath();
+                // As named: a relative path would be taken from this editor's folder, not the caller's, and
+                // is refused with whatever else cannot be opened.
+                paths << local;
             }
             if (paths.isEmpty()) {
                 connection.send(message.createErrorReply(QLatin1String(invalidArgs), tr("Open names no file.")));
@@ -158,18 +199,19 @@ bool handOverLaunch(QDBusConnection bus, const QStringList& paths, std::chrono::
 void openLaunchFiles(pf::DocumentController& documents, const QStringList& paths)
 {
     bool opened = false;
+    std::vector<OpenFailure> failures;
     for (const QString& path : paths) {
         QString error;
-        if (documents.openDocumentAtPath(path, &error))
+        if (!QDir::isAbsolutePath(path))
+            failures.push_back({path, tr("Its path is relative, and Quorvel cannot know the folder it is relative to.")});
+        else if (documents.openDocumentAtPath(path, &error))
             opened = true;
         else
-            reportOpenError(path, error);
+            failures.push_back({path, error});
     }
-    if (!opened && documents.documents().empty()) {
-        QString error;
-        if (!documents.newDocument(&error))
-            reportOpenError(tr("Untitled"), error);
-    }
+    if (!opened && documents.documents().empty())
+        openNewDocument(documents, failures);
+    reportOpenErrors(failures);
 }
 
 void openHandedOverFiles(pf::DocumentController& documents, const QStringList& paths)
@@ -178,7 +220,7 @@ void openHandedOverFiles(pf::DocumentController& documents, const QStringList& p
         openLaunchFiles(documents, paths);
         return;
     }
-    QString error;
-    if (!documents.newDocument(&error))
-        reportOpenError(tr("Untitled"), error);
+    std::vector<OpenFailure> failures;
+    openNewDocument(documents, failures);
+    reportOpenErrors(failures);
 }

@@ -6,8 +6,9 @@
 //   process that gets it is the session's editor and serves org.freedesktop.Application on the editor's
 //   object from then on: Open(as uris, a{sv}) opens the files or brings their windows to the front,
 //   Activate(a{sv}) makes a new untitled document. Both answer at once and act on a later turn, failures
-//   shown in the alert as a launch shows them. While the editor quits it declines, and the caller runs
-//   on its own.
+//   shown in one alert as a launch shows them. A relative file: URI is among those failures: it would
+//   be read from the editor's folder, not the caller's. While the editor quits it declines, and the
+//   caller runs on its own.
 // - A process that finds the name taken calls the owner (handOverLaunch) with the file:// URIs of its
 //   absolute paths, or Activate with none, waits a bounded time for the answer and ends with status 0.
 //   Without a bus, or when the call fails or times out, it logs a line and runs on its own as before.
@@ -34,7 +35,8 @@ public:
     // so only an editor that is stuck, or still starting, takes long.
     static constexpr std::chrono::milliseconds handOverTimeout{10000};
 
-    // The files handed over (absolute paths); none for Activate.
+    // The files handed over as the caller named them (a relative one is the opener's to refuse); none for
+    // Activate.
     using Opener = std::function<void(const QStringList& paths)>;
 
     explicit LaunchService(QDBusConnection bus);
@@ -65,9 +67,9 @@ private:
 bool handOverLaunch(QDBusConnection bus, const QStringList& paths, std::chrono::milliseconds timeout,
                     QString* error);
 
-// What a launch opens: each file, or its window brought to the front when it is open already; a failure
-// is reported on standard error and in an alert. When none opened and no document is open (no draft
-// came back), a new untitled document.
+// What a launch opens: each file (a relative path refused), or its window brought to the front when it is
+// open already. When none opened and no document is open (no draft came back), a new untitled document.
+// Every failure is reported on standard error, and all of them in one alert naming the first few.
 void openLaunchFiles(pf::DocumentController& documents, const QStringList& paths);
 // What the running editor does with a hand-over: the files as a launch opens them, or a new untitled
 // document when none are named.

@@ -22,6 +22,7 @@
 #include "platform/kit/Panels.h"
 #include "platform/kit/Window.h"
 #include "platform/kit/Services.h"
+#include "support/SpecialFiles.h"
 
 #include <QAction>
 #include <QDBusConnection>
@@ -327,7 +328,12 @@ TEST_F(ApplicationTest, APictureOfAnyCaseOpensAsAnUntitledDocumentNamedAfterIt)
 
 TEST_F(ApplicationTest, AFileThatIsNoPictureIsRefusedWithTheReasonAndMakesNoDocument)
 {
+    // Things that are not files at all are refused before anything waits on them or reads them without end.
     QDir().mkpath(dir.filePath("folder.jpg"));
+    const WatchedPipe pipe(dir.filePath("pipe.png"));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(makeSocketFile(dir.filePath("socket.gif")));
+    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("device.tiff")));
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -337,12 +343,16 @@ TEST_F(ApplicationTest, AFileThatIsNoPictureIsRefusedWithTheReasonAndMakesNoDocu
         {"notapicture.png", "just some text\n", "The file is not a picture Quorvel can read."},
         {"notapicture.pdf", "%PDF-1.4 and nothing a reader can use", "The file is not a picture Quorvel can read."},
         {"empty.gif", "", "The picture is empty."},
-        {"folder.jpg", {}, nullptr},
+        {"folder.jpg", {}, "It is a folder, not a file."},
+        {"pipe.png", {}, "It is a named pipe, not a file."},
+        {"socket.gif", {}, "It is a socket, not a file."},
+        {"device.tiff", {}, "It is a device, not a file."},
+        {"missing.png", {}, "There is no such file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(c.name);
-        if (!QFileInfo(path).isDir()) {
+        if (!c.bytes.isNull()) {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(c.bytes);
@@ -353,13 +363,10 @@ TEST_F(ApplicationTest, AFileThatIsNoPictureIsRefusedWithTheReasonAndMakesNoDocu
         pf::drainMainQueue();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].messageText, QString("The document “%1” could not be opened.").arg(c.name));
-        if (c.reason) {
-            EXPECT_EQ(alerts[0].informativeText, c.reason);
-        } else {
-            EXPECT_FALSE(alerts[0].informativeText.isEmpty());
-        }
+        EXPECT_EQ(alerts[0].informativeText.toStdString(), c.reason);
         EXPECT_TRUE(controller.documents().empty());
     }
+    EXPECT_FALSE(pipe.waitedOn());
 
     // A PDF that is a picture opens as one.
     const QString drawing = dir.filePath("drawing.pdf");

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/kit/Services.h"
+#include "support/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -268,6 +269,9 @@ bool hasEnded(qint64 pid)
 TEST_F(ProcessScriptRunnerTest, ExitStatusErrorsAndTheBound)
 {
     ProcessScriptRunner runner(std::chrono::milliseconds(300));
+    const QString pipe = dir.filePath("pipe");
+    const WatchedPipe watched(pipe);
+    ASSERT_TRUE(watched.made());
     struct Case {
         const char* what;
         QString path;
@@ -279,6 +283,7 @@ TEST_F(ProcessScriptRunnerTest, ExitStatusErrorsAndTheBound)
         {"exit 3", script("three", "echo 'no page open' >&2\nexit 3\n"), ScriptResult::RuntimeError, "no page open"},
         {"not executable", script("plain", "exit 0\n", false), ScriptResult::CouldNotOpen, {}},
         {"a folder", dir.path(), ScriptResult::CouldNotOpen, {}},
+        {"a named pipe, executable", pipe, ScriptResult::CouldNotOpen, "It is not a regular file."},
         {"no interpreter", [this] {
              const QString path = dir.filePath("broken");
              writeFile(path, "#!/nonexistent/interpreter\n", true);
@@ -293,6 +298,7 @@ TEST_F(ProcessScriptRunnerTest, ExitStatusErrorsAndTheBound)
             EXPECT_EQ(result.message, c.message) << c.what;
         }
     }
+    EXPECT_FALSE(watched.waitedOn());
 }
 
 // A script stopped at its bound takes what it started with it: its process group is asked to end, and is

@@ -2,6 +2,7 @@
 
 #include "platform/docs/FileWrapper.h"
 #include "platform/docs/PackageWriter.h"
+#include "support/SpecialFiles.h"
 
 #include <QTemporaryDir>
 
@@ -140,6 +141,32 @@ TEST_F(PackageWriterTest, AFileChangedOnDiskSinceReadingIsNotLinkedAsUnchanged)
     writeFile(package + "/Resources/ABC", "someone else's");
     ASSERT_TRUE(pf::packageWriter::write(*tree, package));
     EXPECT_EQ(readFile(package + "/Resources/ABC"), "picture");
+}
+
+TEST_F(PackageWriterTest, WhatTookAFilesPlaceSinceReadingIsRefusedWithoutWaitingOnIt)
+{
+    // A pipe inside the package is no content; one put in a file's place after the tree was read is not
+    // waited on when the bytes are asked for, nor is a link in its place followed.
+    const WatchedPipe inside(package + "/Extra/pipe");
+    ASSERT_TRUE(inside.made());
+    QString error;
+    auto tree = pf::FileWrapper::readFromPath(package, &error);
+    ASSERT_TRUE(tree) << error.toStdString();
+    EXPECT_FALSE(tree->child("Extra")->child("pipe"));
+
+    ::unlink(QFile::encodeName(package + "/Resources/ABC").constData());
+    const WatchedPipe swapped(package + "/Resources/ABC");
+    ASSERT_TRUE(swapped.made());
+    EXPECT_TRUE(tree->child("Resources")->child("ABC")->regularFileContents(&error).isEmpty());
+    EXPECT_TRUE(error.contains("It is a named pipe, not a file.")) << error.toStdString();
+    EXPECT_FALSE(swapped.waitedOn());
+    EXPECT_FALSE(inside.waitedOn());
+
+    error.clear();
+    ::unlink(QFile::encodeName(package + "/composition_data.plist").constData());
+    ::symlink("../outside.txt", QFile::encodeName(package + "/composition_data.plist").constData());
+    EXPECT_TRUE(tree->child("composition_data.plist")->regularFileContents(&error).isEmpty());
+    EXPECT_TRUE(error.contains("It is a link, not a file.")) << error.toStdString();
 }
 
 TEST_F(PackageWriterTest, AFailedStepLeavesTheOldPackageAndNoTemporary)

@@ -1,4 +1,5 @@
 #include "platform/foundation/PackageImages.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,17 @@ TEST(PackageImages, ReadsOnlyPlainNamesInsideResources)
     writeFile(dir.filePath(QStringLiteral("outside")), "outside");
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside")), package + QStringLiteral("/Resources/LinkOut")));
     ASSERT_TRUE(QFile::link(package + QStringLiteral("/Resources/A1"), package + QStringLiteral("/Resources/LinkIn")));
+    // A pipe is not waited on.
+    const WatchedPipe pipe(package + QStringLiteral("/Resources/Pipe"));
+    ASSERT_TRUE(pipe.made());
 
     const PackageImages images(package);
     EXPECT_EQ(images.dataForIdentifier(QStringLiteral("A1")), QByteArray("image"));
     EXPECT_EQ(images.dataForIdentifier(QStringLiteral("LinkIn")), QByteArray("image"));
     for (const char* refused : {"", ".", "..", "sub", "sub/B2", "../composition_data.plist", "LinkOut", "Missing",
-                                "/etc/passwd", "..\\composition_data.plist"})
+                                "/etc/passwd", "..\\composition_data.plist", "Pipe"})
         EXPECT_TRUE(images.dataForIdentifier(QString::fromLatin1(refused)).isEmpty()) << refused;
+    EXPECT_FALSE(pipe.waitedOn());
     EXPECT_TRUE(PackageImages(dir.filePath(QStringLiteral("none"))).dataForIdentifier(QStringLiteral("A1")).isEmpty());
 }
 

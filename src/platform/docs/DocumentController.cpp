@@ -2,6 +2,7 @@
 
 #include "platform/docs/DraftLock.h"
 #include "platform/docs/PackageWriter.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/kit/Services.h"
 
 #include <QDir>
@@ -17,6 +18,18 @@ DocumentController* sharedController = nullptr;
 QString openFailureTitle(const QString& path)
 {
     return QStringLiteral("The document “%1” could not be opened.").arg(QFileInfo(cleanAbsolutePath(path)).fileName());
+}
+
+// Why path is not read as a document of the type. Only a regular file, or a package's folder, is read: a named
+// pipe would hold the editor until something wrote to it, and a device might never end.
+QString refusalOf(const DocumentType& type, const QString& path)
+{
+    if (!type.isPackage)
+        return whyNotARegularFile(path);
+    if (QFileInfo(path).isDir())
+        return {};
+    const QString why = whyNotARegularFile(path);
+    return why.isEmpty() ? QStringLiteral("It is a file, not a package.") : why;
 }
 } // namespace
 
@@ -113,6 +126,10 @@ std::shared_ptr<Document> DocumentController::openDocumentAtPath(const QString& 
         *err = openFailureTitle(path) + QStringLiteral(" Quorvel cannot open files of this kind.");
         return nullptr;
     }
+    if (const QString why = refusalOf(*type, path); !why.isEmpty()) {
+        *err = openFailureTitle(path) + QLatin1Char(' ') + why;
+        return nullptr;
+    }
     // Files a type opens itself never become documents of their own.
     if (type->openFile)
         return type->openFile(path, err);
@@ -123,7 +140,7 @@ std::shared_ptr<Document> DocumentController::openPackageOrFile(const DocumentTy
                                                                QString* error)
 {
     const QFileInfo info(path);
-    if (!type.make || (type.isPackage ? !info.isDir() : !info.isFile())) {
+    if (!type.make) {
         *error = openFailureTitle(path);
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #include "platform/docs/FileWrapper.h"
 
 #include "platform/foundation/PackageImages.h"
+#include "platform/foundation/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -294,13 +295,14 @@ QByteArray FileWrapper::regularFileContents(QString* error) const
         return {};
     }
     QFile file(sourcePath_);
-    // O_NOFOLLOW: the source was a regular file when read; a link put in its place is not followed.
-    const int fd = ::open(QFile::encodeName(sourcePath_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // The source was a regular file when read: a link put in its place is not followed, nor a pipe waited on.
+    QString why;
+    const int fd = openRegularFile(sourcePath_, O_NOFOLLOW, &why);
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0)
             ::close(fd);
         if (error)
-            *error = systemError(QStringLiteral("Can't read"), sourcePath_);
+            *error = QStringLiteral("Can't read \"%1\": %2").arg(sourcePath_, fd < 0 ? why : file.errorString());
         return {};
     }
     if (std::optional<QByteArray> whole = readInPieces(fd))

@@ -1,8 +1,11 @@
 #include "platform/foundation/PackageImages.h"
 
+#include "platform/foundation/RegularFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
 
 namespace pf {
 
@@ -43,13 +46,10 @@ QByteArray PackageImages::dataForIdentifier(const QString& identifier) const
     // package's own real folder is checked again, as links may have changed since this was made.
     const QFileInfo file(QDir(resourcesPath_).filePath(identifier));
     const QString canonical = file.canonicalFilePath();
-    if (canonical.isEmpty() || QFileInfo(canonical).path() != resourcesPath_ || !liesInside(canonical, packagePath_)
-        || !QFileInfo(canonical).isFile())
+    if (canonical.isEmpty() || QFileInfo(canonical).path() != resourcesPath_ || !liesInside(canonical, packagePath_))
         return {};
-    QFile bytes(canonical);
-    if (!bytes.open(QIODevice::ReadOnly))
-        return {};
-    return bytes.readAll();
+    // A pipe is not waited on, and a link put in the real file's place since is not followed.
+    return readRegularFile(canonical, nullptr, O_NOFOLLOW).value_or(QByteArray());
 }
 
 } // namespace pf
