@@ -6,12 +6,12 @@
 #include "model/StickyDefaults.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/PackageImages.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/plugin/PreviewContext.h"
 #include "quicklook/PreviewImageSource.h"
 #include "shapes/Brush.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -71,26 +71,28 @@ PFResult generatePreview(PFQLPreviewRequest* preview, const char* url)
         return quickLookPreviewFailed;
     registerKinds();
     const QString packagePath = packagePathForURL(url);
-    QFile file(QDir(packagePath).filePath(QStringLiteral("composition_data.plist")));
-    QByteArray data;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("%s", qPrintable(file.errorString()));
+    // A pipe in the package's place of the contents file would hold the preview for good.
+    QString why;
+    const std::optional<QByteArray> read =
+        pf::readRegularFile(QDir(packagePath).filePath(QStringLiteral("composition_data.plist")), &why);
+    if (!read) {
+        qWarning("%s", qPrintable(why));
         return quickLookPreviewFailed;
     }
-    data = file.readAll();
+    const QByteArray& data = *read;
     // An empty file is no read error: nothing to log.
     if (data.isEmpty())
         return quickLookPreviewFailed;
 
     QString error;
-    std::optional<CompositionHelper::Pages> read;
+    std::optional<CompositionHelper::Pages> built;
     {
         const std::lock_guard lock(readingMutex);
-        read = CompositionHelper::compositionsFromData(data, &error);
+        built = CompositionHelper::compositionsFromData(data, &error);
     }
-    if (!read || read->empty())
+    if (!built || built->empty())
         return quickLookPreviewFailed;
-    const CompositionHelper::Pages& pages = *read;
+    const CompositionHelper::Pages& pages = *built;
 
     // The pages have no document: their pictures come from the package itself.
     PreviewImageSource images{pf::PackageImages(packagePath)};

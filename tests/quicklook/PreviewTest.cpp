@@ -12,6 +12,7 @@
 #include "quicklook/host/PreviewHost.h"
 #include "shapes/Bezier.h"
 #include "shapes/Brush.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -456,6 +457,23 @@ TEST(PreviewEntryPoints, AreExportedAndLogOnlyRealReadErrors)
         qInstallMessageHandler(previous);
         EXPECT_NE(status, PF_S_OK) << qPrintable(package);
         EXPECT_TRUE(logged.isEmpty()) << qPrintable(package) << ": " << qPrintable(logged.join(u'\n'));
+    }
+
+    // A pipe in the contents file's place is a read error, said and never waited on.
+    const QString piped = dir.filePath(QStringLiteral("Piped.quorveldoc"));
+    ASSERT_TRUE(QDir().mkpath(piped));
+    {
+        const WatchedPipe pipe(piped + QStringLiteral("/composition_data.plist"), std::chrono::seconds(5));
+        ASSERT_TRUE(pipe.made());
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+        PFQLPreviewRequest request{nullptr, acceptAnyPdf, keepPdf};
+        const QByteArray url = QUrl::fromLocalFile(piped).toEncoded();
+        const PFResult status = table->GeneratePreviewForURL(instance, &request, url.constData(), nullptr, nullptr);
+        qInstallMessageHandler(previous);
+        EXPECT_NE(status, PF_S_OK);
+        EXPECT_FALSE(pipe.waitedOn());
+        EXPECT_TRUE(logged.join(u'\n').contains(QLatin1String("pipe"))) << qPrintable(logged.join(u'\n'));
     }
     EXPECT_EQ(release(instance), 1u);
     EXPECT_EQ(release(instance), 0u);
