@@ -26,6 +26,10 @@
 #include <exception>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString pagesNotWritten(const QString& why)
@@ -590,11 +594,24 @@ void Document::provisionImageAtPath(const QString& path, const QString& preferre
     pf::performInBackground(
         [path] {
             Read read;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                read.error = QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), file.errorString());
-            else
+            // Opened without waiting and looked at before reading: a pipe put in the file's place would
+            // hold this thread, and the document's closing, until something wrote to it.
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            struct stat st {};
+            QFile file;
+            QString why;
+            if (fd < 0)
+                why = qt_error_string(errno);
+            else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+                why = QStringLiteral("it is not a regular file");
+            else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+                why = file.errorString();
+            if (why.isEmpty())
                 read.bytes = file.readAll();
+            else
+                read.error = QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), why);
+            if (fd >= 0 && !file.isOpen())
+                ::close(fd);
             return read;
         },
         [weak, preferredIdentifier, completion = std::move(completion)](Read read) {
