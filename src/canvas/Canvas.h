@@ -34,6 +34,7 @@
 #include <vector>
 
 class CanvasEffectCache;
+struct CanvasDropPlan;
 class CanvasFieldEditorTextView;
 class Connection;
 class CanvasShapeIndex;
@@ -480,10 +481,14 @@ public:
     // The document stores the picture; an image shape showing it is added at the page's origin.
     void handlePasteImageData(const QByteArray& data, std::int64_t imageType, bool resizeToFit);
     // One image shape per picture file, the first centred on the view point, the next ones 10 points apart.
-    // Answers whether any file was asked for (files whose extension names no picture are skipped at once).
+    // Answers whether any file was asked for (files that pictureFileType refuses are skipped at once).
     bool addImagesForFilesAtPaths(const QStringList& paths, const pf::Point& viewPoint, bool resizeToFit);
     // The image type code of a file extension (any case); -1 for one that is not a picture we keep.
     static std::int64_t imageTypeForExtention(const QString& extension);
+    // The image type code of a file to read as a picture: its extension names one and it is a regular file
+    // (a pipe, socket or device would hold its reader until something wrote to it). -1 otherwise, with the
+    // reason in why.
+    static std::int64_t pictureFileType(const QString& path, QString* why);
     // Option-drag: the selection is duplicated in place inside an undo group closed at the release.
     void beginDragCopy();
     void endDragCopy();
@@ -718,6 +723,8 @@ private:
     std::optional<pf::UndoGroupToken> toolUndoGroup_;
     std::optional<std::pair<pf::UndoManager*, pf::UndoGroupToken>> guideUndoGroup_;
     std::optional<std::pair<pf::UndoManager*, pf::UndoGroupToken>> dragCopyUndoGroup_;
+    // The content of the drag over the canvas, judged when it entered (CanvasDrops.cpp).
+    std::shared_ptr<const CanvasDropPlan> dropPlan_;
     // The edit commands' actions, registered by the constructor.
     void registerEditActions();
     pf::UndoManager* toolUndoManager_ = nullptr;

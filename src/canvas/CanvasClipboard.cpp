@@ -20,6 +20,7 @@
 #include "model/Metrics.h"
 #include "platform/kit/Pasteboard.h"
 #include "platform/kit/PasteboardRecords.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/kit/Services.h"
 #include "shapes/PictureKinds.h"
 
@@ -375,6 +376,23 @@ std::int64_t Canvas::imageTypeForExtention(const QString& extension)
     return -1;
 }
 
+std::int64_t Canvas::pictureFileType(const QString& path, QString* why)
+{
+    const QFileInfo file(path);
+    const std::int64_t type = imageTypeForExtention(pf::lowercasedPathExtension(path));
+    if (type < 0) {
+        *why = QStringLiteral("The file \"%1\" is not a picture Quorvel can read.").arg(file.fileName());
+        return -1;
+    }
+    // Looked at, not opened: opening a pipe waits for a writer. A missing file is the reader's to report.
+    if (file.exists())
+        if (const QString what = pf::whyNotARegularFile(path); !what.isEmpty()) {
+            *why = QStringLiteral("\"%1\" is no picture file. %2").arg(file.fileName(), what);
+            return -1;
+        }
+    return type;
+}
+
 void Canvas::handlePasteImageData(const QByteArray& data, std::int64_t imageType, bool resizeToFit)
 {
     CanvasDocument* doc = document();
@@ -432,9 +450,10 @@ bool Canvas::addImagesForFiles(const QStringList& paths, const pf::Point& viewPo
     bool requested = false;
     for (const QString& path : paths) {
         // Checked before anything is stored: a file of another kind must leave nothing in the document.
-        const std::int64_t type = imageTypeForExtention(pf::lowercasedPathExtension(path));
+        QString why;
+        const std::int64_t type = pictureFileType(path, &why);
         if (type < 0) {
-            pf::logMessage(QStringLiteral("%1 is not a picture file").arg(path));
+            pf::logMessage(why);
             pf::beep();
             continue;
         }

@@ -5,7 +5,9 @@
 //
 // Everything dropped comes from other programs. A drop answers YES only when it added or changed something,
 // or asked the document for a picture it will add: a source that deletes what it moved must never lose
-// items we did not take. A moved file is only ever copied into the document.
+// items we did not take. A moved file is only ever copied into the document. While the drag moves, the
+// answer is what the drop will do: none for a drop that will be refused (some sources act on the last
+// answer they heard).
 #include "canvas/Canvas.h"
 
 #include "canvas/Lasso.h"
@@ -22,30 +24,28 @@
 #include <QImage>
 #include <QBuffer>
 
-namespace {
+#include <algorithm>
 
-// What a drag carries, as the operation rule and the drop read it.
-struct DragContent {
+// What a drag carries that a drop could take, judged once when the drag enters: the answers while it
+// moves and the drop itself follow it, so a source never hears an operation the drop refuses, and a large
+// picture is decoded once per drag rather than at every move. Whatever depends on the keys held (the
+// source's mask) or the place (a colour's shape) is decided by dropOperation each time.
+struct CanvasDropPlan {
     bool info = false;
     bool shape = false;
     bool colour = false;
-    bool image = false;
-    bool file = false;
+    // A library entry naming a kind a page holds, with that kind.
+    std::optional<pf::Value> entry;
+    const ShapeClass* kind = nullptr;
+    // The first picture offered as data that decodes.
+    std::optional<pf::PictureData> picture;
+    // The local files named, and whether one of them is a picture file to read.
+    QStringList files;
+    bool anyPictureFile = false;
+    pf::OptionalColor colourValue;
 };
 
-DragContent contentOf(const pf::Pasteboard& board)
-{
-    const QStringList types = board.types();
-    DragContent c;
-    c.info = types.contains(pf::PasteboardType::shapeInfo);
-    c.shape = types.contains(pf::PasteboardType::shape);
-    c.colour = types.contains(pf::PasteboardType::color);
-    for (const QString& type : pf::pictureTypes())
-        c.image = c.image || types.contains(type);
-    // Only local files count: a list of web addresses alone is nothing we can place.
-    c.file = types.contains(pf::PasteboardType::fileNames) && !board.fileNames().isEmpty();
-    return c;
-}
+namespace {
 
 // The image type code the bytes are kept under; other formats are stored as PNG.
 std::int64_t storedImageType(const QString& pasteboardType)
@@ -97,54 +97,114 @@ std::shared_ptr<Shape> Canvas::colorDropTargetAtPoint(const pf::Point& pagePoint
 
 namespace {
 
-pf::DragOperation imageOrFileOperation(const DragContent& c, pf::DragOperation mask)
+// Whether the shape takes a dropped colour by its own choice of fill, stroke or text.
+bool takesDroppedColour(const Shape& shape)
 {
-    if (mask & pf::DragOp::Copy)
-        return c.image || c.file ? pf::DragOp::Copy : pf::DragOp::None;
-    return (mask & pf::DragOp::Move) && (c.image || c.file) ? pf::DragOp::Move : pf::DragOp::None;
+    switch (shape.dropColorType()) {
+    case 0:
+    case 1:
+        return true;
+    case 2:
+        return shape.attributedText() != nullptr;
+    default:
+        return false;
+    }
+}
+
+std::shared_ptr<const CanvasDropPlan> planDrop(const pf::Pasteboard& board)
+{
+    auto plan = std::make_shared<CanvasDropPlan>();
+    const QStringList types = board.types();
+    plan->info = types.contains(pf::PasteboardType::shapeInfo);
+    plan->shape = types.contains(pf::PasteboardType::shape);
+    plan->colour = types.contains(pf::PasteboardType::color);
+    if (plan->info) {
+        QString error;
+        std::optional<pf::Value> entry = board.propertyListForType(pf::PasteboardType::shapeInfo, &error);
+        if (entry)
+            entry = pf::readShapeInfo(*entry, &error);
+        const ShapeClass* kind =
+            entry ? pf::ClassRegistry::shared().lookup<ShapeClass>(entry->stringForKey("className")) : nullptr;
+        if (kind && isPlaceableKind(*kind)) {
+            plan->entry = std::move(entry);
+            plan->kind = kind;
+        } else {
+            // Once per drag: a library entry that cannot be placed is a fault of the library's.
+            pf::logMessage(QStringLiteral("Drop: %1; nothing can be added")
+                               .arg(entry ? QStringLiteral("the library entry names no kind of shape: %1")
+                                                .arg(entry->stringForKey("className").left(200))
+                                          : error));
+        }
+        return plan;
+    }
+    if (plan->colour) {
+        plan->colourValue = board.color();
+        return plan;
+    }
+    plan->picture = board.firstDecodablePicture();
+    // Only local files count: a list of web addresses alone is nothing we can place.
+    if (plan->picture || !types.contains(pf::PasteboardType::fileNames))
+        return plan;
+    plan->files = board.fileNames();
+    QString why;
+    plan->anyPictureFile = std::any_of(plan->files.cbegin(), plan->files.cend(),
+                                       [&why](const QString& path) { return Canvas::pictureFileType(path, &why) >= 0; });
+    return plan;
+}
+
+// The one rule for what a drop does: the operation it carries out, none when it is refused (pictures
+// and files with a source that does not allow a copy).
+pf::DragOperation dropOperation(const Canvas& canvas, const CanvasDropPlan& plan, pf::DragOperation mask,
+                                const pf::Point& pagePoint, std::shared_ptr<Shape>* colourTarget = nullptr)
+{
+    if (plan.info)
+        return plan.kind ? pf::DragOp::Copy : pf::DragOp::None;
+    // Shapes moved here from elsewhere in the program are not taken: the source keeps them.
+    if ((mask & pf::DragOp::Move) && plan.shape)
+        return pf::DragOp::None;
+    if (plan.colour) {
+        auto target = plan.colourValue ? canvas.colorDropTargetAtPoint(pagePoint) : nullptr;
+        if (!target || !takesDroppedColour(*target))
+            return pf::DragOp::None;
+        if (colourTarget)
+            *colourTarget = std::move(target);
+        return pf::DragOp::Copy;
+    }
+    return (mask & pf::DragOp::Copy) && (plan.picture || plan.anyPictureFile) ? pf::DragOp::Copy : pf::DragOp::None;
 }
 
 } // namespace
 
 pf::DragOperation Canvas::draggingEntered(const pf::DraggingInfo& info)
 {
-    const DragContent c = contentOf(info.pasteboard);
-    if (c.info)
-        return pf::DragOp::Copy;
-    // A colour's answer depends on the shape under it, which the first move finds.
-    if (c.colour)
-        return pf::DragOp::None;
-    if ((info.sourceOperationMask & pf::DragOp::Move) && c.shape)
-        return pf::DragOp::Move;
-    return imageOrFileOperation(c, info.sourceOperationMask);
+    dropPlan_ = planDrop(info.pasteboard);
+    return dropOperation(*this, *dropPlan_, info.sourceOperationMask, convertPointToComposition(info.draggingLocation));
 }
 
 pf::DragOperation Canvas::draggingUpdated(const pf::DraggingInfo& info)
 {
     setNeedsDisplayInCompositionRect(clearSnappedSet());
-    const DragContent c = contentOf(info.pasteboard);
-    if (c.info)
-        return pf::DragOp::Copy;
-    if (c.colour) {
-        const auto target = colorDropTargetAtPoint(convertPointToComposition(info.draggingLocation));
-        if (!target)
-            return pf::DragOp::None;
+    if (!dropPlan_)
+        dropPlan_ = planDrop(info.pasteboard);
+    std::shared_ptr<Shape> target;
+    const pf::DragOperation operation = dropOperation(
+        *this, *dropPlan_, info.sourceOperationMask, convertPointToComposition(info.draggingLocation), &target);
+    if (target) {
         addSnappedShape(target);
         setNeedsDisplayInCompositionRect(snappedSetDirtyRect());
-        return pf::DragOp::Copy;
     }
-    if ((info.sourceOperationMask & pf::DragOp::Move) && c.shape)
-        return pf::DragOp::Move;
-    return imageOrFileOperation(c, info.sourceOperationMask);
+    return operation;
 }
 
 void Canvas::draggingExited(const pf::DraggingInfo&)
 {
+    dropPlan_.reset();
     setNeedsDisplayInCompositionRect(clearSnappedSet());
 }
 
 void Canvas::draggingEnded(const pf::DraggingInfo&)
 {
+    dropPlan_.reset();
     setNeedsDisplayInCompositionRect(clearSnappedSet());
 }
 
@@ -152,81 +212,52 @@ void Canvas::draggingEnded(const pf::DraggingInfo&)
 
 bool Canvas::performDragOperation(const pf::DraggingInfo& info)
 {
-    const auto page = composition();
-    if (!page)
+    if (!composition())
         return false;
-    const pf::Pasteboard& board = info.pasteboard;
-    const DragContent c = contentOf(board);
-    const pf::DragOperation mask = info.sourceOperationMask;
+    // The plan made when the drag entered; judged now for a drop that came without one.
+    const std::shared_ptr<const CanvasDropPlan> plan = dropPlan_ ? dropPlan_ : planDrop(info.pasteboard);
     const pf::Point pagePoint = convertPointToComposition(info.draggingLocation);
+    std::shared_ptr<Shape> target;
+    // A drop refused while it moved (the pointer shows it) seldom comes here; if one does, it is refused
+    // the same way.
+    if (dropOperation(*this, *plan, info.sourceOperationMask, pagePoint, &target) == pf::DragOp::None)
+        return false;
 
-    if (c.info) {
-        QString error;
-        std::optional<pf::Value> entry = board.propertyListForType(pf::PasteboardType::shapeInfo, &error);
-        if (entry)
-            entry = pf::readShapeInfo(*entry, &error);
-        const ShapeClass* kind =
-            entry ? pf::ClassRegistry::shared().lookup<ShapeClass>(entry->stringForKey("className")) : nullptr;
-        const bool placeable = kind && isPlaceableKind(*kind);
-        if (entry && !placeable)
-            error = QStringLiteral("the library entry names no kind of shape: %1")
-                        .arg(entry->stringForKey("className").left(200));
-        if (!placeable) {
-            pf::logMessage(QStringLiteral("Drop: %1; nothing added").arg(error));
-            pf::beep();
-            return false;
-        }
+    if (plan->kind) {
         // Its default size on screen: the page size shrinks as the zoom grows.
-        entry->set(QStringLiteral("frame"),
-                   pf::toString(kind->defaultFrameForPointZoomScale(pagePoint, currentScale())));
-        addShapeFromPlist(*entry);
+        pf::Value entry = *plan->entry;
+        entry.set(QStringLiteral("frame"),
+                  pf::toString(plan->kind->defaultFrameForPointZoomScale(pagePoint, currentScale())));
+        addShapeFromPlist(entry);
         return true;
     }
-    // Shapes moved here from elsewhere in the program are not taken: the source keeps them.
-    if ((mask & pf::DragOp::Move) && c.shape)
-        return false;
-
-    if (!c.colour) {
-        if (!(mask & pf::DragOp::Copy))
-            return false;
-        if (c.image) {
-            if (const std::optional<pf::PictureData> picture = board.firstDecodablePicture()) {
-                const std::int64_t type = storedImageType(picture->type);
-                handlePasteImageData(type < 0 ? pngOf(picture->bytes) : picture->bytes, type < 0 ? 1 : type, false);
-                return true;
-            }
-            pf::logMessage(QStringLiteral("Drop: the picture offered does not decode"));
+    if (target) {
+        const pf::OptionalColor& colour = plan->colourValue;
+        switch (target->dropColorType()) {
+        case 0:
+            target->setFillColor(colour);
+            return true;
+        case 1:
+            target->setStrokeColor(colour);
+            return true;
+        case 2: {
+            // takesDroppedColour found its text.
+            pf::TextAttributes change;
+            change.foregroundColor = colour;
+            target->setAttributedText(Shape::textWithAttributes(*target->attributedText(), change));
+            return true;
         }
-        // Each file that is no picture beeps on its own.
-        if (c.file)
-            return addImagesForFilesAtPaths(board.fileNames(), info.draggingLocation, false);
-        pf::beep();
-        return false;
-    }
-
-    const auto target = colorDropTargetAtPoint(pagePoint);
-    const pf::OptionalColor colour = board.color();
-    if (!target || !colour)
-        return false;
-    switch (target->dropColorType()) {
-    case 0:
-        target->setFillColor(colour);
-        return true;
-    case 1:
-        target->setStrokeColor(colour);
-        return true;
-    case 2: {
-        const pf::AttributedString* text = target->attributedText();
-        if (!text)
+        default:
             return false;
-        pf::TextAttributes change;
-        change.foregroundColor = colour;
-        target->setAttributedText(Shape::textWithAttributes(*text, change));
+        }
+    }
+    if (const std::optional<pf::PictureData>& picture = plan->picture) {
+        const std::int64_t type = storedImageType(picture->type);
+        handlePasteImageData(type < 0 ? pngOf(picture->bytes) : picture->bytes, type < 0 ? 1 : type, false);
         return true;
     }
-    default:
-        return false;
-    }
+    // Each file that is no picture beeps on its own.
+    return addImagesForFilesAtPaths(plan->files, info.draggingLocation, false);
 }
 
 // ---- a picture into the selection ----
@@ -248,9 +279,10 @@ void Canvas::insertImageIntoSelectionForFileAtPath(const QString& path)
         pf::runAlert(alert);
     };
     // Checked before anything is stored: a file of another kind must leave nothing in the document.
-    const std::int64_t type = imageTypeForExtention(pf::lowercasedPathExtension(path));
+    QString why;
+    const std::int64_t type = pictureFileType(path, &why);
     if (type < 0) {
-        fail(QStringLiteral("The file \"%1\" is not a picture Quorvel can read.").arg(QFileInfo(path).fileName()));
+        fail(why);
         return;
     }
     const QPointer<Canvas> self(this);

@@ -48,20 +48,53 @@ bool isPastable(const Shape& shape)
     return !dynamic_cast<const Composition*>(&shape) && !shape.isManipulator() && !shape.isLasso();
 }
 
-// Within the place a user may type or script, the members of a group included: a frame of 1e308 would
-// make every later sum over it (a fitted page, a selection's frame) infinite.
-bool isWithinDisplayLimit(const Shape& shape)
+// Within the place a user may type or script: a frame of 1e308 would make every later sum over it (a
+// fitted page, a selection's frame) infinite. NaN and infinity fail the comparison too. A negative size
+// is kept: a shape drawn up or left stores one.
+bool isWithinDisplayLimit(const pf::Rect& f)
 {
-    const pf::Rect f = shape.frame();
     const double limit = Shape::displayFrameLimit;
     for (const double v : {f.minX(), f.minY(), f.maxX(), f.maxY()})
         if (!(std::fabs(v) <= limit))
             return false;
+    return true;
+}
+
+// The frames an entry and its nested children state, before a shape is built: the stored-geometry reader
+// reads a NaN or an infinity as 0, which would make such a frame a small one. A frame given must be four
+// finite numbers.
+bool statesFramesWithinDisplayLimit(const pf::Value& entry)
+{
+    const pf::Value& frame = entry.objectForKey(u"frame");
+    if (!frame.isNull()) {
+        const std::optional<pf::Rect> stated = frame.isString() ? pf::parseRectStrictly(frame.asString()) : std::nullopt;
+        if (!stated || !isWithinDisplayLimit(*stated))
+            return false;
+    }
+    for (const pf::Value& child : entry.objectForKey(u"children").asArray())
+        if (!statesFramesWithinDisplayLimit(child))
+            return false;
+    return true;
+}
+
+// The built shape too, the members of a group included: a kind may make its frame from more than the one
+// stated.
+bool isWithinDisplayLimit(const Shape& shape)
+{
+    if (!isWithinDisplayLimit(shape.frame()))
+        return false;
     if (const auto* parent = dynamic_cast<const Parent*>(&shape))
         for (const auto& child : parent->children())
             if (!isWithinDisplayLimit(*child))
                 return false;
     return true;
+}
+
+QString beyondLimit(std::size_t entry)
+{
+    return QStringLiteral("entry %1 has a frame that is not finite or lies beyond %2 points")
+        .arg(entry)
+        .arg(Shape::displayFrameLimit, 0, 'g', 3);
 }
 
 } // namespace
@@ -83,6 +116,10 @@ PastedShapes buildShapesFromRecord(const pf::ShapeRecord& record, const std::sha
     const pf::ThreadValueScope scope(QString::fromLatin1(pf::TlsCompositionKey), pf::Variant(page));
     for (std::size_t i = 0; i < record.shapes.size(); ++i) {
         pf::Value entry = record.shapes[i];
+        if (!statesFramesWithinDisplayLimit(entry)) {
+            pasted.skipped << beyondLimit(i);
+            continue;
+        }
         renewIdentifiers(entry, pasted.freshIdentifiers, renamedImages);
         auto shape = StickyDefaults::doWithoutStickySettingOrGetting([&] { return Shape::fromPlist(entry); });
         if (!shape || !isPastable(*shape)) {
@@ -95,7 +132,7 @@ PastedShapes buildShapesFromRecord(const pf::ShapeRecord& record, const std::sha
             continue;
         }
         if (!isWithinDisplayLimit(*shape)) {
-            pasted.skipped << QStringLiteral("entry %1 lies beyond %2 points").arg(i).arg(Shape::displayFrameLimit, 0, 'g', 3);
+            pasted.skipped << beyondLimit(i);
             page->deregisterShape(shape);
             continue;
         }

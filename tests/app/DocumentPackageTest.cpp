@@ -1,5 +1,6 @@
 #include "app/DocumentFixture.h"
 #include "canvas/support/CanvasFixture.h"
+#include "support/SpecialFiles.h"
 #include "app/RecordingTabHost.h"
 #include "docs/DocsTestSupport.h"
 
@@ -431,6 +432,28 @@ TEST_F(DocumentPackageTest, ProvidingPictures)
     finishBackgroundWork();
     EXPECT_FALSE(called);
     EXPECT_FALSE(pf::suddenTermination::isDisabled());
+}
+
+// The canvas refuses a path that is no file before it asks; a pipe put in a picture file's place after that
+// must not hold the reading thread (and the document's closing) until something writes to it.
+TEST_F(DocumentPackageTest, APipeInAPictureFilesPlaceIsRefusedWithoutWaitingForAWriter)
+{
+    auto document = open(package);
+    ASSERT_TRUE(document);
+    const QString pipe = dir.filePath("pipe.png");
+    const WatchedPipe watchdog(pipe);
+    ASSERT_TRUE(watchdog.made());
+    QString stored = "not called";
+    QString error;
+    document->provisionImageAtPath(pipe, "pipe.png", [&](const QString& id, const QString& why) {
+        stored = id;
+        error = why;
+    });
+    finishBackgroundWork();
+    EXPECT_TRUE(stored.isNull());
+    EXPECT_EQ(error.toStdString(), "The file \"pipe.png\" could not be read. It is a named pipe, not a file.");
+    EXPECT_FALSE(pf::suddenTermination::isDisabled());
+    EXPECT_FALSE(watchdog.waitedOn());
 }
 
 TEST_F(DocumentPackageTest, CollectingUnusedPicturesKeepsTheBytesForUndo)

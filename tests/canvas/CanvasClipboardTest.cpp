@@ -309,6 +309,66 @@ TEST_F(CanvasClipboardTest, BadEntriesAreSkippedAndTheRestPasted)
     EXPECT_EQ(logged.size(), 1);
 }
 
+// Frames as another program may write them: one that is not finite is refused as one beyond the limit is;
+// a negative size is kept, as a shape drawn up or left stores it.
+TEST_F(CanvasClipboardTest, PastedFramesThatAreNotFiniteAreRefused)
+{
+    const auto entry = [](const char* frame) {
+        pf::Value e = pf::Value::dictionary();
+        e.set(QStringLiteral("className"), QStringLiteral("Rectangle"));
+        e.set(QStringLiteral("frame"), QString::fromLatin1(frame));
+        return e;
+    };
+    const auto group = [&entry](const char* childFrame) {
+        pf::Value g = entry("{{0, 0}, {50, 50}}");
+        g.set(QStringLiteral("className"), QStringLiteral("Group"));
+        pf::Value children = pf::Value::array();
+        children.append(entry("{{0, 0}, {50, 50}}"));
+        children.append(entry(childFrame));
+        g.set(QStringLiteral("children"), children);
+        return g;
+    };
+    struct Case {
+        const char* what;
+        pf::Value entry;
+        std::optional<pf::Size> size; // none: refused
+    };
+    const Case cases[] = {
+        {"normal", entry("{{10, 10}, {30, 20}}"), pf::Size(30, 20)},
+        {"negative size", entry("{{10, 10}, {-30, -20}}"), pf::Size(-30, -20)},
+        {"NaN origin", entry("{{nan, 10}, {30, 20}}"), std::nullopt},
+        {"NaN size", entry("{{10, 10}, {NaN, NaN}}"), std::nullopt},
+        {"infinite height", entry("{{10, 10}, {30, inf}}"), std::nullopt},
+        {"-inf origin", entry("{{-inf, 10}, {30, 20}}"), std::nullopt},
+        {"1e308 origin", entry("{{1e308, 10}, {30, 20}}"), std::nullopt},
+        {"beyond a double", entry("{{10, 10}, {1e400, 20}}"), std::nullopt},
+        {"a group with a NaN member", group("{{nan, 0}, {10, 10}}"), std::nullopt},
+        {"a group with a normal member", group("{{5, 5}, {10, 10}}"), pf::Size(50, 50)},
+    };
+    const QString shapeMime = pf::mimeTypeForPasteboardType(pf::PasteboardType::shape);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        beeps = 0;
+        logged.clear();
+        pf::ShapeRecord record{{c.entry}, {}, {}};
+        auto* data = new QMimeData;
+        data->setData(shapeMime, *pf::writePropertyList(record.toPropertyList()).data);
+        putOnClipboard(data);
+        const std::size_t before = pageShapes().size();
+        send("paste:");
+        if (!c.size) {
+            EXPECT_EQ(pageShapes().size(), before);
+            EXPECT_EQ(beeps, 1);
+            ASSERT_EQ(logged.size(), 1);
+            EXPECT_TRUE(logged[0].contains(QStringLiteral("not finite or lies beyond"))) << logged[0].toStdString();
+            continue;
+        }
+        ASSERT_EQ(pageShapes().size(), before + 1);
+        EXPECT_EQ(pageShapes().back()->frame().size, *c.size);
+        EXPECT_EQ(beeps, 0);
+    }
+}
+
 TEST_F(CanvasClipboardTest, CopyOffersTheRecordAndAPictureOfTheSelection)
 {
     rectangle->setFillColor(pf::Color(1, 0, 0, 1));

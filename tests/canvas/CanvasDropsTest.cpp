@@ -2,6 +2,7 @@
 // the zoom, pictures as data and as files, colours onto shapes, and what the drop answers (a source that
 // deletes after a successful move must never lose what we did not take).
 #include "canvas/support/CanvasFixture.h"
+#include "support/SpecialFiles.h"
 
 #include "manipulators/Manipulator.h"
 #include "model/Composition.h"
@@ -70,11 +71,12 @@ protected:
         QCoreApplication::sendEvent(canvas, &e);
     }
     // Another program's drag entering, moving to the page point and dropped there; whether the drop was
-    // taken. The document's completions run on the next turn.
+    // taken (the answer to the move before it in lastAnswer). The document's completions run on the next
+    // turn.
     bool drop(QMimeData& data, const pf::Point& pagePoint, Qt::DropActions actions = Qt::CopyAction)
     {
         enter(data, pagePoint, actions);
-        moveOver(data, pagePoint, actions);
+        lastAnswer = moveOver(data, pagePoint, actions);
         QDropEvent e(viewPoint(pagePoint).toQt(), actions, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(canvas, &e);
         endTurn();
@@ -99,6 +101,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    Qt::DropAction lastAnswer = Qt::IgnoreAction;
     int beeps = 0;
     QStringList logged;
     QStringList alerts;
@@ -138,9 +141,9 @@ TEST_F(CanvasDropsTest, LibraryEntriesNamingNoShapeKindAreRefused)
         QMimeData data;
         data.setData(pf::mimeTypeForPasteboardType(pf::PasteboardType::shapeInfo), entry);
         EXPECT_FALSE(drop(data, pf::Point(200, 150))) << entry.constData();
+        EXPECT_EQ(lastAnswer, Qt::IgnoreAction) << entry.constData();
     }
     EXPECT_EQ(pageShapes().size(), before);
-    EXPECT_EQ(beeps, 3);
 }
 
 TEST_F(CanvasDropsTest, ThreeFilesCascadeFromTheFirstCentredOnTheDropPoint)
@@ -190,11 +193,13 @@ TEST_F(CanvasDropsTest, FilesThatAreNoPicturesBeepAndStoreNothing)
     const std::size_t before = pageShapes().size();
     const QString text = write(QStringLiteral("notes.txt"), "not a picture");
     const QString fake = write(QStringLiteral("fake.png"), "not a picture either");
+    // Refused while it moves: the pointer says so, and the drop never comes.
     EXPECT_FALSE(drop(*filesDrag({text}), pf::Point(300, 250)));
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(lastAnswer, Qt::IgnoreAction);
+    EXPECT_EQ(beeps, 0);
     // The extension says picture: the drop is taken, the store refuses the bytes later.
     drop(*filesDrag({fake}), pf::Point(300, 250));
-    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(beeps, 1);
     EXPECT_EQ(pageShapes().size(), before);
     EXPECT_TRUE(document.images.empty());
 
@@ -203,6 +208,117 @@ TEST_F(CanvasDropsTest, FilesThatAreNoPicturesBeepAndStoreNothing)
     remote.setData(QStringLiteral("text/uri-list"), "https://example.org/a.png\r\n");
     enter(remote, pf::Point(300, 250), Qt::CopyAction);
     EXPECT_EQ(moveOver(remote, pf::Point(300, 250), Qt::CopyAction), Qt::IgnoreAction);
+}
+
+TEST_F(CanvasDropsTest, WhileADragMovesItHearsWhatItsDropWillDo)
+{
+    const QString png = write(QStringLiteral("a.png"), pngBytes(Qt::red));
+    const QString text = write(QStringLiteral("notes.txt"), "not a picture");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+    const QString folder = dir.filePath(QStringLiteral("folder.png"));
+    const auto files = [this](const QStringList& paths) { return [this, paths] { return filesDrag(paths); }; };
+    const auto offered = [](const QString& mime, const QByteArray& bytes) {
+        return [mime, bytes] {
+            auto data = std::make_unique<QMimeData>();
+            data->setData(mime, bytes);
+            return data;
+        };
+    };
+    const QString entryType = pf::mimeTypeForPasteboardType(pf::PasteboardType::shapeInfo);
+    const Qt::DropActions copy = Qt::CopyAction;
+    const Qt::DropActions move = Qt::MoveAction;
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<QMimeData>()> make;
+        Qt::DropActions actions;
+        Qt::DropAction answer;
+        std::size_t added;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"a picture file", files({png}), copy, Qt::CopyAction, 1, 0},
+        {"a picture file the source may copy or move", files({png}), copy | move, Qt::CopyAction, 1, 0},
+        {"a file that is no picture", files({text}), copy, Qt::IgnoreAction, 0, 0},
+        {"a folder named as a picture", files({folder}), copy, Qt::IgnoreAction, 0, 0},
+        {"a picture among other files (a beep each)", files({text, png, folder}), copy, Qt::CopyAction, 1, 2},
+        {"picture data", offered("image/png", pngBytes(Qt::blue)), copy, Qt::CopyAction, 1, 0},
+        {"picture data the source only moves", offered("image/png", pngBytes(Qt::blue)), move, Qt::IgnoreAction, 0, 0},
+        {"picture data that does not decode", offered("image/png", "not a picture"), copy, Qt::IgnoreAction, 0, 0},
+        {"a library entry", offered(entryType, libraryEntry("Ellipse")), copy, Qt::CopyAction, 1, 0},
+        {"a library entry naming no kind", offered(entryType, libraryEntry("NoSuchKind")), copy, Qt::IgnoreAction, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        beeps = 0;
+        const std::size_t before = pageShapes().size();
+        const auto data = c.make();
+        const bool taken = drop(*data, pf::Point(300, 250), c.actions);
+        EXPECT_EQ(lastAnswer, c.answer);
+        EXPECT_EQ(taken, c.answer != Qt::IgnoreAction);
+        EXPECT_EQ(pageShapes().size(), before + c.added);
+        EXPECT_EQ(beeps, c.beeps);
+    }
+}
+
+// Judged once when the drag enters: a large picture is not fetched and decoded again at every move.
+TEST_F(CanvasDropsTest, ADraggedPictureIsFetchedOncePerDrag)
+{
+    class CountingData : public QMimeData {
+    public:
+        mutable int fetched = 0;
+
+    protected:
+        QVariant retrieveData(const QString& mime, QMetaType type) const override
+        {
+            if (mime == u"image/png")
+                ++fetched;
+            return QMimeData::retrieveData(mime, type);
+        }
+    };
+    CountingData data;
+    data.setData(QStringLiteral("image/png"), pngBytes(Qt::green));
+    enter(data, pf::Point(100, 100), Qt::CopyAction);
+    for (int step = 0; step < 5; ++step)
+        EXPECT_EQ(moveOver(data, pf::Point(100 + 40 * step, 100), Qt::CopyAction), Qt::CopyAction);
+    QDropEvent e(viewPoint(pf::Point(260, 100)).toQt(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(canvas, &e);
+    endTurn();
+    EXPECT_TRUE(e.isAccepted());
+    EXPECT_EQ(data.fetched, 1);
+    EXPECT_TRUE(pageShapes().back()->isImage());
+}
+
+TEST_F(CanvasDropsTest, APipeNamedAsAPictureIsRefusedWithoutBeingOpened)
+{
+    // Opening it would wait for a writer; the watchdog frees such an open after its deadline.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+    const WatchedPipe watchdog(pipe);
+    ASSERT_TRUE(watchdog.made());
+    const std::size_t before = pageShapes().size();
+
+    EXPECT_FALSE(drop(*filesDrag({pipe}), pf::Point(300, 250)));
+    EXPECT_EQ(lastAnswer, Qt::IgnoreAction);
+    EXPECT_EQ(pageShapes().size(), before);
+    // Beside a picture the picture is taken and the pipe passed over.
+    ASSERT_TRUE(drop(*filesDrag({pipe, write(QStringLiteral("a.png"), pngBytes(Qt::red))}), pf::Point(300, 250)));
+    EXPECT_EQ(pageShapes().size(), before + 1);
+    EXPECT_EQ(beeps, 1);
+    ASSERT_FALSE(logged.isEmpty());
+    EXPECT_TRUE(logged.last().contains(QStringLiteral("\"pipe.png\" is no picture file. It is a named pipe")))
+        << logged.last().toStdString();
+
+    // Chosen for the selected picture: an alert, and the picture stays.
+    const auto picture = pageShapes().back();
+    canvas->replaceSelectionWithShape(picture);
+    const QString shown = picture->imageIdentifier();
+    canvas->insertImageIntoSelectionForFileAtPath(pipe);
+    endTurn();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].startsWith(QStringLiteral("Could not load image: \"pipe.png\" is")))
+        << alerts[0].toStdString();
+    EXPECT_EQ(picture->imageIdentifier(), shown);
+    EXPECT_EQ(document.images.size(), 1u);
+    EXPECT_FALSE(watchdog.waitedOn());
 }
 
 TEST_F(CanvasDropsTest, AFileManagersUriListWithAnAccentedCapitalisedName)
@@ -339,13 +455,13 @@ TEST_F(CanvasDropsTest, MovedShapesAndMoveOnlyPicturesAreNotTaken)
 
     QMimeData shapes;
     shapes.setData(pf::mimeTypeForPasteboardType(pf::PasteboardType::shape), record);
-    enter(shapes, pf::Point(300, 250), Qt::MoveAction);
-    EXPECT_EQ(moveOver(shapes, pf::Point(300, 250), Qt::MoveAction), Qt::MoveAction);
     EXPECT_FALSE(drop(shapes, pf::Point(300, 250), Qt::MoveAction));
+    EXPECT_EQ(lastAnswer, Qt::IgnoreAction);
 
-    // A file manager moving a file: it would delete the original on YES.
+    // A file manager moving a file: it would delete the original on YES, or on the last answer it heard.
     const auto file = filesDrag({write(QStringLiteral("a.png"), pngBytes(Qt::red))});
     EXPECT_FALSE(drop(*file, pf::Point(300, 250), Qt::MoveAction));
+    EXPECT_EQ(lastAnswer, Qt::IgnoreAction);
     EXPECT_EQ(pageShapes().size(), before);
     EXPECT_TRUE(document.images.empty());
 }

@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""A named pipe chosen in the real image chooser is refused with an alert, and the editor goes on.
+
+Usage: replace_image_pipe.py QUORVEL SAMPLE_PACKAGE [SCREENSHOT.png]
+
+Beside the sample's copy lies "pipe.png", a named pipe nothing writes to (opening it to read would wait for a
+writer). A rectangle is drawn, its context menu opened from the keyboard (Shift+F10) and "Insert Image…"
+chosen (Up from no item goes to the last, "Convert to Bezier Path"); the pipe's path is typed into the Open
+panel. Passes when an alert shows rather than nothing (a read waiting on the pipe), the Open panel is gone, and
+the editor then saves the new rectangle (with no picture) and quits with 0. The screenshot shows the alert:
+the picture could not be loaded, the file being a pipe.
+"""
+import os
+import time
+
+from quorvel_session import Session, arguments, convert_xwd, count_rectangles, fail, wait_for
+
+
+def named(session, title):
+    for window in sorted(session.visible_windows()):
+        if session.xdotool("getwindowname", window, check=False) == title:
+            return window
+    return None
+
+
+def main():
+    program, sample, screenshot = arguments()
+    with Session(program, sample) as session:
+        pipe = os.path.join(session.work, "pipe.png")
+        os.mkfifo(pipe)
+        expected = count_rectangles(session.copy) + 1
+        cx, cy = session.start()
+        session.draw_rectangle(cx + 150, cy + 120, 90, 60)
+
+        # The drawn rectangle is selected: its menu from the keys, then the item above the last one.
+        before = session.visible_windows()
+        session.xdotool("key", "--window", session.win, "shift+F10")
+        wait_for("the context menu", lambda: session.visible_windows() - before)
+        session.xdotool("key", "Up", "Up", "Return")
+        panel = wait_for("the Open panel", lambda: named(session, "Open"))
+        session.xdotool("windowfocus", "--sync", panel, check=False)
+        time.sleep(0.3)
+        session.xdotool("key", "ctrl+a")
+        session.xdotool("type", "--delay", "5", pipe)
+        session.xdotool("key", "Return")
+
+        # Waiting on the pipe, the editor would show nothing more.
+        wait_for("the alert that the picture could not be loaded", lambda: named(session, "Quorvel"))
+        shot = None
+        if screenshot:
+            time.sleep(2)
+            # Found again: a window of that name may have gone meanwhile.
+            shot = (session.screen_dump(), [session.window_dump(w) for w in session.visible_windows()
+                                             if session.xdotool("getwindowname", w, check=False) == "Quorvel"])
+        session.press_until_gone(lambda: named(session, "Quorvel"), "Return", "the alert closed")
+        if named(session, "Open"):
+            fail("the Open panel is still up after the alert")
+
+        session.xdotool("windowfocus", "--sync", session.win, check=False)
+        session.save_and_quit(lambda: count_rectangles(session.copy) == expected)
+        with open(os.path.join(session.copy, "composition_data.plist"), "rb") as f:
+            if b"pipe.png" in f.read():
+                fail("the saved document names the pipe")
+        print("replace_image_pipe: the pipe refused with an alert; the rectangle saved; quorvel exited with 0")
+        if shot and shot[0]:
+            convert_xwd(shot[0], screenshot, [o for o in shot[1] if o])
+
+
+if __name__ == "__main__":
+    main()
