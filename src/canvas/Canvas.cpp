@@ -150,6 +150,8 @@ void Canvas::setComposition(const std::shared_ptr<Composition>& page)
 
 void Canvas::unbindPage(Composition& page)
 {
+    // An edit belongs to the page shown: it ends as the page goes (another page shown, the canvas going).
+    stopEditingText();
     // A guide half pulled out of a ruler stays where it is, as one undo step of that page.
     endPullOut(nullptr, {});
     // A drag of the selection ends as one step of that page, whose undo recording it switched off.

@@ -685,6 +685,8 @@ private:
     void invalidateRestorableState();
     // Takes the selection and the page selection object off the page.
     void unbindPage(Composition& page);
+    // Closes the text edit's undo group once no group opened after it is open (CanvasTextEditing.cpp).
+    void closeTextUndoGroup();
 
     // The press, drag or band in progress, handled the same whether the event is left or right.
     void handleMouseDown(const pf::Event& e, bool rightClick);
@@ -846,7 +848,14 @@ private:
     // A child of the canvas (deleted with it), hidden between edits.
     CanvasFieldEditorTextView* fieldEditor_ = nullptr;
     std::shared_ptr<Shape> textEditingShape_;
-    std::optional<std::pair<pf::UndoManager*, pf::UndoGroupToken>> textUndoGroup_;
+    // The edit's undo group, on the manager it was opened on; `level` is the manager's grouping level just
+    // after it opened (deeper means a group opened later is still open inside it).
+    struct TextUndoGroup {
+        pf::UndoManager* undo = nullptr;
+        pf::UndoGroupToken token;
+        int level = 0;
+    };
+    std::optional<TextUndoGroup> textUndoGroup_;
     pf::Rect lastFieldEditorRect_;
     double lastFieldEditorScale_ = 0;
 };

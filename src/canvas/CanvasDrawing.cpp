@@ -734,6 +734,9 @@ void Canvas::compositionWasEditedInRect(const pf::Rect& rect)
 {
     setNeedsDisplayInCompositionRect(rect);
     const auto page = composition();
+    // The shape being edited left the page (a script deleted it or its group): the edit ends with it.
+    if (textEditingShape_ && textEditingShape_->composition() != page.get())
+        stopEditingText();
     pf::UndoManager* undo = page ? page->undoManager() : nullptr;
     Manipulator* m = manipulator_.get();
     // Undo puts the shapes back, never the selection, which would keep the frame of the undone drag.

@@ -2,8 +2,9 @@
 // the canvas takes from the editor, the font panel's changes, and the end of the edit.
 //
 // An edit is one undo step: the group it opens is closed by its own token when the edit ends, never
-// another opener's. Changes go to the shape being edited, whatever the selection has become meanwhile
-// (a palette or a script may change it during the edit).
+// another opener's, on the manager it was opened on, whatever became of the shape. Changes go to the shape
+// being edited, whatever the selection has become meanwhile (a palette or a script may change it during the
+// edit). An edit whose shape or page goes (a script deletes it, the page is removed) ends.
 #include "canvas/Canvas.h"
 #include "canvas/CanvasFieldEditorTextView.h"
 
@@ -76,8 +77,11 @@ void Canvas::beginEditingTextIn(Shape& shape)
     setNeedsDisplayInRect(r);
     editor.setFocus(Qt::OtherFocusReason);
     invalidateRestorableState();
-    if (pf::UndoManager* undo = shape.undoManager())
-        textUndoGroup_.emplace(undo, undo->beginUndoGrouping());
+    // A group still waiting to close (see closeTextUndoGroup) takes this edit too.
+    if (pf::UndoManager* undo = shape.undoManager(); undo && !textUndoGroup_) {
+        const pf::UndoGroupToken token = undo->beginUndoGrouping();
+        textUndoGroup_ = TextUndoGroup{undo, token, undo->groupingLevel()};
+    }
 }
 
 void Canvas::textDidChange(CanvasFieldEditorTextView& editor)
@@ -108,14 +112,9 @@ void Canvas::stopEditingText()
         text.addAttributes(withShadow, {0, text.length()});
     }
     shape->setEditText(&text);
-    // Exactly the group this edit opened: a group another opener holds stays open.
-    if (textUndoGroup_) {
-        if (textUndoGroup_->first == shape->undoManager())
-            textUndoGroup_->first->endUndoGrouping(textUndoGroup_->second);
-        textUndoGroup_.reset();
-    }
     shape->setEditingText(false);
     textEditingShape_.reset();
+    closeTextUndoGroup();
     setNeedsDisplayInRect(QVCombineRects(convertRectFromComposition(shape->dirtyRect()), lastFieldEditorRect_));
     updatePalettes();
     const bool editorHadFocus = editor.hasFocus();
@@ -123,6 +122,30 @@ void Canvas::stopEditingText()
     invalidateRestorableState();
     if (editorHadFocus || !QWidget::focusWidget() || QWidget::focusWidget() == this)
         setFocus(Qt::OtherFocusReason);
+}
+
+void Canvas::closeTextUndoGroup()
+{
+    if (!textUndoGroup_ || isEditingText())
+        return;
+    pf::UndoManager* undo = textUndoGroup_->undo;
+    // Only while the page shown answers the manager: once the window has closed, or the canvas goes, the
+    // group goes with its document, which may be gone already.
+    const auto page = composition();
+    if (!page || page->undoManager() != undo) {
+        textUndoGroup_.reset();
+        return;
+    }
+    // A group opened later and still open inside this one (a script's step that removed the page or the
+    // shape) closes first: this one closes on a later turn, holding what that group held.
+    const QString retry = QStringLiteral("closeTextUndoGroup");
+    delayed_.cancelPreviousPerformRequests(retry);
+    if (undo->groupingLevel() > textUndoGroup_->level) {
+        delayed_.performAfterDelay([this] { closeTextUndoGroup(); }, {}, retry);
+        return;
+    }
+    undo->endUndoGrouping(textUndoGroup_->token);
+    textUndoGroup_.reset();
 }
 
 bool Canvas::textViewDoCommandBySelector(CanvasFieldEditorTextView& editor, const QString& command)

@@ -896,6 +896,10 @@ void CanvasWindowController::addTabModel(const std::shared_ptr<TKTabModel>& mode
 
 void CanvasWindowController::removeTabModelAtIndex(std::size_t index)
 {
+    // Inside the edit's group the removal would be undone together with the typing, and no step would give
+    // the page back with its text.
+    if (Canvas* canvas = canvasView(); canvas && canvas->isEditingText())
+        commitEditing();
     if (index < numberOfTabs())
         if (pf::UndoManager* undo = windowUndoManager()) {
             auto model = tabModelAtIndex(index);
@@ -1053,6 +1057,13 @@ void CanvasWindowController::selectedTabIndexDidChange()
     gridEnabled_ = page->isGridEnabled();
     updateStatusBar();
     invalidateRestorableState();
+}
+
+void CanvasWindowController::commitEditing()
+{
+    if (Canvas* canvas = canvasView())
+        canvas->stopEditingText();
+    TKMainWindowController::commitEditing();
 }
 
 CompositionDelegate* CanvasWindowController::compositionDelegate()

@@ -168,6 +168,7 @@ public:
     std::shared_ptr<TKTabModel> makeTabModel() const override;
     void addTabModel(const std::shared_ptr<TKTabModel>& model, std::size_t index) override;
     using TKMainWindowController::addTabModel;
+    // A text being typed on the canvas ends first, as a step of its own.
     void removeTabModelAtIndex(std::size_t index) override;
     void swapTabModelsAtIndex(std::size_t first, std::size_t second) override;
     void duplicateTabModelAtIndex(std::size_t index) override;
@@ -197,6 +198,9 @@ public:
     void saveRestorableState() const;
     void restoreSavedState();
     bool restorableStateIsInvalid() const { return restorableStateInvalid_; }
+
+    // A text typed on the canvas is written and ended too, and becomes a step of its own.
+    void commitEditing() override;
 
     // ---- the canvas's window ----
     CanvasDocument* document() override;

@@ -511,6 +511,8 @@ void TKMainWindowController::takeTabIndexToMoveToNewWindowFrom(const pf::MenuIte
         pf::beep();
         return;
     }
+    // What is being typed (a text on the page, a title) is written first and goes with the page.
+    commitEditing();
     QString error;
     const auto newDocument = documents->newDocument(&error);
     if (!newDocument) {

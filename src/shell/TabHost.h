@@ -36,7 +36,7 @@ public:
     // The document changed its title or edited state.
     virtual void synchronizeWindowTitleWithDocumentName() = 0;
     // The document is about to close or be reviewed for quitting: an edit still being typed in the window
-    // (a page's title) is written first, so that it is saved or asked about with the rest.
+    // (a page's title, a shape's text) is written first, so that it is saved or asked about with the rest.
     virtual void commitEditing() {}
 };
 

@@ -7,7 +7,6 @@
 #include "app/DocumentFixture.h"
 #include "app/ScriptingBridge.h"
 #include "app/ScriptingObjectModel.h"
-#include "app/UserScripts.h"
 #include "canvas/Canvas.h"
 #include "canvas/ToolTip.h"
 #include "geometry/QVRect.h"
@@ -33,36 +32,20 @@
 
 namespace {
 
-class NoScripts : public ScriptRunner {
-public:
-    void run(const QString&, std::function<void(const ScriptResult&)> done) override { done({}); }
-};
-
 // A new document's window as a user works in it, with a rectangle and a rounded rectangle (which has an
 // adjustment handle) on its page, the program's menus, shortcuts and undo routing.
-class CommandsDuringDragTest : public BasicDocumentWindowFixture<DocumentController> {
+class CommandsDuringDragTest : public ProgramWindowFixture {
 protected:
     void SetUp() override
     {
-        BasicDocumentWindowFixture::SetUp();
-        application = std::make_unique<Application>(&controller, dir.filePath("data"), std::make_unique<NoScripts>());
-        std::tie(document, window) = newDocumentWindow();
-        ASSERT_TRUE(window);
-        showForInput(*window);
-        canvas = window->canvasView();
-        page = window->selectedComposition();
-        ASSERT_TRUE(page);
-        undo = window->windowUndoManager();
+        ProgramWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         box = addShape("Rectangle", pf::Rect(100, 100, 120, 80));
         rounded = addShape("RoundRectangle", pf::Rect(400, 100, 120, 80));
         canvas->selectNone();
         settle();
         startClean();
-    }
-    void TearDown() override
-    {
-        BasicDocumentWindowFixture::TearDown();
-        application.reset();
     }
 
     std::shared_ptr<Shape> addShape(const char* kind, const pf::Rect& frame)
@@ -80,15 +63,6 @@ protected:
         document->updateChangeCount(pf::Document::ChangeType::Cleared);
     }
 
-    // Turns of the event loop with the clock on: tools' ends, palettes, paints.
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            clock.advance(std::chrono::milliseconds(200));
-            pf::drainMainQueue();
-            QApplication::processEvents();
-        }
-    }
     void mouse(QEvent::Type type, const pf::Point& pagePoint)
     {
         const QPointF local = canvas->convertPointFromComposition(pagePoint).toQt();
@@ -151,13 +125,6 @@ protected:
     bool labelShown() const { return canvas->toolTip() && canvas->toolTip()->isVisible(); }
     pf::Point centreOf(const pf::Rect& r) const { return QVRectGetMidMidPoint(r); }
 
-    pf::VirtualClock clock;
-    std::unique_ptr<Application> application;
-    Document* document = nullptr;
-    AppWindowController* window = nullptr;
-    Canvas* canvas = nullptr;
-    std::shared_ptr<Composition> page;
-    pf::UndoManager* undo = nullptr;
     std::shared_ptr<Shape> box, rounded;
     unsigned long milliseconds = 1000;
 };

@@ -3,9 +3,11 @@
 // settings put back. Subclasses choose the window documents get, then may copy the fixture package.
 #pragma once
 
+#include "app/AppDelegate.h"
 #include "app/AppWindowController.h"
 #include "app/Document.h"
 #include "app/DocumentTypes.h"
+#include "app/UserScripts.h"
 #include "canvas/Canvas.h"
 #include "controls/ControlKinds.h"
 #include "manipulators/Manipulator.h"
@@ -17,13 +19,16 @@
 #include "platform/kit/Window.h"
 #include "shell/TKTabListItem.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -168,6 +173,53 @@ protected:
         CanvasWindowController::setOutlineMaker(nullptr);
         DocumentWindowFixture::TearDown();
     }
+};
+
+// A new untitled document in the program's window as a user works in it: under the application (its menus,
+// shortcuts and undo routing), with no start-up or shut-down items, the window shown and active, its canvas
+// the first responder.
+class ProgramWindowFixture : public BasicDocumentWindowFixture<DocumentController> {
+protected:
+    class NoScripts : public ScriptRunner {
+    public:
+        void run(const QString&, std::function<void(const ScriptResult&)> done) override { done({}); }
+    };
+
+    void SetUp() override
+    {
+        BasicDocumentWindowFixture::SetUp();
+        application = std::make_unique<Application>(&controller, dir.filePath("data"), std::make_unique<NoScripts>());
+        std::tie(document, window) = newDocumentWindow();
+        ASSERT_TRUE(window);
+        showForInput(*window);
+        canvas = window->canvasView();
+        page = window->selectedComposition();
+        ASSERT_TRUE(page);
+        undo = window->windowUndoManager();
+    }
+    void TearDown() override
+    {
+        BasicDocumentWindowFixture::TearDown();
+        application.reset();
+    }
+
+    // Turns of the event loop with the clock on: tools' ends, palettes, paints.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            clock.advance(std::chrono::milliseconds(200));
+            pf::drainMainQueue();
+            QApplication::processEvents();
+        }
+    }
+
+    pf::VirtualClock clock;
+    std::unique_ptr<Application> application;
+    Document* document = nullptr;
+    AppWindowController* window = nullptr;
+    Canvas* canvas = nullptr;
+    std::shared_ptr<Composition> page;
+    pf::UndoManager* undo = nullptr;
 };
 
 // A new tab item of the strip standing in for tab: the same page, state, title and frame, so that its

@@ -284,6 +284,38 @@ TEST_F(CanvasTextEditingTest, AGroupOpenedBeforeTheEditStaysOpenAfterIt)
     EXPECT_FALSE(undo.hasExplicitGroup());
 }
 
+TEST_F(CanvasTextEditingTest, AnEditWhoseShapeLeavesThePageEndsAndItsGroupClosesAfterTheStepThatRemovedIt)
+{
+    // A script's step, opened during the edit, takes the shape being typed into off the page, or the group
+    // holding it.
+    const auto child = std::dynamic_pointer_cast<Group>(group)->children().front();
+    for (const auto& [edited, removed] : {std::pair{rectangle, rectangle}, std::pair{child, group}}) {
+        SCOPED_TRACE(removed == group ? "its group" : "the shape");
+        undo.removeAllActions();
+        canvas->beginEditingTextIn(*edited);
+        type(QStringLiteral("x"));
+        const pf::UndoGroupToken step = undo.beginUndoGrouping();
+        page->removeShape(removed);
+        EXPECT_FALSE(canvas->isEditingText());
+        EXPECT_FALSE(edited->isEditingText());
+        EXPECT_FALSE(editor().isVisible());
+        EXPECT_TRUE(undo.endUndoGrouping(step));
+        endTurn();
+        EXPECT_FALSE(undo.hasExplicitGroup());
+        EXPECT_EQ(shapeText(*edited), QStringLiteral("x"));
+
+        // Later changes are steps of their own again.
+        ASSERT_TRUE(undo.undo());
+        EXPECT_EQ(removed->composition(), page.get());
+        const pf::Rect at = ellipse->frame();
+        ellipse->setFrame(at.offsetBy(5, 0));
+        endTurn();
+        ASSERT_TRUE(undo.undo());
+        EXPECT_EQ(ellipse->frame(), at);
+        EXPECT_EQ(removed->composition(), page.get());
+    }
+}
+
 TEST_F(CanvasTextEditingTest, TheTextShadowCoversTheWholeTextAfterTheEdit)
 {
     auto shape = shapeWithText(pf::AttributedString(QStringLiteral("ab"), attributes("Helvetica", 12)));
