@@ -231,6 +231,9 @@ Document::~Document()
 void Document::setFilePath(const QString& path)
 {
     filePath_ = cleanAbsolutePath(path);
+    // A name given while untitled would hide the file's from the title and from scripts.
+    if (!filePath_.isEmpty())
+        displayName_.clear();
     titleDidChange();
 }
 

@@ -136,6 +136,8 @@ public:
     bool isUntitled() const { return filePath_.isEmpty(); }
     // The name given, else the file's name less its extension, else the untitled name.
     QString displayName() const;
+    // A name for the document until it has a file (a picture's document is named after the picture): the
+    // file's name takes over from then on.
     void setDisplayName(const QString& name);
     void setUntitledName(const QString& name) { untitledName_ = name; }
     // The display name with Qt's placeholder for the edited marker ("[*]"); the window shows the marker
