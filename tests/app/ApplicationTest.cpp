@@ -43,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -297,7 +298,7 @@ TEST_F(ApplicationTest, TogglesPostTheirNoticesOneTurnLater)
     }
 }
 
-TEST_F(ApplicationTest, APictureOfAnyCaseOpensAsAnUntitledDocumentNamedAfterIt)
+TEST_F(ApplicationTest, APictureOfAnyCaseOpensAsAnUntitledDocumentNamedAfterItUntilSaved)
 {
     QImage picture(40, 30, QImage::Format_ARGB32);
     picture.fill(Qt::red);
@@ -324,6 +325,40 @@ TEST_F(ApplicationTest, APictureOfAnyCaseOpensAsAnUntitledDocumentNamedAfterIt)
         10000));
     EXPECT_EQ(page->children().back()->frame().size, (pf::Size{40, 30}));
     EXPECT_EQ(page->frame().size, (pf::Size{40, 30}));
+
+    // Saved, it takes its file's name in the title bar and for scripts; its pages keep theirs.
+    auto* appWindow = dynamic_cast<AppWindowController*>(window);
+    ASSERT_TRUE(appWindow);
+    ScriptingCommands scripting(controller);
+    const auto shown = [&] {
+        ScriptCommandError error;
+        const QVariantList documents = scripting.elements(QVariantMap(), "docu", &error);
+        EXPECT_EQ(documents.size(), 1);
+        QStringList tabs;
+        for (const auto& model : window->tabModels())
+            tabs << model->title();
+        const QString name = documents.isEmpty() ? QString() : scripting.get(documents[0], "name", &error).toString();
+        return std::tuple(appWindow->windowWidget()->windowTitle().toStdString(), name.toStdString(),
+                          tabs.join('|').toStdString());
+    };
+    const auto [title, scriptName, tabs] = shown();
+    EXPECT_EQ(title, "Photo[*]");
+    EXPECT_EQ(scriptName, "Photo");
+    for (const QString name : {"PhotoSaved", "Renamed"}) {
+        QStringList offered;
+        pf::ScopedSavePanelSink panel([&](const pf::SavePanelRequest& request) -> std::optional<QString> {
+            offered << QFileInfo(request.suggestedName).fileName();
+            return dir.filePath(name);
+        });
+        appWindow->menuAction("saveAs")->trigger();
+        document->waitForSaves();
+        pf::drainMainQueue();
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_EQ(offered, QStringList{name == "PhotoSaved" ? "Photo" : "PhotoSaved"});
+        EXPECT_EQ(document->filePath(), dir.filePath(name + ".quorveldoc"));
+        EXPECT_EQ(shown(), std::tuple((name + "[*]").toStdString(), name.toStdString(), tabs));
+        EXPECT_FALSE(appWindow->windowWidget()->isWindowModified());
+    }
 }
 
 TEST_F(ApplicationTest, AFileThatIsNoPictureIsRefusedWithTheReasonAndMakesNoDocument)

@@ -505,6 +505,110 @@ TEST_F(DocumentTest, APackageNamedWithATrailingSlashIsItsFolder)
     EXPECT_EQ(alert.informativeText, "no text");
 }
 
+TEST_F(DocumentTest, OnePackageIsOneDocumentWhicheverLinkNamesIt)
+{
+    // A link to the folder holding the package, one to the package itself, and a link to that link.
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("Linked")));
+    ASSERT_TRUE(QFile::link(dir.filePath("A.textdoc"), dir.filePath("Link.textdoc")));
+    ASSERT_TRUE(QFile::link(dir.filePath("Link.textdoc"), dir.filePath("Linked/Again.textdoc")));
+    const QString spellings[] = {dir.filePath("A.textdoc"), dir.filePath("Linked/A.textdoc/"), dir.filePath("Link.textdoc"),
+                                 dir.filePath("Linked/Again.textdoc")};
+    pf::ScopedAlertSink alert([&](const pf::Alert& a) {
+        ADD_FAILURE() << a.messageText.toStdString();
+        return 1;
+    });
+    // Whichever folder it is opened through first (a link is no package of its own), every spelling, and
+    // File > Open, answers that document.
+    for (const QString& first : {spellings[0], spellings[1]}) {
+        SCOPED_TRACE(first.toStdString());
+        const auto opened = controller.openDocumentAtPath(first);
+        ASSERT_TRUE(opened);
+        for (const QString& other : spellings) {
+            EXPECT_EQ(controller.openDocumentAtPath(other), opened) << other.toStdString();
+            pf::ScopedOpenPanelSink panel([&](const QStringList&) { return QStringList{other}; });
+            controller.openDocument();
+            EXPECT_EQ(controller.frontDocument(), opened) << other.toStdString();
+        }
+        EXPECT_EQ(controller.documents().size(), 1u);
+        opened->close();
+    }
+
+    // A package deleted while open is still that document's: its next save writes it again there.
+    const auto opened = open("A.textdoc");
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(QDir(dir.filePath("A.textdoc")).removeRecursively());
+    EXPECT_EQ(controller.documentForPath(dir.filePath("Linked/A.textdoc")), opened);
+    EXPECT_EQ(controller.documentForPath(dir.filePath("Linked/B.textdoc")), nullptr);
+}
+
+TEST_F(DocumentTest, SaveAsNeverReplacesThePackageOfAnotherOpenDocument)
+{
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("Linked")));
+    writeFile(dir.filePath("Gone.textdoc/text"), "to be deleted");
+    auto first = open("A.textdoc");
+    auto gone = open("Gone.textdoc");
+    ASSERT_TRUE(first && gone);
+    first->edit("unsaved work of A");
+    ASSERT_TRUE(QDir(dir.filePath("Gone.textdoc")).removeRecursively()); // its next save writes it again
+    auto document = newDocument();
+    document->edit("new work");
+    const auto packageA = treeOf(dir.filePath("A.textdoc"));
+
+    // Through the panel, whichever way the name is given: an alert naming the document, then the panel again.
+    struct Case {
+        const char* chosen;
+        const char* name;
+        const char* holder;
+    };
+    for (const Case& c : {Case{"A", "A.textdoc", "A"}, Case{"Linked/A.textdoc", "A.textdoc", "A"}, Case{"Gone", "Gone.textdoc", "Gone"}}) {
+        SCOPED_TRACE(c.chosen);
+        QStringList offered;
+        pf::ScopedSavePanelSink panel([&](const pf::SavePanelRequest& request) -> std::optional<QString> {
+            offered << request.suggestedName;
+            if (offered.size() > 1)
+                return std::nullopt;
+            return dir.filePath(c.chosen);
+        });
+        std::vector<pf::Alert> asked;
+        pf::ScopedAlertSink alert([&](const pf::Alert& a) {
+            asked.push_back(a);
+            return 0; // Replace, were it asked
+        });
+        EXPECT_FALSE(document->saveDocumentAs());
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].messageText, QString("“%1” is open in another window and cannot be replaced.").arg(c.name));
+        EXPECT_EQ(asked[0].informativeText, QString("Close the document “%1” first, or choose another name.").arg(c.holder));
+        EXPECT_EQ(offered.size(), 2);
+    }
+    // Below the panel, whoever asks: Save As and Save To fail.
+    for (const auto operation : {pf::Document::SaveOperation::SaveAs, pf::Document::SaveOperation::SaveTo}) {
+        QString error;
+        EXPECT_FALSE(document->saveToPath(dir.filePath("Linked/A.textdoc"), document->fileType(), operation, &error));
+        EXPECT_EQ(error, "“A.textdoc” is open in another window; it was not replaced.");
+    }
+    EXPECT_TRUE(document->isUntitled());
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_EQ(treeOf(dir.filePath("A.textdoc")), packageA);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Gone.textdoc")));
+    EXPECT_EQ(first->filePath(), dir.filePath("A.textdoc"));
+    ASSERT_TRUE(first->saveDocument());
+    EXPECT_EQ(readFile(dir.filePath("A.textdoc/text")), "unsaved work of A");
+
+    // Two Save As to one new name at once: the one that started first has it, the other fails.
+    auto second = newDocument();
+    second->edit("second's work");
+    QString secondError;
+    document->saveToPathInBackground(dir.filePath("Same.textdoc"), document->fileType(), pf::Document::SaveOperation::SaveAs, {});
+    second->saveToPathInBackground(dir.filePath("Linked/Same.textdoc"), second->fileType(), pf::Document::SaveOperation::SaveAs,
+                                   [&](bool, const QString& error) { secondError = error; });
+    finishBackgroundWork();
+    EXPECT_EQ(document->filePath(), dir.filePath("Same.textdoc"));
+    EXPECT_EQ(readFile(dir.filePath("Same.textdoc/text")), "new work");
+    EXPECT_EQ(secondError, "“Same.textdoc” is open in another window; it was not replaced.");
+    EXPECT_TRUE(second->isUntitled());
+    EXPECT_TRUE(second->isDocumentEdited());
+}
+
 TEST_F(DocumentTest, SaveAsAsksAboutThePathItWritesAndNeverReplacesAFolderThatIsNoPackage)
 {
     writeFile(dir.filePath("B.textdoc/text"), "another document");

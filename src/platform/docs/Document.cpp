@@ -231,6 +231,9 @@ Document::~Document()
 void Document::setFilePath(const QString& path)
 {
     filePath_ = cleanAbsolutePath(path);
+    // A name given while untitled would hide the file's from the title and from scripts.
+    if (!filePath_.isEmpty())
+        displayName_.clear();
     titleDidChange();
 }
 
@@ -356,12 +359,15 @@ bool Document::prepareToStart(SaveJob& job)
     if (job.path.isEmpty()) {
         // A Save asked during a Save As that failed: there is nowhere to write.
         refusal = QStringLiteral("The document \"%1\" has not been saved yet.").arg(displayName());
-    } else if ((job.operation == SaveOperation::SaveAs || job.operation == SaveOperation::SaveTo) &&
-               !mayReplaceFolder(job.path, job.type)) {
+    } else if (job.operation == SaveOperation::SaveAs || job.operation == SaveOperation::SaveTo) {
         // The writer swaps the new package in and deletes what was there: whoever asked (a panel, a
-        // script), a folder that is no document of the type keeps its files.
-        refusal = QStringLiteral("“%1” is a folder that is not a document of this kind; it was not replaced.")
-                      .arg(QFileInfo(job.path).fileName());
+        // script), a folder that is no document of the type keeps its files, and another open document
+        // keeps its package.
+        const QString name = QFileInfo(job.path).fileName();
+        if (!mayReplaceFolder(job.path, job.type))
+            refusal = QStringLiteral("“%1” is a folder that is not a document of this kind; it was not replaced.").arg(name);
+        else if (otherDocumentAt(job.path))
+            refusal = QStringLiteral("“%1” is open in another window; it was not replaced.").arg(name);
     }
     if (refusal.isEmpty())
         return true;
@@ -378,6 +384,20 @@ bool Document::mayReplaceFolder(const QString& path, const QString& type) const
         return true;
     const DocumentType* known = controller_ ? controller_->typeNamed(type) : nullptr;
     return known && known->isPackageAt(path);
+}
+
+std::shared_ptr<Document> Document::otherDocumentAt(const QString& path) const
+{
+    return controller_ ? controller_->documentForPath(path, this) : nullptr;
+}
+
+bool Document::isSavingAsTo(const QString& canonical) const
+{
+    // Counted from its start: a Save As queued behind another save has not claimed its path yet.
+    return std::any_of(saves_.begin(), saves_.end(), [&canonical](const auto& job) {
+        return job->operation == SaveOperation::SaveAs && job->started && !job->completed &&
+               canonicalPath(job->path) == canonical;
+    });
 }
 
 void Document::startSave(const std::shared_ptr<SaveJob>& job)
@@ -537,11 +557,15 @@ bool Document::saveDocumentAs(SaveMode mode)
             return false;
         // The question is about what will be written: the name with the type's extension.
         const QString path = cleanAbsolutePath(withExtension(*chosen, extension));
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        const bool ownFile = !isUntitled() && (path == filePath_ || (!canonical.isEmpty() &&
-                                                                      canonical == QFileInfo(filePath_).canonicalFilePath()));
-        if (ownFile || confirmReplacing(path, mayReplaceFolder(path, fileType_)))
+        const bool ownFile = !isUntitled() && canonicalPath(path) == canonicalPath(filePath_);
+        if (const auto other = ownFile ? nullptr : otherDocumentAt(path)) {
+            // Replacing it would leave two documents on one package, each saving over the other.
+            runAlert(Alert{
+                QStringLiteral("“%1” is open in another window and cannot be replaced.").arg(QFileInfo(path).fileName()),
+                QStringLiteral("Close the document “%1” first, or choose another name.").arg(other->displayName()), {}});
+        } else if (ownFile || confirmReplacing(path, mayReplaceFolder(path, fileType_))) {
             return saveShowingFailure(path, SaveOperation::SaveAs, mode);
+        }
         // Not there: the panel again, where the user was.
         offered = path;
     }

@@ -136,6 +136,8 @@ public:
     bool isUntitled() const { return filePath_.isEmpty(); }
     // The name given, else the file's name less its extension, else the untitled name.
     QString displayName() const;
+    // A name for the document until it has a file (a picture's document is named after the picture): the
+    // file's name takes over from then on.
     void setDisplayName(const QString& name);
     void setUntitledName(const QString& name) { untitledName_ = name; }
     // The display name with Qt's placeholder for the edited marker ("[*]"); the window shows the marker
@@ -157,7 +159,7 @@ public:
     // Writes the document to path; Save and SaveAs make it the document's file, SaveTo and Autosave of an
     // untitled document (a draft) do not. On failure nothing changes and the error says why. Waits for the
     // saves under way, then for this one. SaveAs and SaveTo never replace a folder that is not a package
-    // of the type (DocumentType::isPackageAt): they fail.
+    // of the type (DocumentType::isPackageAt), nor the file of another open document: they fail.
     bool saveToPath(const QString& path, const QString& type, SaveOperation operation, QString* error);
     // The same without waiting: the document as it is now is written in the background, after the saves
     // under way; done (may be empty) hears the outcome on the main thread. An empty path is the
@@ -171,8 +173,8 @@ public:
     enum class SaveMode { Wait, Background };
     // Titled: saves in place; untitled: asks where (Save As). Errors are shown. True when saved (Wait) or
     // when the save was started (Background; a failure is shown when it ends). Save As asks before
-    // replacing anything but the document's own file (confirmReplacing), and shows the panel again when
-    // the answer is no.
+    // replacing anything but the document's own file (confirmReplacing), refuses another open document's
+    // file with an alert naming it, and shows the panel again when the answer is no.
     bool saveDocument(SaveMode mode = SaveMode::Wait);
     bool saveDocumentAs(SaveMode mode = SaveMode::Wait);
     // Saves now what the autosave would save later; true when nothing needed saving or it was saved.
@@ -216,6 +218,11 @@ private:
     bool prepareToStart(SaveJob& job);
     // Whether a save of the type may replace the folder at path, if one is there.
     bool mayReplaceFolder(const QString& path, const QString& type) const;
+    // The other open document that has path as its file (or is being saved as it): a Save As or Save To
+    // there would leave two documents on one package, or replace one under its window. Null for none.
+    std::shared_ptr<Document> otherDocumentAt(const QString& path) const;
+    // Whether a Save As to the canonical path has started and not ended.
+    bool isSavingAsTo(const QString& canonical) const;
     void startSave(const std::shared_ptr<SaveJob>& job);
     void completeSave(const std::shared_ptr<SaveJob>& job);
     // Saves (waiting or not) and shows a failure in an alert.

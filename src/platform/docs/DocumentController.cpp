@@ -44,6 +44,16 @@ bool DocumentType::isPackageAt(const QString& path) const
     return contents.isFile() && !contents.isSymLink();
 }
 
+QString canonicalPath(const QString& path)
+{
+    const QString clean = cleanAbsolutePath(path);
+    const QFileInfo info(clean);
+    if (clean.isEmpty() || info.path() == clean)
+        return clean;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir(canonicalPath(info.path())).filePath(info.fileName()) : canonical;
+}
+
 DocumentController::DocumentController()
 {
     if (!sharedController)
@@ -102,11 +112,15 @@ std::shared_ptr<Document> DocumentController::newDocument(QString* error)
     return document;
 }
 
-std::shared_ptr<Document> DocumentController::documentForPath(const QString& path) const
+std::shared_ptr<Document> DocumentController::documentForPath(const QString& path, const Document* except) const
 {
-    const QString absolute = cleanAbsolutePath(path);
+    const QString wanted = canonicalPath(path);
     for (const auto& document : documents_)
-        if (!document->filePath().isEmpty() && document->filePath() == absolute)
+        if (document.get() != except && !document->isUntitled() && canonicalPath(document->filePath()) == wanted)
+            return document;
+    // A Save As under way puts its document there.
+    for (const auto& document : documents_)
+        if (document.get() != except && document->isSavingAsTo(wanted))
             return document;
     return nullptr;
 }

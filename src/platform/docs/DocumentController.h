@@ -39,6 +39,10 @@ struct DocumentType {
     bool isPackageAt(const QString& path) const;
 };
 
+// The path with every link resolved, for telling whether two paths name one file; a path that does not
+// exist (yet) is its folder's canonical path and its name. Empty for an empty path.
+QString canonicalPath(const QString& path);
+
 class DocumentController {
 public:
     DocumentController();
@@ -79,7 +83,9 @@ public:
     std::shared_ptr<Document> frontDocument() const;
     // The document's window became the main window.
     void documentBecameFront(Document* document);
-    std::shared_ptr<Document> documentForPath(const QString& path) const;
+    // The open document whose file is the one path names, whichever links lead there (one package is one
+    // document), else the one whose Save As to it has started; except is left out.
+    std::shared_ptr<Document> documentForPath(const QString& path, const Document* except = nullptr) const;
     // The next free untitled name: "Untitled", "Untitled 2" …
     QString nextUntitledName();
 
