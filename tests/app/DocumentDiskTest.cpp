@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -215,6 +216,41 @@ TEST_F(DocumentDiskTest, APackageReadWithLossesOpensAsAnUntitledCopyAndIsNeverWr
     }
 }
 
+TEST_F(DocumentDiskTest, ADraftReadWithLossesOpensAsARecoveredCopyAndKeepsItsBytes)
+{
+    // A crashed session's draft holding a shape of a kind this editor does not know.
+    const QString drafts = pf::Document::draftsFolder();
+    const QString draft = drafts + "/5E1F0A2C.quorveldoc";
+    ASSERT_TRUE(QDir().mkpath(drafts));
+    std::filesystem::copy(package.toStdString(), draft.toStdString(), std::filesystem::copy_options::recursive);
+    pf::Value plist = parsedPlist(draft);
+    appendChildren(plist, 0, {unknownShapePlist()});
+    writePlist(draft, plist);
+    const auto damaged = treeOf(draft);
+
+    controller.reopenDrafts();
+    ASSERT_EQ(controller.documents().size(), 1u);
+    auto document = std::dynamic_pointer_cast<Document>(controller.documents().front());
+    document->canvasWindowControllerDidLoadWindow();
+    const QString kept = drafts + "/Damaged/5E1F0A2C.quorveldoc";
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "Some of “Untitled” could not be read.");
+    EXPECT_EQ(alerts[0].informativeText, "1 shape could not be read and was left out. It opens as an untitled copy; "
+                                         "the draft as it was is kept in “" + kept + "”.");
+    EXPECT_EQ(document->displayName(), "Untitled (recovered)");
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_EQ(treeOf(kept), damaged);
+
+    // Edited and autosaved: a draft of its own; the damaged one stays byte for byte.
+    hostOf(document).page(0)->addShape(Shape::make<Rectangle>(pf::Rect(5, 5, 30, 30)));
+    QString error;
+    ASSERT_TRUE(document->autosave(&error)) << error.toStdString();
+    ASSERT_FALSE(document->draftPath().isEmpty());
+    EXPECT_NE(document->draftPath(), draft);
+    EXPECT_FALSE(QFileInfo::exists(draft));
+    EXPECT_EQ(treeOf(kept), damaged);
+}
+
 TEST_F(DocumentDiskTest, TakeTheirsShowsThePackageAnotherCopyWrote)
 {
     auto document = open();
@@ -278,8 +314,21 @@ protected:
         pf::drainMainQueue(); // the turn ends: its undo step closes
     }
 
+    // Revert to Saved chosen in the File menu.
+    static void chooseRevert(AppWindowController& window)
+    {
+        window.menuAction("revert")->trigger();
+        pf::drainMainQueue();
+    }
+
     pf::VirtualClock clock;
     pf::ScopedLogSink quiet{[](const QString&) {}};
+    std::vector<pf::Alert> asked;
+    int answer = 0;
+    pf::ScopedAlertSink alerts{[this](const pf::Alert& alert) {
+        asked.push_back(alert);
+        return answer;
+    }};
 };
 
 } // namespace
@@ -305,8 +354,21 @@ TEST_F(DocumentRevertTest, RevertStaysOfferedAfterAnAutosaveAndReturnsToTheVersi
     ASSERT_EQ(storedOnFirstPage(), openedStored + 1);
     EXPECT_TRUE(revertOffered(*window));
 
-    window->menuAction("revert")->trigger();
-    pf::drainMainQueue();
+    // Asked first: Cancel leaves the window, its undo and the package as they were.
+    answer = 1;
+    const std::size_t edited = shapesOnFirstPage(*window);
+    chooseRevert(*window);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].messageText, "Revert to the saved version of “Fixture”?");
+    EXPECT_EQ(asked[0].buttons, QStringList({"Revert", "Cancel"}));
+    EXPECT_EQ(shapesOnFirstPage(*window), edited);
+    EXPECT_EQ(storedOnFirstPage(), openedStored + 1);
+    EXPECT_TRUE(document->undoManager().canUndo());
+    EXPECT_TRUE(revertOffered(*window));
+
+    answer = 0;
+    chooseRevert(*window);
+    EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(shapesOnFirstPage(*window), opened);
     EXPECT_EQ(storedOnFirstPage(), openedStored);
     EXPECT_FALSE(revertOffered(*window));
@@ -318,9 +380,54 @@ TEST_F(DocumentRevertTest, RevertStaysOfferedAfterAnAutosaveAndReturnsToTheVersi
     addShape(*window);
     ASSERT_TRUE(document->autosave());
     EXPECT_TRUE(revertOffered(*window));
-    window->menuAction("revert")->trigger();
-    pf::drainMainQueue();
+    chooseRevert(*window);
+    EXPECT_EQ(asked.size(), 3u);
     EXPECT_EQ(shapesOnFirstPage(*window), opened + 1);
     EXPECT_EQ(storedOnFirstPage(), openedStored + 1);
+    EXPECT_FALSE(revertOffered(*window));
+}
+
+TEST_F(DocumentRevertTest, RevertFromTheMenuNeverReplacesAnotherApplicationsSaveUnasked)
+{
+    auto [document, window] = openFixtureWindow();
+    ASSERT_TRUE(document && window);
+    const QString package = document->filePath();
+    const std::size_t opened = shapesOnFirstPage(*window);
+    addShape(*window);
+    const std::size_t edited = shapesOnFirstPage(*window);
+    // Another copy of the editor saves the package with a page renamed.
+    pf::Value theirs = parsedPlist(package);
+    pf::Value::Array pages = theirs.arrayForKey("compositions");
+    pages.at(0).set("title", "Their Home");
+    theirs.set("compositions", pf::Value(std::move(pages)));
+    writePlist(package, theirs);
+    const auto onDisk = treeOf(package);
+
+    // Revert, then Cancel when told of their save: nothing changes, on screen or on disk.
+    std::vector<int> answers = {0, 2};
+    pf::ScopedAlertSink answering([&](const pf::Alert& alert) {
+        asked.push_back(alert);
+        if (answers.empty())
+            return -1;
+        const int chosen = answers.front();
+        answers.erase(answers.begin());
+        return chosen;
+    });
+    chooseRevert(*window);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].messageText, "The document “Fixture” was changed by another application.");
+    EXPECT_EQ(asked[1].buttons, QStringList({"Take Theirs", "Replace Theirs", "Cancel"}));
+    EXPECT_EQ(shapesOnFirstPage(*window), edited);
+    EXPECT_EQ(treeOf(package), onDisk);
+    EXPECT_TRUE(document->isDocumentEdited());
+
+    // Revert, Take Theirs: the window shows their version, which stays on disk as it is.
+    answers = {0, 0};
+    chooseRevert(*window);
+    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_EQ(window->tabModels().at(0)->title(), "Their Home");
+    EXPECT_EQ(shapesOnFirstPage(*window), opened);
+    EXPECT_EQ(treeOf(package), onDisk);
+    EXPECT_FALSE(document->isDocumentEdited());
     EXPECT_FALSE(revertOffered(*window));
 }

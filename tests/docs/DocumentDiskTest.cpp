@@ -30,6 +30,12 @@ const QString changedInformative = "It changed on disk since you opened or last 
                                    "the version on disk, or save yours under another name?";
 const QStringList changedButtons = {"Keep Mine", "Take Theirs", "Save As…"};
 constexpr int keepMine = 0, takeTheirs = 1, saveAs = 2, cancel = -1;
+const QString revertMessage = "Revert to the saved version of “A”?";
+// Revert's question about a package changed on disk, asked once the user said Revert.
+const QString revertChangedInformative = "It changed on disk since you opened or last saved it. Take the version on "
+                                         "disk, or revert to the version you opened or last saved and replace the one "
+                                         "on disk with it?";
+const QStringList revertChangedButtons = {"Take Theirs", "Replace Theirs", "Cancel"};
 
 class DocumentDiskTest : public ::testing::Test {
 protected:
@@ -98,7 +104,7 @@ protected:
             std::exchange(whileAsked, nullptr)();
         if (useProgramsBox)
             return programsBox(alert);
-        return alert.buttons == changedButtons ? answer : 0;
+        return alert.buttons == changedButtons || alert.buttons == revertChangedButtons ? answer : 0;
     }};
     // Runs `act` on the next message box once it is up (inside its own event loop).
     static void whenTheBoxShows(std::function<void(QMessageBox&)> act)
@@ -275,7 +281,9 @@ TEST_F(DocumentDiskTest, OwnSavesAndAPackageGoneFromItsPlaceAskNothing)
     ASSERT_TRUE(document->revertDocumentToSaved());
     document->edit("six");
     ASSERT_TRUE(document->autosave());
-    EXPECT_TRUE(asked.empty());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message, revertMessage); // Revert's own question only
+    asked.clear();
     EXPECT_EQ(readFile(package + "/text"), "six");
 
     // Deleted: the autosave writes it again.
@@ -354,5 +362,82 @@ TEST_F(DocumentDiskTest, TheRealQuestionLetsEscapeCancelOnlyAnExplicitSave)
     EXPECT_EQ(document->text, "theirs, longer still");
     EXPECT_FALSE(document->isDocumentEdited());
     EXPECT_EQ(readFile(package + "/text"), "theirs, longer still");
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(DocumentDiskTest, RevertNeverReplacesAPackageChangedBehindItsBackUnasked)
+{
+    struct Answer {
+        const char* name;
+        int answer;
+        // What the document shows after, and what the package holds.
+        QString text;
+        bool theirsOnDisk;
+    };
+    const std::vector<Answer> answers = {
+        {"Escape", cancel, "mine", true},
+        {"Cancel", 2, "mine", true},
+        {"Take Theirs", 0, "theirs", true},
+        {"Replace Theirs", 1, "opened", false},
+    };
+    for (const Answer& a : answers) {
+        SCOPED_TRACE(a.name);
+        pf::packageWriter::removeTree(package);
+        writeFile(package + "/text", "opened");
+        auto document = open();
+        ASSERT_TRUE(document);
+        document->edit("mine");
+        rewriteWithWriter("theirs");
+        const auto theirs = treeOf(package);
+        asked.clear();
+        answer = a.answer;
+        QString error;
+        const bool reverted = a.text != "mine";
+        EXPECT_EQ(document->revertDocumentToSaved(&error), reverted);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[0].message, revertMessage);
+        EXPECT_EQ(asked[1].message, changedMessage);
+        EXPECT_EQ(asked[1].informative, revertChangedInformative);
+        EXPECT_EQ(asked[1].buttons, revertChangedButtons);
+        EXPECT_TRUE(asked[1].escapeCancels);
+        EXPECT_EQ(document->text, a.text);
+        if (a.theirsOnDisk)
+            EXPECT_EQ(treeOf(package), theirs);
+        else
+            EXPECT_EQ(treeOf(package), (std::map<QString, QByteArray>{{"text", "file:opened"}}));
+        EXPECT_EQ(document->isDocumentEdited(), !reverted);
+        EXPECT_EQ(document->undoManager().canUndo(), !reverted);
+        if (reverted) {
+            // What the document now shows is the version on disk and the one to return to: saves ask nothing.
+            EXPECT_FALSE(document->differsFromRevertVersion());
+            document->edit("edited after");
+            advance(6s);
+            EXPECT_EQ(asked.size(), 2u);
+            EXPECT_EQ(readFile(package + "/text"), "edited after");
+        }
+        document->close();
+    }
+}
+
+// Revert's question as the user sees it: the program's message box, driven by keys.
+TEST_F(DocumentDiskTest, TheRealRevertQuestionCancelsOnEscapeAndRevertsOnReturn)
+{
+    useProgramsBox = true;
+    auto document = open();
+    ASSERT_TRUE(document);
+    document->edit("mine");
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        bool answered = false;
+        whenTheBoxShows([&](QMessageBox& box) {
+            EXPECT_EQ(box.text(), revertMessage);
+            QTest::keyClick(&box, key);
+            answered = true;
+        });
+        EXPECT_EQ(document->revertDocumentToSaved(), key == Qt::Key_Return);
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(document->text, key == Qt::Key_Return ? "opened" : "mine");
+        EXPECT_EQ(document->isDocumentEdited(), key == Qt::Key_Escape);
+    }
     EXPECT_EQ(asked.size(), 2u);
 }

@@ -35,6 +35,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         pf::Document::setDraftsFolderForTesting(dir.filePath("Drafts"));
+        pf::Document::setSnapshotsFolderForTesting(cache.filePath("Snapshots"));
         controller.addDocumentType({"com.example.text", {"textdoc"}, true, "application/x-textdoc",
                                     [] { return std::make_shared<TextDocument>(); }, {}, "text"});
         controller.addDocumentType({"PNG image", {"png"}, false, "image/png", {},
@@ -45,7 +46,11 @@ protected:
                                     {}});
         writeFile(dir.filePath("A.textdoc/text"), "opened");
     }
-    void TearDown() override { pf::Document::setDraftsFolderForTesting({}); }
+    void TearDown() override
+    {
+        pf::Document::setDraftsFolderForTesting({});
+        pf::Document::setSnapshotsFolderForTesting({});
+    }
 
     std::shared_ptr<TextDocument> open(const QString& name)
     {
@@ -72,6 +77,8 @@ protected:
 
     pf::VirtualClock clock;
     QTemporaryDir dir;
+    // Revert's snapshots, apart from the documents.
+    QTemporaryDir cache;
     RecordingController controller;
     QStringList openedImages;
     QStringList alerts;
@@ -293,6 +300,125 @@ TEST_F(DocumentTest, ANewDraftIsLockedFromTheChoiceOfItsPathUntilItGoesOrTheDocu
     EXPECT_EQ(other.documents().size(), 1u);
 }
 
+namespace {
+
+// Reads what it knows and leaves out a file it cannot read ("unreadable"), as a reader skips a shape of an
+// unknown kind: what it writes has the text alone.
+class LossyTextDocument : public TextDocument {
+public:
+    bool readFromFileWrapper(const std::shared_ptr<pf::FileWrapper>& wrapper, const QString& type, QString* error) override
+    {
+        if (!TextDocument::readFromFileWrapper(wrapper, type, error))
+            return false;
+        losses = wrapper->child("unreadable") ? "1 shape could not be read and was left out." : "";
+        package = nullptr;
+        return true;
+    }
+    QString readLossDescription() const override { return losses; }
+
+    QString losses;
+};
+
+// An editor starting: its controller, whose documents read what they can.
+struct Launch {
+    Launch() { controller.addDocumentType({"com.example.text", {"textdoc"}, true, "application/x-textdoc",
+                                           [] { return std::make_shared<LossyTextDocument>(); }, {}, "text"}); }
+    pf::DocumentController controller;
+};
+
+} // namespace
+
+TEST_F(DocumentTest, ADraftReadWithLossesIsNeverWrittenOverAndTheUserIsToldWhatWasLeftOut)
+{
+    std::vector<pf::Alert> told;
+    pf::ScopedAlertSink alert([&](const pf::Alert& a) {
+        told.push_back(a);
+        return 0;
+    });
+    // A crashed editor's draft that holds something this one cannot read.
+    const QString drafts = dir.filePath("Drafts");
+    writeFile(drafts + "/DAMAGED.textdoc/text", "draft work");
+    writeFile(drafts + "/DAMAGED.textdoc/unreadable", "from a later version");
+    writeFile(drafts + "/DAMAGED.textdoc.lock", "");
+    const auto damaged = treeOf(drafts + "/DAMAGED.textdoc");
+    const QString kept = drafts + "/Damaged/DAMAGED.textdoc";
+
+    Launch first;
+    first.controller.reopenDrafts();
+    ASSERT_EQ(first.controller.documents().size(), 1u);
+    auto back = std::dynamic_pointer_cast<LossyTextDocument>(first.controller.documents().front());
+    EXPECT_EQ(back->text, "draft work");
+    EXPECT_TRUE(back->isUntitled());
+    EXPECT_TRUE(back->isDocumentEdited());
+    EXPECT_EQ(back->displayName(), "Untitled (recovered)");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].messageText, "Some of “Untitled” could not be read.");
+    EXPECT_EQ(told[0].informativeText, "1 shape could not be read and was left out. It opens as an untitled copy; "
+                                       "the draft as it was is kept in “" + kept + "”.");
+    // Its bytes are where the alert says, unlocked; the drafts folder holds nothing else.
+    EXPECT_EQ(treeOf(kept), damaged);
+    EXPECT_EQ(entriesOf(drafts), QStringList{"Damaged"});
+
+    // The document's autosave writes a draft of its own, with what it could read.
+    back->undoManager().setGroupsByEvent(false);
+    back->edit("draft work, more");
+    advance(6s);
+    ASSERT_FALSE(back->draftPath().isEmpty());
+    EXPECT_EQ(QFileInfo(back->draftPath()).path(), drafts);
+    EXPECT_EQ(treeOf(back->draftPath()), (std::map<QString, QByteArray>{{"text", "file:draft work, more"}}));
+    EXPECT_EQ(treeOf(kept), damaged);
+
+    // Another crash: the next launch reopens that draft, and leaves the damaged one where it was put.
+    first.controller.removeDocument(back.get());
+    back.reset();
+    Launch second;
+    second.controller.reopenDrafts();
+    ASSERT_EQ(second.controller.documents().size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<TextDocument>(second.controller.documents().front())->text, "draft work, more");
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(treeOf(kept), damaged);
+}
+
+TEST_F(DocumentTest, ALaunchRemovesTheSnapshotsOfDeadSessionsAndKeepsTheLiveOnes)
+{
+    const QString snapshots = cache.filePath("Snapshots");
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    // This editor's snapshot, and another running editor's.
+    auto document = open("A.textdoc");
+    ASSERT_TRUE(document && document->canRevert());
+    const QStringList own = entriesOf(snapshots);
+    ASSERT_EQ(own.size(), 2); // the snapshot and its lock
+    writeFile(snapshots + "/LIVE/text", "live");
+    auto live = std::make_unique<ForeignLock>(snapshots + "/LIVE.lock");
+    // Left by editors killed: a snapshot with its lock file, one without any, a lock without its snapshot.
+    writeFile(snapshots + "/DEAD/text", "dead");
+    writeFile(snapshots + "/DEAD.lock", "");
+    writeFile(snapshots + "/UNLOCKED/text", "dead too");
+    writeFile(snapshots + "/GONE.lock", "");
+
+    Launch launch;
+    launch.controller.removeAbandonedSnapshots();
+    EXPECT_EQ(sorted(entriesOf(snapshots)), sorted(own + QStringList{"LIVE", "LIVE.lock"}));
+    EXPECT_EQ(readFile(snapshots + "/LIVE/text"), "live");
+    EXPECT_TRUE(ForeignLock::isTaken(snapshots + "/LIVE.lock"));
+    // This editor's snapshot is still the version to return to.
+    pf::ScopedAlertSink revert([](const pf::Alert&) { return 0; });
+    document->edit("changed");
+    ASSERT_TRUE(document->revertDocumentToSaved());
+    EXPECT_EQ(document->text, "opened");
+
+    // The other editor is killed: the next launch removes its snapshot; closing the document, this one's.
+    live->release();
+    launch.controller.removeAbandonedSnapshots();
+    EXPECT_EQ(entriesOf(snapshots).size(), 2);
+    EXPECT_FALSE(entriesOf(snapshots).contains("LIVE"));
+    document->close();
+    EXPECT_TRUE(entriesOf(snapshots).isEmpty());
+}
+
 TEST_F(DocumentTest, TheThreeAnswersToSaveChanges)
 {
     QStringList asked;
@@ -440,16 +566,41 @@ TEST_F(DocumentTest, ASaveAskedWhileTheFirstSaveAsRunsGoesWhereThatPutsTheDocume
     EXPECT_FALSE(document->isDocumentEdited());
 }
 
-TEST_F(DocumentTest, RevertReturnsToTheVersionAsOpened)
+TEST_F(DocumentTest, RevertAsksFirstAndReturnsToTheVersionAsOpened)
 {
+    std::vector<pf::Alert> asked;
+    int answer = -1;
+    pf::ScopedAlertSink alert([&](const pf::Alert& a) {
+        asked.push_back(a);
+        return answer;
+    });
     auto document = open("A.textdoc");
     ASSERT_TRUE(document);
     document->edit("autosaved");
     advance(6s);
     ASSERT_EQ(readFile(dir.filePath("A.textdoc/text")), "autosaved");
     document->edit("more");
+    // Escape and Cancel keep everything: the document, its undo and the file.
+    for (const int cancelled : {-1, 1}) {
+        answer = cancelled;
+        QString error;
+        EXPECT_FALSE(document->revertDocumentToSaved(&error));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(document->text, "more");
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_TRUE(document->undoManager().canUndo());
+        EXPECT_EQ(readFile(dir.filePath("A.textdoc/text")), "autosaved");
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].messageText, "Revert to the saved version of “A”?");
+    EXPECT_EQ(asked[0].informativeText, "Your current changes will be lost.");
+    EXPECT_EQ(asked[0].buttons, QStringList({"Revert", "Cancel"}));
+    EXPECT_TRUE(asked[0].escapeCancels);
+
+    answer = 0;
     QString error;
     ASSERT_TRUE(document->revertDocumentToSaved(&error)) << error.toStdString();
+    EXPECT_EQ(asked.size(), 3u);
     EXPECT_EQ(document->text, "opened");
     EXPECT_EQ(readFile(dir.filePath("A.textdoc/text")), "opened");
     EXPECT_FALSE(document->undoManager().canUndo());

@@ -53,6 +53,7 @@ int main(int argc, char** argv)
     launch.setOpener([&documents](const QStringList& handedOver) { openHandedOverFiles(documents, handedOver); });
     pf::performOnMainThreadAfterDelay(
         [&documents, &app, paths] {
+            documents.removeAbandonedSnapshots();
             documents.reopenDrafts();
             openLaunchFiles(documents, paths);
             app.finishLaunching();

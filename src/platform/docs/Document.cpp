@@ -23,6 +23,7 @@ namespace {
 
 int suddenTerminationCount = 0;
 QString draftsFolderOverride;
+QString snapshotsFolderOverride;
 
 // A save of a package smaller than this frees too little for giving memory back to pay: the bytes go
 // to the file a piece at a time, so what is freed is the snapshot's few containers.
@@ -69,17 +70,22 @@ QStringList runOpenPanel(const QStringList& extensions)
     return dialog.exec() == QDialog::Accepted ? dialog.chosenFiles() : QStringList();
 }
 
+// The program's folder under an XDG location, or where a test moved it.
+QString folderUnder(QStandardPaths::StandardLocation location, const QString& name, const QString& movedTo)
+{
+    return movedTo.isEmpty() ? QDir(QStandardPaths::writableLocation(location)).filePath(name) : movedTo;
+}
+
+QString changedOnDiskMessage(const QString& name)
+{
+    return QStringLiteral("The document “%1” was changed by another application.").arg(name);
+}
+
 QString withExtension(const QString& path, const QString& extension)
 {
     if (extension.isEmpty() || QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) == 0)
         return path;
     return path + QLatin1Char('.') + extension;
-}
-
-QString snapshotsFolder()
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-        .filePath(QStringLiteral("Quorvel/Snapshots"));
 }
 
 } // namespace
@@ -573,13 +579,17 @@ bool Document::saveDocumentAs(SaveMode mode)
 
 QString Document::draftsFolder()
 {
-    if (!draftsFolderOverride.isEmpty())
-        return draftsFolderOverride;
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("Quorvel/Drafts"));
+    return folderUnder(QStandardPaths::GenericDataLocation, QStringLiteral("Quorvel/Drafts"), draftsFolderOverride);
 }
 
 void Document::setDraftsFolderForTesting(const QString& folder) { draftsFolderOverride = folder; }
+
+QString Document::snapshotsFolder()
+{
+    return folderUnder(QStandardPaths::GenericCacheLocation, QStringLiteral("Quorvel/Snapshots"), snapshotsFolderOverride);
+}
+
+void Document::setSnapshotsFolderForTesting(const QString& folder) { snapshotsFolderOverride = folder; }
 
 QString Document::autosavePath()
 {
@@ -649,18 +659,26 @@ void Document::takeSnapshot()
     const QString path = QDir(snapshotsFolder()).filePath(newIdentifier());
     QString error;
     snapshotChangeCount_ = changeCount_;
-    if (packageWriter::linkCopyTree(filePath_, path, &error))
+    // Locked before the first link is made: another editor's launch leaves it alone while this process
+    // lives, and removes it once a crash has ended it.
+    std::unique_ptr<DraftLock> lock = DraftLock::tryLock(path, &error);
+    if (lock && packageWriter::linkCopyTree(filePath_, path, &error)) {
         snapshotPath_ = path;
-    else
+        snapshotLock_ = std::move(lock);
+    } else {
+        if (error.isEmpty())
+            error = QStringLiteral("%1 is locked already").arg(DraftLock::lockPathFor(path));
         logMessage(QStringLiteral("No version to revert to for \"%1\": %2").arg(displayName(), error));
+    }
 }
 
 void Document::removeSnapshot()
 {
-    if (snapshotPath_.isEmpty())
-        return;
-    packageWriter::removeTree(snapshotPath_);
+    if (!snapshotPath_.isEmpty())
+        packageWriter::removeTree(snapshotPath_);
     snapshotPath_.clear();
+    // Held until the snapshot is gone: one on disk whose lock no one holds is a dead session's.
+    snapshotLock_.reset();
 }
 
 bool Document::revertDocumentToSaved(QString* error)
@@ -671,6 +689,27 @@ bool Document::revertDocumentToSaved(QString* error)
     if (snapshotPath_.isEmpty()) {
         *err = QStringLiteral("There is no saved version of \"%1\" to revert to.").arg(displayName());
         return false;
+    }
+    Alert question;
+    question.messageText = QStringLiteral("Revert to the saved version of “%1”?").arg(displayName());
+    question.informativeText = QStringLiteral("Your current changes will be lost.");
+    question.buttons = {QStringLiteral("Revert"), QStringLiteral("Cancel")};
+    question.escapeCancels = true;
+    if (runAlert(question) != 0)
+        return false;
+    // An autosave may have started while the question was up; the package is compared once it has ended.
+    waitForSaves();
+    // The version to return to is put back on disk: another application's newer one is replaced only
+    // when the user says so.
+    if (versionChangedOnDisk()) {
+        const int answer = askAboutVersionOnDisk(
+            QStringLiteral("It changed on disk since you opened or last saved it. Take the version on disk, or revert "
+                           "to the version you opened or last saved and replace the one on disk with it?"),
+            {QStringLiteral("Take Theirs"), QStringLiteral("Replace Theirs"), QStringLiteral("Cancel")}, true);
+        if (answer == 0)
+            return takeVersionOnDisk(err);
+        if (answer != 1)
+            return false;
     }
     std::shared_ptr<FileWrapper> wrapper;
     {
@@ -693,31 +732,25 @@ bool Document::revertDocumentToSaved(QString* error)
 bool Document::mayWriteInPlace(bool explicitSave, SaveMode mode, bool* saved, QString* error)
 {
     *saved = false;
-    const QString changed = QStringLiteral("The document “%1” was changed by another application.").arg(displayName());
+    const QString changed = changedOnDiskMessage(displayName());
     // Asked already (a Save while an autosave's question is up): that answer decides.
     if (askingAboutDiskChange_) {
         if (error)
             *error = changed;
         return false;
     }
-    const std::optional<DiskFingerprint> onDisk = diskFingerprintOfPath(filePath_);
-    // A package deleted or moved away is written again; one never fingerprinted has nothing to compare.
-    if (!onDisk || !diskVersion_ || *onDisk == *diskVersion_)
+    const std::optional<DiskFingerprint> onDisk = versionChangedOnDisk();
+    if (!onDisk)
         return true;
     if (!explicitSave && declinedDiskVersion_ == onDisk) {
         if (error)
             *error = changed;
         return false;
     }
-    Alert alert;
-    alert.messageText = changed;
-    alert.informativeText = QStringLiteral("It changed on disk since you opened or last saved it. Keep your version, "
-                                           "take the version on disk, or save yours under another name?");
-    alert.buttons = {QStringLiteral("Keep Mine"), QStringLiteral("Take Theirs"), QStringLiteral("Save As…")};
-    alert.escapeCancels = explicitSave;
-    askingAboutDiskChange_ = true;
-    const int answer = runAlert(alert);
-    askingAboutDiskChange_ = false;
+    const int answer = askAboutVersionOnDisk(
+        QStringLiteral("It changed on disk since you opened or last saved it. Keep your version, take the version on "
+                       "disk, or save yours under another name?"),
+        {QStringLiteral("Keep Mine"), QStringLiteral("Take Theirs"), QStringLiteral("Save As…")}, explicitSave);
     declinedDiskVersion_.reset();
     switch (answer) {
     case 0: // Keep Mine
@@ -748,6 +781,24 @@ bool Document::mayWriteInPlace(bool explicitSave, SaveMode mode, bool* saved, QS
     return false;
 }
 
+int Document::askAboutVersionOnDisk(const QString& informative, const QStringList& buttons, bool escapeCancels)
+{
+    // Saves in place while it is up (the autosave timer) neither ask again nor write.
+    askingAboutDiskChange_ = true;
+    const int answer = runAlert(Alert{changedOnDiskMessage(displayName()), informative, buttons, escapeCancels});
+    askingAboutDiskChange_ = false;
+    return answer;
+}
+
+std::optional<DiskFingerprint> Document::versionChangedOnDisk() const
+{
+    std::optional<DiskFingerprint> onDisk = diskFingerprintOfPath(filePath_);
+    // A package deleted or moved away is written again; one never fingerprinted has nothing to compare.
+    if (!onDisk || !diskVersion_ || *onDisk == *diskVersion_)
+        return std::nullopt;
+    return onDisk;
+}
+
 bool Document::takeVersionOnDisk(QString* error)
 {
     // Taken before reading: a change made while it is read shows as another one later.
@@ -770,7 +821,7 @@ bool Document::takeVersionOnDisk(QString* error)
     return true;
 }
 
-void Document::becomeRecoveredCopy(const QString& name, const QString& losses)
+void Document::becomeRecoveredCopy(const QString& name, const QString& losses, const QString& original)
 {
     removeSnapshot();
     diskVersion_.reset();
@@ -780,7 +831,7 @@ void Document::becomeRecoveredCopy(const QString& name, const QString& losses)
     markEditedUntilSaved();
     setFilePath({});
     runAlert(Alert{QStringLiteral("Some of “%1” could not be read.").arg(name),
-                   losses + QStringLiteral(" It opens as an untitled copy; the file itself is not changed."), {}});
+                   losses + QStringLiteral(" It opens as an untitled copy; ") + original, {}});
 }
 
 Document::CloseAnswer Document::askToSave()

@@ -13,12 +13,14 @@
 //   the controller reopens leftover drafts after a crash.
 // - Revert returns to the version as opened or last saved by the user (Save, Save As; autosaves do not
 //   count): a snapshot of the package taken then (hard links, since saves never change a written file in
-//   place), read back, undo cleared, saved in place. It is offered while the document differs from it.
+//   place), read back, undo cleared, saved in place. It is offered while the document differs from it,
+//   asks first, and never replaces unasked a package someone else changed. A snapshot is locked by its
+//   document (DraftLock.h), so a launch removes those a crashed session left and no live editor's.
 // - Changes on disk: the package's fingerprint is kept from each read and each save to the document's
 //   file. A save or autosave in place that finds another one asks first (Keep Mine, Take Theirs, Save
 //   As…); a package gone from its place is simply written again.
-// - A file read with losses (readLossDescription) opens as an untitled, edited copy, so nothing is ever
-//   saved over it with less.
+// - A file or draft read with losses (readLossDescription) opens as an untitled, edited copy, so nothing is
+//   ever saved over it with less.
 // - Questions and panels go through sinks (runAlert, the save panel sink) that tests answer.
 //
 // Main thread only.
@@ -192,7 +194,15 @@ public:
     bool canRevert() const { return !snapshotPath_.isEmpty(); }
     // Whether the document differs from the version Revert returns to (undoing back to it makes it equal).
     bool differsFromRevertVersion() const { return changeCount_ != snapshotChangeCount_; }
+    // Revert to Saved. Asks first ("Revert to the saved version of “NAME”?": Revert, Cancel; Escape
+    // cancels). When the package on disk changed since this document read or wrote it, asks again: Take
+    // Theirs reads that version instead, Replace Theirs reverts and writes over it, Cancel changes nothing.
+    // False with an empty error when cancelled.
     bool revertDocumentToSaved(QString* error = nullptr);
+    // The folder of the snapshots Revert returns to ("Quorvel/Snapshots" under the XDG cache folder); tests
+    // move it.
+    static QString snapshotsFolder();
+    static void setSnapshotsFolderForTesting(const QString& folder);
 
     // ---- closing ----
     // Before the close question (the app collects unused images here).
@@ -236,6 +246,11 @@ private:
     CloseAnswer askToSave();
     // Unsaved work (a reopened draft, a recovered copy): edited until saved or discarded.
     void markEditedUntilSaved();
+    // The package's fingerprint on disk when it differs from the one this document last read or wrote; none
+    // when it is the same, gone from its place (written again) or was never fingerprinted.
+    std::optional<DiskFingerprint> versionChangedOnDisk() const;
+    // "The document “NAME” was changed by another application." with the choices given; the answer.
+    int askAboutVersionOnDisk(const QString& informative, const QStringList& buttons, bool escapeCancels);
     // Before a save in place (explicit: the Save command; else an autosave): true to write. When the
     // package changed on disk since this document read or wrote it, asks and does what was chosen (Take
     // Theirs, Save As…) or nothing (Cancel, the Save As panel cancelled); false then, with `saved` what the
@@ -243,9 +258,11 @@ private:
     bool mayWriteInPlace(bool explicitSave, SaveMode mode, bool* saved, QString* error);
     // Take Theirs: the package on disk becomes the document's content and the version Revert returns to.
     bool takeVersionOnDisk(QString* error);
-    // A file read with losses: the document becomes an untitled, edited copy named after it, so that it
-    // is never saved over the file; the alert says what was left out.
-    void becomeRecoveredCopy(const QString& name, const QString& losses);
+    // A file or draft read with losses: the document becomes an untitled, edited copy named after it, so
+    // that it is never saved over the original; the alert says what was left out and, in `original`, what
+    // became of it.
+    void becomeRecoveredCopy(const QString& name, const QString& losses,
+                             const QString& original = QStringLiteral("the file itself is not changed."));
 
     UndoManager undo_;
     QString filePath_;
@@ -259,6 +276,8 @@ private:
     // draft is removed or the document closes.
     std::unique_ptr<DraftLock> draftLock_;
     QString snapshotPath_;
+    // The mark that the snapshot belongs to a live editor, held while it exists.
+    std::unique_ptr<DraftLock> snapshotLock_;
     // The change count of the version Revert returns to.
     std::int64_t snapshotChangeCount_ = 0;
     // The document's file as this document last read or wrote it; none before it has one.

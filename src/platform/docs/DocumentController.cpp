@@ -31,6 +31,27 @@ QString refusalOf(const DocumentType& type, const QString& path)
     const QString why = whyNotARegularFile(path);
     return why.isEmpty() ? QStringLiteral("It is a file, not a package.") : why;
 }
+
+// The lock of a draft or snapshot that is gone, left by a holder that is gone too: taking it removes it. A
+// writer that chose the path and has not written there yet holds its lock.
+void removeLockOfNothing(const QString& lockPath)
+{
+    const QFileInfo guarded(DraftLock::draftPathFor(lockPath));
+    if (!guarded.exists() && !guarded.isSymLink())
+        DraftLock::tryLock(guarded.filePath());
+}
+
+// Moves a draft read with losses out of reopenDrafts' way, into a folder without a type's extension, which
+// it passes by; answers where the draft is now (where it was, when it could not be moved).
+QString keepDamagedDraft(const QString& path)
+{
+    const QString folder = QDir(Document::draftsFolder()).filePath(QStringLiteral("Damaged"));
+    const QString kept = QDir(folder).filePath(QFileInfo(path).fileName());
+    if (QDir().mkpath(folder) && QDir().rename(path, kept))
+        return kept;
+    logMessage(QStringLiteral("The damaged draft \"%1\" could not be moved to %2").arg(path, folder));
+    return path;
+}
 } // namespace
 
 bool DocumentType::isPackageAt(const QString& path) const
@@ -278,11 +299,7 @@ void DocumentController::reopenDrafts()
             continue;
         }
         if (DraftLock::isLockFileName(entry)) {
-            // The lock of a draft that is gone, left by a writer that is gone too: taking it removes it. A
-            // writer that chose its draft's path and has not written it yet holds its lock.
-            const QFileInfo draft(DraftLock::draftPathFor(path));
-            if (!draft.exists() && !draft.isSymLink())
-                DraftLock::tryLock(draft.filePath());
+            removeLockOfNothing(path);
             continue;
         }
         const DocumentType* type = typeForPath(path);
@@ -300,21 +317,55 @@ void DocumentController::reopenDrafts()
         // Its writer may have removed it (saved or discarded) and let go since the folder was read.
         if (!QFileInfo::exists(path))
             continue;
-        auto wrapper = FileWrapper::readFromPath(path, &error);
         auto document = type->make();
         document->controller_ = this;
         document->setFileType(type->name);
-        if (!wrapper || !document->readFromFileWrapper(wrapper, type->name, &error)) {
+        const auto read = [&](const QString& from) {
+            const std::shared_ptr<FileWrapper> wrapper = FileWrapper::readFromPath(from, &error);
+            return wrapper && document->readFromFileWrapper(wrapper, type->name, &error);
+        };
+        bool readable = read(path);
+        // A draft read with losses is never written over with less: it moves aside, unlocked, and the
+        // document writes a draft of its own. Its files are read where they lie as they are needed, so it
+        // reads the draft again there.
+        const QString losses = readable ? document->readLossDescription() : QString();
+        QString kept;
+        if (!losses.isEmpty()) {
+            kept = keepDamagedDraft(path);
+            lock.reset();
+            readable = kept == path || read(kept);
+        }
+        if (!readable) {
             document->controller_ = nullptr;
             // Kept where it is: the user's work is not thrown away because this version cannot read it.
-            logMessage(QStringLiteral("The draft \"%1\" could not be reopened: %2").arg(path, error));
+            logMessage(QStringLiteral("The draft \"%1\" could not be reopened: %2").arg(kept.isEmpty() ? path : kept, error));
             continue;
         }
         document->setUntitledName(nextUntitledName());
         addDocument(document);
-        document->adoptDraft(path, std::move(lock));
+        if (losses.isEmpty())
+            document->adoptDraft(path, std::move(lock));
         document->makeWindowControllers();
         document->showWindows();
+        if (!losses.isEmpty())
+            document->becomeRecoveredCopy(document->displayName(), losses,
+                                          QStringLiteral("the draft as it was is kept in “%1”.").arg(kept));
+    }
+}
+
+void DocumentController::removeAbandonedSnapshots()
+{
+    const QDir folder(Document::snapshotsFolder());
+    for (const QString& entry : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+        const QString path = folder.filePath(entry);
+        if (DraftLock::isLockFileName(entry)) {
+            removeLockOfNothing(path);
+            continue;
+        }
+        // Its document holds its lock while it exists, so one free to take is a dead session's (a live
+        // editor's, another process's included, stays); its lock goes after it.
+        if (const std::unique_ptr<DraftLock> lock = DraftLock::tryLock(path))
+            packageWriter::removeTree(path);
     }
 }
 

@@ -91,8 +91,13 @@ public:
 
     // Opens every draft of the drafts folder whose writer is gone (DraftLock.h) as an untitled, edited
     // document that holds its lock; the drafts of live editors are left to them. Removes stale lock
-    // files, and the temporaries of saves cut short while no draft has a live writer.
+    // files, and the temporaries of saves cut short while no draft has a live writer. A draft read with
+    // losses opens as a recovered copy, with an alert saying what was left out and where the draft went
+    // ("Damaged" in the drafts folder, unlocked): it is never written over.
     void reopenDrafts();
+    // Removes the revert snapshots whose documents' process is gone (a crash leaves them); a live
+    // editor's stay. Called at launch.
+    void removeAbandonedSnapshots();
 
     // Asks every document, front to back, whether it may close and closes it; false when one refused
     // (the rest stay open).

@@ -41,7 +41,7 @@ std::unique_ptr<DraftLock> DraftLock::tryLock(const QString& draftPath, QString*
     const QByteArray path = QFile::encodeName(lockPathFor(draftPath));
     const auto fail = [&](int code) -> std::unique_ptr<DraftLock> {
         if (error)
-            *error = QStringLiteral("The draft's lock %1 could not be taken: %2")
+            *error = QStringLiteral("The lock %1 could not be taken: %2")
                          .arg(lockPathFor(draftPath), QString::fromLocal8Bit(std::strerror(code)));
         return nullptr;
     };

@@ -1,7 +1,8 @@
 // The mark of the process that writes a draft: an flock on a lock file beside it ("<draft>.lock"). Two
 // editors may share a drafts folder (two launches in a session without a bus, say); each holds the lock
 // of its drafts, so the other neither reopens them nor removes them. The kernel drops the lock when the
-// process ends, a crash included, so a draft whose writer is gone can be locked and reopened.
+// process ends, a crash included, so a draft whose writer is gone can be locked and reopened. Revert's
+// snapshots are marked the same way, so a launch removes only those whose document's process is gone.
 //
 // flock locks belong to an open file description: a second lock of the same path conflicts even inside
 // one process, which is what lets one process stand for two in tests.
