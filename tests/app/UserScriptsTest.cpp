@@ -321,7 +321,10 @@ TEST_F(ProcessScriptRunnerTest, AScriptStoppedAtItsBoundLeavesNoProcessBehind)
         {"script and child ignore the request", "trap '' TERM\nsleep 60 &\necho $! > child\necho $$ > leader\nwait\n",
          false, false},
         {"a child ignores the request, its script ends",
-         "(trap '' TERM; exec sleep 60) &\necho $! > child\necho $$ > leader\nwait\n", true, false},
+         // The leader is named once the child ignores the request, or a quick request would find it not yet.
+         "rm -f ready\n(trap '' TERM; : > ready; exec sleep 60) &\necho $! > child\n"
+         "while [ ! -e ready ]; do sleep 0.01; done\necho $$ > leader\nwait\n",
+         true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
