@@ -54,7 +54,7 @@ def centre(session, window):
 def draw_in(session, window, dx, dy):
     """A rectangle drawn in window (raised and given the keys: there is no window manager)."""
     session.xdotool("windowraise", window, check=False)
-    session.xdotool("windowfocus", "--sync", window, check=False)
+    session.focus(window)
     x, y = centre(session, window)
     session.win = window
     session.draw_rectangle(x + dx, y + dy, 80, 40)
@@ -83,7 +83,6 @@ def main():
         for window, left in ((first_win, 0), (second_win, 800)):
             session.xdotool("windowsize", "--sync", window, "790", "940", check=False)
             session.xdotool("windowmove", "--sync", window, str(left), "0", check=False)
-        time.sleep(1)
 
         draw_in(session, second_win, -100, -100)
         wait_for("the second editor's autosave", lambda: rectangles(package) == before + 1, deadline=30 + AUTOSAVE)
@@ -91,7 +90,7 @@ def main():
 
         draw_in(session, first_win, 20, 40)
         # A second rectangle: the drawn one, which is selected, duplicated.
-        session.xdotool("windowfocus", "--sync", first_win, check=False)
+        session.focus(first_win)
         session.xdotool("key", "ctrl+d")
         question = wait_for("the first editor's question about the package changed on disk", lambda: next(
             (w for w in session.xdotool("search", "--onlyvisible", "--pid", str(first.pid), check=False).split()
@@ -104,15 +103,11 @@ def main():
             fail("the first editor wrote over the package before the question was answered")
 
         # "Save As…" is the third button: Tab twice from the default, then Space.
-        session.xdotool("windowfocus", "--sync", question, check=False)
+        session.focus(question, "the keys of the question")
         session.xdotool("key", "Tab", "Tab", "space")
         panel = window_of(session, first, "^Save As$")
         mine = os.path.join(session.work, "Mine")
-        session.xdotool("windowfocus", "--sync", panel, check=False)
-        time.sleep(0.3)
-        session.xdotool("key", "ctrl+a")
-        session.xdotool("type", "--delay", "5", mine)
-        session.xdotool("key", "Return")
+        session.type_path(panel, mine)
         wait_for("the first editor's version saved as Mine.quorveldoc",
                  lambda: rectangles(mine + ".quorveldoc") == before + 2)
         time.sleep(AUTOSAVE + 1)
@@ -135,8 +130,8 @@ def main():
         damaged_digest = tree_digest(damaged)
         third = start_editor(session, damaged)
         alert = window_of(session, third, "^Quorvel$")
-        session.press_until_gone(lambda: alert if alert in session.visible_windows() else None, "Return",
-                                 "the alert about what was left out, closed")
+        session.press_to_close(lambda: alert if alert in session.visible_windows() else None, "Return",
+                               "the alert about what was left out, closed")
         third_win = window_of(session, third, r"^Sample \(recovered\)")
         draw_in(session, third_win, 0, 0)
         drafts = os.path.join(session.work, "data", "Quorvel", "Drafts")
