@@ -14,9 +14,11 @@ after Ctrl+Q. Every wait has a deadline.
 import os
 import plistlib
 import re
+import select
+import subprocess
 import time
 
-from quorvel_session import Session, arguments, count_shapes, fail, wait_for
+from quorvel_session import DEADLINE, Session, arguments, count_shapes, fail, wait_for
 
 SHAPES = 10_000
 CELL = 60
@@ -59,6 +61,28 @@ def saved_count(package):
     return len(data["compositions"][0]["children"])
 
 
+def title_changes(session):
+    """A reader of the titles the window takes from now on, each as the X server announces it (xprop), so that
+    timing one adds neither a process started to ask nor a pause between asks."""
+    spy = subprocess.Popen(["xprop", "-id", session.win, "-spy", "_NET_WM_NAME"], env=session.env,
+                           stdout=subprocess.PIPE, bufsize=0)
+    session.started.append(spy)
+
+    def next_title(deadline):
+        end = time.monotonic() + deadline
+        line = b""
+        while not line.endswith(b"\n"):
+            ready, _, _ = select.select([spy.stdout], [], [], max(0.0, end - time.monotonic()))
+            byte = spy.stdout.read(1) if ready else b""
+            if not byte:
+                fail(f"no title of the window came within {deadline:.0f} s")
+            line += byte
+        return line.decode(errors="replace").partition("=")[2].strip()
+
+    next_title(DEADLINE)  # the title now: the spy is in place
+    return next_title
+
+
 def main():
     program, sample, _ = arguments()
     with Session(program, sample) as session:
@@ -95,10 +119,12 @@ def main():
         session.xdotool("key", "--window", session.win, "ctrl+z")
         wait_for("the autosave of the undo", autosaved(SHAPES), deadline=120)
         stamp = os.stat(plist).st_mtime_ns
+        titles = title_changes(session)
         session.xdotool("key", "--window", session.win, "ctrl+s")
         session.xdotool("key", "--window", session.win, "ctrl+shift+z")
         sent = time.monotonic()
-        wait_for("the redo while saving", lambda: "*" in title(), deadline=120)
+        while "*" not in titles(120):
+            pass
         answered = time.monotonic() - sent
         if answered > ANSWER_DEADLINE:
             fail(f"the window answered Ctrl+Shift+Z {answered * 1000:.0f} ms after it was sent while saving "
