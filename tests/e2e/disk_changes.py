@@ -61,7 +61,7 @@ def centre(session, window):
 def draw_in(session, window, dx, dy):
     """A rectangle drawn in window (raised and given the keys: there is no window manager)."""
     session.xdotool("windowraise", window, check=False)
-    session.xdotool("windowfocus", "--sync", window, check=False)
+    session.focus(window)
     x, y = centre(session, window)
     session.win = window
     session.draw_rectangle(x + dx, y + dy, 80, 40)
@@ -76,14 +76,14 @@ def question_of(session, process, besides=()):
 
 def answer(session, process, question, key):
     """Presses key in the question until it goes."""
-    session.press_until_gone(lambda: question if question == question_of(session, process) else None, key,
-                             f"the question answered with {key}")
+    session.press_to_close(lambda: question if question == question_of(session, process) else None, key,
+                           f"the question answered with {key}")
 
 
 def choose_revert(session, process, window):
     """Revert to Saved, the sixth item of the File menu, chosen by keys; answers the question it puts. The
     menu's keys go through the keyboard (the open menu takes it), as a user types them."""
-    session.xdotool("windowfocus", "--sync", window, check=False)
+    session.focus(window)
     shown = session.visible_windows()
     session.xdotool("key", "--window", window, "alt+f")
     menu = wait_for("the File menu", lambda: {w for w in session.visible_windows() - shown
@@ -135,7 +135,6 @@ def main():
         for window, left in ((first_win, 0), (second_win, 800)):
             session.xdotool("windowsize", "--sync", window, "790", "940", check=False)
             session.xdotool("windowmove", "--sync", window, str(left), "0", check=False)
-        time.sleep(1)
 
         draw_in(session, second_win, -100, -100)
         wait_for("the second editor's autosave", lambda: rectangles(package) == before + 1, deadline=30 + AUTOSAVE)
@@ -143,7 +142,7 @@ def main():
 
         draw_in(session, first_win, 20, 40)
         # A second rectangle: the drawn one, which is selected, duplicated.
-        session.xdotool("windowfocus", "--sync", first_win, check=False)
+        session.focus(first_win)
         session.xdotool("key", "ctrl+d")
         question = wait_for("the first editor's question about the package changed on disk",
                             lambda: question_of(session, first), deadline=30 + AUTOSAVE)
@@ -155,15 +154,11 @@ def main():
             fail("the first editor wrote over the package before the question was answered")
 
         # "Save As…" is the third button: Tab twice from the default, then Space.
-        session.xdotool("windowfocus", "--sync", question, check=False)
+        session.focus(question, "the keys of the question")
         session.xdotool("key", "Tab", "Tab", "space")
         panel = window_of(session, first, "^Save As$")
         mine = os.path.join(session.work, "Mine")
-        session.xdotool("windowfocus", "--sync", panel, check=False)
-        time.sleep(0.3)
-        session.xdotool("key", "ctrl+a")
-        session.xdotool("type", "--delay", "5", mine)
-        session.xdotool("key", "Return")
+        session.type_path(panel, mine)
         wait_for("the first editor's version saved as Mine.quorveldoc",
                  lambda: rectangles(mine + ".quorveldoc") == before + 2)
         time.sleep(AUTOSAVE + 1)
@@ -192,7 +187,7 @@ def main():
             fail("Revert wrote over the version another program saved before it was told to")
         # Replace Theirs, the second button (Tab from the default, then Space): the version saved as Mine.
         question = wait_for("Revert's question about the package changed on disk", lambda: question_of(session, first))
-        session.xdotool("windowfocus", "--sync", question, check=False)
+        session.focus(question)
         session.xdotool("key", "Tab", "space")
         wait_for("Mine.quorveldoc reverted", lambda: rectangles(mine) == before + 2)
 
@@ -213,8 +208,8 @@ def main():
         third = start_editor(session, damaged)
         alert = window_of(session, third, "^Quorvel$")
         wait_for("the killed editors' snapshots removed at the next launch", lambda: not snapshots_of(session))
-        session.press_until_gone(lambda: alert if alert in session.visible_windows() else None, "Return",
-                                 "the alert about what was left out, closed")
+        session.press_to_close(lambda: alert if alert in session.visible_windows() else None, "Return",
+                               "the alert about what was left out, closed")
         third_win = window_of(session, third, r"^Sample \(recovered\)")
         draw_in(session, third_win, 0, 0)
         drafts = os.path.join(session.work, "data", "Quorvel", "Drafts")

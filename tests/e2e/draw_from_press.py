@@ -61,7 +61,6 @@ def main():
         time.sleep(0.3)
         screen_dump = session.screen_dump() if screenshot else None
         session.xdotool("key", "--window", session.win, "Escape")
-        time.sleep(0.2)
 
         def saved():
             now = shapes_by_identifier(session.copy)

@@ -12,7 +12,7 @@ Every wait has a deadline; everything started is killed by its PID.
 """
 import time
 
-from quorvel_session import Session, arguments, convert_xwd, count_shapes, fail
+from quorvel_session import Cursor, Session, arguments, convert_xwd, count_shapes, fail, wait_for
 
 KIND = "Pointer"
 
@@ -32,20 +32,22 @@ def main():
         xdotool("mousemove", "--sync", str(x + 84), str(y + 100))  # the library's search field
         xdotool("click", "1")
         xdotool("type", "--delay", "50", "Arrow")
-        time.sleep(0.8)
         row_x, row_y = x + 84, y + 247  # the third row
         to_x, to_y = x + width // 2, y + height // 2
         xdotool("mousemove", "--sync", str(row_x), str(row_y))
+        arrow = session.wait_for_cursor("the arrow over the library", Cursor.arrow)
         xdotool("mousedown", "1")
+        refused = None
         for step in range(1, 21):  # released over the page, the view that accepts the drop
             xdotool("mousemove", "--sync", str(row_x + (to_x - row_x) * step // 20),
                     str(row_y + (to_y - row_y) * step // 20))
-            time.sleep(0.05)
-        time.sleep(0.3)
+            if not refused:
+                # The drag shows its cursor once it has begun, still over the library: one refusing the drop.
+                refused = session.wait_for_cursor("the drag begun", lambda shown: shown != arrow)
         xdotool("mousemove", "--sync", str(to_x + 1), str(to_y + 1))
-        time.sleep(0.3)
+        session.wait_for_cursor("the page taking the drop", lambda shown: shown not in (arrow, refused))
         xdotool("mouseup", "1")
-        time.sleep(1.0)
+        wait_for("the dropped shape", lambda: "*" in xdotool("getwindowname", session.win))
         # The keys go back from the search field to the canvas: a click on empty page below the shapes.
         xdotool("mousemove", "--sync", str(x + 591), str(y + 683))
         xdotool("click", "1")

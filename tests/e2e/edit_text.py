@@ -47,15 +47,13 @@ def main():
     with Session(program, sample) as session:
         cx, cy = session.start()
         session.draw_rectangle(cx, cy, 240, 80)
-        time.sleep(0.2)
+        # The double click opens the text for typing before the next key is read.
         session.xdotool("mousemove", "--sync", str(cx + 120), str(cy + 40))
         session.xdotool("click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(0.3)
         session.xdotool("type", "--delay", "30", TYPED)
         time.sleep(0.3)
         screen_dump = session.screen_dump() if screenshot else None
         session.xdotool("key", "Return")
-        time.sleep(0.2)
         session.save_and_quit(lambda: saved_text_found(session.copy))
         print(f"edit_text: \"{TYPED}\" typed into a rectangle and saved; quorvel exited with 0")
         if screen_dump:

@@ -62,8 +62,8 @@ def refused_with_an_alert(session, pipe, how):
 
 
 def close_alert(session, alert, how):
-    session.press_until_gone(lambda: alert if alert_of(session) == alert else None, "Return",
-                             f"the alert about the pipe handed over by {how}, closed")
+    session.press_to_close(lambda: alert if alert_of(session) == alert else None, "Return",
+                           f"the alert about the pipe handed over by {how}, closed")
 
 
 def main():
@@ -100,7 +100,7 @@ def main():
         if documents(env) != ["Sample"]:
             fail(f"the editor's documents are {documents(env)} after the pipes")
         # No window manager gives the keys back to the window once the alert has gone.
-        session.xdotool("windowfocus", "--sync", session.win, check=False)
+        session.focus(session.win)
         session.quit()
         print(f"hand_over_pipe: a pipe handed over by Open and one by a second launch (which ended in {took:.1f} s) "
               "were each refused with an alert, never opened, the editor answering the bus meanwhile")

@@ -11,9 +11,9 @@ while the control keeps the focus. Passes when each step shows in the inspector'
 saves and quits with 0.
 """
 import os
-import time
 
-from quorvel_session import FRONT_DOCUMENT, Screen, Session, arguments, bus_call, convert_xwd, fail, wait_for
+from quorvel_session import (FRONT_DOCUMENT, Screen, Session, arguments, bus_call, convert_xwd, fail, settled,
+                             wait_for)
 
 PAGE = f"{{'want': <'cTab'>, 'form': <'indx'>, 'seld': <1>, 'from': <{FRONT_DOCUMENT}>}}"
 
@@ -52,8 +52,11 @@ def main():
         session.draw_rectangle(cx - 300, cy - 100, 160, 100)
         wait_for("the drawn rectangle", lambda: gdbus(env, "Elements", PAGE, "sObj").count("'want': <'cTab'>") == count + 1)
         drawn = shape(count + 1)
-        time.sleep(0.5)
-        shown = inspector()
+
+        def turn():
+            gdbus(env, "Get", FRONT_DOCUMENT, "name")
+
+        shown = wait_for("the inspector drawn for the rectangle", settled(inspector, turn))
         states = [("fillColor", "#FF0000"), ("strokeColor", "#00C000")]
         pictures = [shown]
         for key, colour in states:
@@ -78,6 +81,15 @@ def main():
                 return b"".join(screen.row(y)[3 * left: 3 * (left + w)] for y in range(top, top + h))
             return read
 
+        def choose_below(x, y):
+            """Opens the pop-up at (x, y) and chooses the item below the current one."""
+            before = session.visible_windows()
+            session.xdotool("mousemove", "--sync", str(x), str(y))
+            session.xdotool("click", "1")
+            wait_for("the pop-up's menu", lambda: session.visible_windows() - before)
+            session.xdotool("key", "Down")
+            session.xdotool("key", "Return")
+
         slider = region(1173, 305, 121, 23)
         well = region(1328, 640, 44, 21)
         for name, part, act in (
@@ -85,9 +97,7 @@ def main():
                                              session.xdotool("click", "--repeat", "3", "1"),
                                              session.xdotool("type", "50"),
                                              session.xdotool("key", "Return"))),
-                ("fill type", well, lambda: (session.xdotool("mousemove", "--sync", str(x0 + 1242), str(y0 + 650)),
-                                             session.xdotool("click", "1"), time.sleep(0.5),
-                                             session.xdotool("key", "Down"), session.xdotool("key", "Return")))):
+                ("fill type", well, lambda: choose_below(x0 + 1242, y0 + 650))):
             start = part()
             act()
             changed = wait_for(f"the {name} edit", lambda: (lambda now: now if now != start else None)(part()))

@@ -25,7 +25,6 @@ def main():
         written = os.stat(plist).st_mtime_ns
         cx, cy = session.start()
         session.draw_rectangle(cx, cy, 100, 60)
-        time.sleep(0.3)  # the tool finishes a moment after the release
 
         # The new rectangle is selected: press on it, drag, Delete with the button down, drag on, let go.
         x, y = cx + 50, cy + 30
@@ -37,10 +36,8 @@ def main():
         for step in range(6, 11):
             session.xdotool("mousemove", "--sync", str(x + 8 * step), str(y + 4 * step))
         session.xdotool("mouseup", "1")
-        time.sleep(0.3)
 
         session.draw_rectangle(cx - 220, cy + 110, 80, 50)
-        time.sleep(0.3)
         session.xdotool("key", "--window", session.win, "ctrl+z")
         time.sleep(0.3)
         screen_dump = session.screen_dump() if screenshot else None

@@ -20,7 +20,7 @@ import subprocess
 import time
 
 from quorvel_session import (BUS_DEST, BUS_INTERFACE, FRONT_DOCUMENT, Screen, Session, arguments, bus_call, convert_xwd,
-                             fail, wait_for)
+                             fail, settled, wait_for)
 import save_large_document
 from save_large_document import SHAPES, fill_page
 
@@ -117,13 +117,19 @@ def main():
             fail("no click near the window's centre selected a shape to delete")
         for keys in ("ctrl+z", "ctrl+shift+z"):
             timed(keys)
-        time.sleep(0.5)
-        shown = session.screen_dump()
+
+        def drawn(what):
+            """The screen once the canvas is drawn; None without xwd."""
+            if not session.screen_dump():
+                return None
+            return wait_for(what, settled(session.screen_dump, lambda: gdbus(env, "Get", FRONT_DOCUMENT, "name")),
+                            deadline=120)
+
+        shown = drawn("the canvas drawn after the redo")
         # A whole repaint: a zoom out and back in.
         for keys in ("ctrl+minus", "ctrl+plus"):
             timed(keys)
-        time.sleep(0.5)
-        repainted = session.screen_dump()
+        repainted = drawn("the canvas drawn after the zoom")
         if shown and repainted:
             # The middle of the canvas, compared at the best of small shifts: a zoom out and back in may leave
             # the view a few pixels from where it was.

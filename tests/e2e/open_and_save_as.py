@@ -20,33 +20,27 @@ from quorvel_session import Session, arguments, convert_xwd, count_rectangles, f
 
 
 class Panels:
-    """Windows found by their titles: X reuses the number of a window that went for the next one."""
+    """Windows found by their titles: X reuses the number of a window that went for the next one. The list of
+    completions under a panel's name field is titled "Quorvel" like a question, and is left out."""
 
     def __init__(self, session):
         self.session = session
 
     def named(self, name):
         for window in sorted(self.session.visible_windows()):
-            if re.search(name, self.session.xdotool("getwindowname", window, check=False)):
+            if re.search(name, self.session.xdotool("getwindowname", window, check=False)) \
+                    and not self.session.pop_up(window):
                 return window
         return None
 
     def wait_named(self, name, what):
         return wait_for(what, lambda: self.named(name))
 
-    def press_until_gone(self, name, key, what):
-        self.session.press_until_gone(lambda: self.named(name), key, what)
-
-    def type_path(self, panel, path):
-        """Types path into the panel's name field (which has the keys when it opens) and presses Return."""
-        self.session.xdotool("windowfocus", "--sync", panel, check=False)
-        time.sleep(0.3)
-        self.session.xdotool("key", "ctrl+a")
-        self.session.xdotool("type", "--delay", "5", path)
-        self.session.xdotool("key", "Return")
+    def press_to_close(self, name, key, what):
+        self.session.press_to_close(lambda: self.named(name), key, what)
 
     def open_panel(self, window, keys, name, what):
-        self.session.xdotool("windowfocus", "--sync", window, check=False)
+        self.session.focus(window)
         self.session.xdotool("key", keys)
         return self.wait_named(name, what)
 
@@ -70,12 +64,12 @@ def main():
 
         # File > Open with the package's path typed opens it.
         panel = panels.open_panel(session.win, "ctrl+o", "^Open$", "the open panel")
-        panels.type_path(panel, other)
+        session.type_path(panel, other)
         other_win = wait_for("a window titled \"Other\"", lambda: (lambda ids: ids[0] if ids else None)(
             session.xdotool("search", "--onlyvisible", "--name", "^Other", check=False).split()))
         if panels.named("^Open$"):
             fail("the open panel stayed up: the package was browsed into rather than opened")
-        session.xdotool("windowfocus", "--sync", other_win, check=False)
+        session.focus(other_win)
         geometry = dict(line.split("=", 1) for line in
                         session.xdotool("getwindowgeometry", "--shell", other_win).splitlines() if "=" in line)
         ox = int(geometry["X"]) + int(geometry["WIDTH"]) // 2
@@ -86,36 +80,36 @@ def main():
 
         # Save As "Third" without the extension: the question is about Third.quorveldoc; Escape keeps it.
         panel = panels.open_panel(other_win, "ctrl+shift+s", "^Save As$", "the Save As panel")
-        panels.type_path(panel, os.path.join(session.work, "Third"))
+        session.type_path(panel, os.path.join(session.work, "Third"))
         panels.wait_named("^Quorvel$", "the question whether to replace Third.quorveldoc")
         shot = None
         if screenshot:
             time.sleep(2)
             shot = (session.screen_dump(), [session.window_dump(w) for w in session.visible_windows()
                                              if session.xdotool("getwindowname", w, check=False) == "Quorvel"])
-        panels.press_until_gone("^Quorvel$", "Escape", "the question answered with Escape")
+        panels.press_to_close("^Quorvel$", "Escape", "the question answered with Escape")
         panel = panels.wait_named("^Save As$", "the Save As panel again")
         if tree_digest(third) != third_before:
             fail("Third.quorveldoc changed although replacing it was not confirmed")
 
         # A plain folder ending in .quorveldoc is never replaced.
-        panels.type_path(panel, os.path.join(session.work, "Folder"))
+        session.type_path(panel, os.path.join(session.work, "Folder"))
         panels.wait_named("^Quorvel$", "the alert that the folder cannot be replaced")
-        panels.press_until_gone("^Quorvel$", "Return", "the folder alert closed")
+        panels.press_to_close("^Quorvel$", "Return", "the folder alert closed")
         panels.wait_named("^Save As$", "the Save As panel after the folder alert")
-        panels.press_until_gone("^Save As$", "Escape", "the Save As panel cancelled")
+        panels.press_to_close("^Save As$", "Escape", "the Save As panel cancelled")
         if not os.path.exists(os.path.join(folder, "keep.txt")):
             fail("the folder Folder.quorveldoc lost its file")
 
         # Confirmed, the replace happens.
         panel = panels.open_panel(other_win, "ctrl+shift+s", "^Save As$", "the Save As panel a third time")
-        panels.type_path(panel, os.path.join(session.work, "Third"))
+        session.type_path(panel, os.path.join(session.work, "Third"))
         panels.wait_named("^Quorvel$", "the question a second time")
-        panels.press_until_gone("^Quorvel$", "Return", "the question answered with Return (Replace)")
+        panels.press_to_close("^Quorvel$", "Return", "the question answered with Return (Replace)")
         wait_for("Third.quorveldoc written with Other's rectangle",
                  lambda: os.path.exists(os.path.join(third, "composition_data.plist")) and count_rectangles(third) == expected)
 
-        session.xdotool("windowfocus", "--sync", session.win, check=False)
+        session.focus(session.win)
         session.quit()
         if not os.path.exists(os.path.join(folder, "keep.txt")):
             fail("the folder Folder.quorveldoc lost its file at the quit")

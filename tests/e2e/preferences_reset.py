@@ -11,7 +11,6 @@ so and the editor quits with status 0. The screenshot shows the window with the 
 """
 import os
 import plistlib
-import time
 
 from quorvel_session import Screen, Session, arguments, convert_xwd, fail, wait_for
 
@@ -46,13 +45,24 @@ def click(session, x, y):
     session.xdotool("click", "1")
 
 
-def reset_enabled(session, window, x, y):
-    """Whether the button's title at that point of the window is drawn dark (a disabled one is grey). The
-    window is dumped on its own: a dump of the whole screen shows a second top-level window black."""
+def button_drawn_selected(session, window, x):
+    """Whether the toolbar button at x of the window is drawn as the current pane's, in a grey box, which reaches
+    above the icons where the toolbar is otherwise plain."""
+    screen = Screen(window_pixels(session, window))
+    return screen.at(x, 6) != screen.at(screen.width - 6, 6)
+
+
+def window_pixels(session, window):
+    """The window dumped on its own: a dump of the whole screen shows a second top-level window black."""
     dump = session.window_dump(window)
     if not dump:
-        fail("xwd is needed to see the Reset button (x11-utils)")
-    screen = Screen(dump[0])
+        fail("xwd is needed to see the preferences window (x11-utils)")
+    return dump[0]
+
+
+def reset_enabled(session, window, x, y):
+    """Whether the button's title at that point of the window is drawn dark (a disabled one is grey)."""
+    screen = Screen(window_pixels(session, window))
     darkest = min(sum(screen.at(x + dx, y + dy)) for dx in range(-25, 26) for dy in range(-5, 6))
     return darkest < 3 * 0x60
 
@@ -63,12 +73,11 @@ def main():
         session.start()
         session.xdotool("key", "--window", session.win, "ctrl+comma")
         prefs = wait_for("the preferences window", lambda: find_window(session, " Preferences$"))
-        session.xdotool("windowfocus", "--sync", prefs, check=False)
-        time.sleep(0.5)
+        session.focus(prefs)
         x, y, _, _ = geometry(session, prefs)
         click(session, x + GUIDES_BUTTON[0], y + GUIDES_BUTTON[1])
         wait_for("the Guides pane", lambda: find_window(session, "^Guides Preferences$"))
-        time.sleep(0.5)
+        wait_for("the Guides pane drawn", lambda: button_drawn_selected(session, prefs, GUIDES_BUTTON[0]))
         x, y, width, height = geometry(session, prefs)
         inside = (width - RESET_FROM_BOTTOM_RIGHT[0], height - RESET_FROM_BOTTOM_RIGHT[1])
         reset = (x + inside[0], y + inside[1])
@@ -83,24 +92,17 @@ def main():
 
         before = session.visible_windows()
         click(session, *reset)
-        question = wait_for("the question", lambda: list(session.visible_windows() - before))
+        # A pop-up (a tool tip) is no question.
+        question = wait_for("the question", lambda: [w for w in session.visible_windows() - before
+                                                     if not session.pop_up(w)])
         shot = (session.screen_dump(), [session.window_dump(w) for w in [prefs, *question]]) if screenshot else None
-        session.xdotool("windowfocus", "--sync", question[0], check=False)
-        pressed = [0.0]
-
-        def answered():
-            # A key pressed while the question still takes the keys over is lost: press again now and then.
-            if time.monotonic() - pressed[0] > 1.0:
-                session.xdotool("key", "Return")
-                pressed[0] = time.monotonic()
-            return not (session.visible_windows() - before)
-
-        wait_for("the question answered with Reset", answered)
+        session.press_to_close(lambda: question[0] if question[0] in session.visible_windows() else None,
+                               "Return", "the question answered with Reset")
         stored = wait_for("the default in the settings file",
                           lambda: (lambda s: s if s and s.get("RulersVisible") is True else None)(settings(session)))
         wait_for("Reset disabled again", lambda: not reset_enabled(session, prefs, *inside), 10)
 
-        session.xdotool("windowfocus", "--sync", session.win, check=False)
+        session.focus(session.win)
         session.quit()
         print(f"preferences_reset: Reset asked, then turned the rulers back on "
               f"(RulersVisible = {stored['RulersVisible']} in the settings file); quorvel exited with 0")

@@ -4,6 +4,7 @@ A Session copies a sample package to a temporary folder, starts Xvfb and the edi
 settings, finds its window, and sends real input through xdotool. Every wait has a deadline; everything
 started is killed by its PID when the session ends.
 """
+import ctypes
 import os
 import plistlib
 import select
@@ -50,14 +51,96 @@ def wait_for_display(env, deadline):
     return False
 
 
-def wait_for(what, probe, deadline=DEADLINE):
+def wait_for(what, probe, deadline=DEADLINE, state=None):
+    """probe()'s first true answer within the deadline; else fails, saying what state() answers then."""
     end = time.monotonic() + deadline
     while time.monotonic() < end:
         result = probe()
         if result:
             return result
         time.sleep(0.05)
-    fail(f"timed out after {deadline:.0f} s waiting for {what}")
+    fail(f"timed out after {deadline:.0f} s waiting for {what}" + (f": {state()}" if state else ""))
+
+
+class Cursor:
+    """A cursor as the X server shows it: its size, hot spot and pixels."""
+
+    def __init__(self, width, height, xhot, yhot, pixels):
+        self.look = (width, height, xhot, yhot, pixels)
+
+    def __eq__(self, other):
+        return isinstance(other, Cursor) and self.look == other.look
+
+    def crosshair(self):
+        """Whether its hot spot lies at its centre, as a drawing tool's crosshair has it, whatever the cursor
+        theme or its lack."""
+        width, height, xhot, yhot, _ = self.look
+        return abs(2 * xhot - width) <= width // 4 and abs(2 * yhot - height) <= height // 4
+
+    def arrow(self):
+        """Whether its hot spot lies at its top left, as the arrow has it at its tip."""
+        width, height, xhot, yhot, _ = self.look
+        return 4 * xhot < width and 4 * yhot < height
+
+
+class CursorReader:
+    """Reads the cursor shown through the server's XFixes extension (libX11 and libXfixes, which Qt's X
+    libraries bring along)."""
+
+    class Image(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                    ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                    ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                    ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+    def __init__(self, display):
+        try:
+            self.x11 = ctypes.CDLL("libX11.so.6")
+            self.xfixes = ctypes.CDLL("libXfixes.so.3")
+        except OSError as error:
+            fail(f"libX11 and libXfixes are needed to see the cursor: {error}")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.xfixes.XFixesQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                     ctypes.POINTER(ctypes.c_int)]
+        self.xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorReader.Image)
+        self.xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        if not self.display:
+            fail(f"the display {display} refused the cursor reader")
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not self.xfixes.XFixesQueryExtension(self.display, ctypes.byref(event_base), ctypes.byref(error_base)):
+            self.close()
+            fail("the X server has no XFixes extension to read the cursor from")
+
+    def shown(self):
+        """The cursor shown now, or None when the server gives none."""
+        image = self.xfixes.XFixesGetCursorImage(self.display)
+        if not image:
+            return None
+        c = image.contents
+        cursor = Cursor(c.width, c.height, c.xhot, c.yhot, tuple(c.pixels[: c.width * c.height]))
+        self.x11.XFree(image)
+        return cursor
+
+    def close(self):
+        if self.display:
+            self.x11.XCloseDisplay(self.display)
+            self.display = None
+
+
+def settled(picture, turn):
+    """A probe for wait_for: picture() once a turn() of the editor (a call it answers from its event loop)
+    leaves it as it was, so that what the last input asked for is drawn."""
+    def probe():
+        before = picture()
+        turn()
+        after = picture()
+        return after if after == before else None
+
+    return probe
 
 
 # The scripting interface on the session bus, and the front document as a specifier.
@@ -120,6 +203,7 @@ class Session:
         self.program = os.path.abspath(program)
         self.work = tempfile.mkdtemp(prefix="quorvel-e2e-")
         self.started = []
+        self.reader = None
         self.copy = os.path.join(self.work, os.path.basename(os.path.abspath(sample).rstrip("/")))
         shutil.copytree(sample, self.copy, symlinks=True)
 
@@ -127,10 +211,23 @@ class Session:
         return self
 
     def __exit__(self, *exc):
+        if self.reader:
+            self.reader.close()  # before its server goes: a connection the server drops ends this program
         for process in reversed(self.started):
             stop(process)
         shutil.rmtree(self.work, ignore_errors=True)
         return False
+
+    @property
+    def cursor(self):
+        """The reader of the cursor the server shows, opened on first use (after start)."""
+        if not self.reader:
+            self.reader = CursorReader(self.env["DISPLAY"])
+        return self.reader
+
+    def wait_for_cursor(self, what, test):
+        """The cursor shown once test(cursor) holds."""
+        return wait_for(what, lambda: (lambda shown: shown if shown and test(shown) else None)(self.cursor.shown()))
 
     def start(self, deadline=DEADLINE):
         """Starts the server and the editor; answers the window's id and centre once the window shows, within
@@ -229,12 +326,15 @@ class Session:
 
     def draw_with_tool(self, key, cx, cy, dx, dy, hold=None):
         """A tool's key, then a drag from the point by (dx, dy) in ten steps, with the key hold (such as
-        "shift") held from before the press to after the release."""
-        self.xdotool("mousemove", "--sync", str(cx), str(cy))
-        self.xdotool("click", "1")  # focus the canvas
+        "shift") held from before the press to after the release. Returns once the tool has ended by itself
+        (it ends a moment after the release, and until then a press or Ctrl+Z goes to the tool)."""
+        # The canvas takes the keys by a click at the drag's far end: at the press's own point the press
+        # would follow it as a double click, which a tool leaves alone.
+        self.xdotool("mousemove", "--sync", str(cx + dx), str(cy + dy))
+        self.xdotool("click", "1")
         self.xdotool("key", "--window", self.win, key)
-        time.sleep(0.2)  # the tool key travels as a notice on the next turn
         self.xdotool("mousemove", "--sync", str(cx), str(cy))
+        tool = self.wait_for_cursor(f"the crosshair of the tool of key {key!r}", Cursor.crosshair)
         if hold:
             self.xdotool("keydown", hold)
         self.xdotool("mousedown", "1")
@@ -243,7 +343,7 @@ class Session:
         self.xdotool("mouseup", "1")
         if hold:
             self.xdotool("keyup", hold)
-        time.sleep(0.2)
+        self.wait_for_cursor(f"the tool of key {key!r} ended", lambda shown: shown != tool)
 
     def screen_dump(self):
         """The whole screen as xwd data, or None without xwd (converting is slow: convert after the run)."""
@@ -262,27 +362,48 @@ class Session:
                         self.xdotool("getwindowgeometry", "--shell", window).splitlines() if "=" in line)
         return (shot.stdout, int(geometry["X"]), int(geometry["Y"])) if shot.returncode == 0 else None
 
-    def press_until_gone(self, find, key, what):
-        """Presses key in the window find() answers, now and then, until it answers None: a key pressed while
-        a dialog still takes the keys over is lost. There is no window manager: the keys go where the focus
-        is put."""
-        pressed = [0.0]
-
-        def gone():
-            window = find()
-            if not window:
+    def focus(self, window, what="the keys"):
+        """Gives window the keys and waits until the server has given them: a key sent before then goes to
+        the window that had them. There is no window manager: the keys go where the focus is put."""
+        def focused():
+            if self.xdotool("getwindowfocus", "-f", check=False) == window:
                 return True
-            if time.monotonic() - pressed[0] > 1.0:
-                self.xdotool("windowfocus", "--sync", window, check=False)
-                self.xdotool("key", key, check=False)
-                pressed[0] = time.monotonic()
+            self.xdotool("windowfocus", window, check=False)  # refused while the window is not yet mapped
             return False
 
-        wait_for(what, gone)
+        def holder():
+            focus = self.xdotool("getwindowfocus", "-f", check=False)
+            return (f"window {focus} ({self.xdotool('getwindowname', focus, check=False)!r}) has them; window "
+                    f"{window} ({self.xdotool('getwindowname', window, check=False)!r}) is "
+                    f"{'shown' if window in self.visible_windows() else 'not shown'}")
+
+        wait_for(f"{what} given to window {window}", focused, state=holder)
+
+    def type_path(self, panel, path):
+        """Types path into the panel's name field (which has the keys when it opens) and presses Return."""
+        self.focus(panel, "the keys of the panel")
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", "5", path)
+        self.xdotool("key", "Return")
+
+    def press_to_close(self, find, key, what):
+        """Presses key once in the window find() answers, once that window has the keys, and waits until
+        find() answers None. Once only: a second press would reach the window behind the closed one."""
+        window = wait_for(f"the window to close with {key}", find)
+        self.focus(window, f"the keys of the window to close with {key}")
+        self.xdotool("key", key)
+        wait_for(what, lambda: not find())
 
     def visible_windows(self):
         """The ids of the editor's windows on show, pop-up menus included."""
         return set(self.xdotool("search", "--onlyvisible", "--name", "", check=False).split())
+
+    def pop_up(self, window):
+        """Whether window is a pop-up (a menu, a tool tip, a list of completions), which takes no keys of its
+        own and may bear the program's name as its title, as questions do."""
+        info = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True, text=True,
+                              timeout=DEADLINE)
+        return "Override Redirect State: yes" in info.stdout
 
     def save_and_quit(self, saved):
         """Ctrl+S, waits until saved() holds, Ctrl+Q, and checks the exit status."""

@@ -18,7 +18,8 @@ from quorvel_session import Session, arguments, convert_xwd, count_rectangles, f
 
 def named(session, title):
     for window in sorted(session.visible_windows()):
-        if session.xdotool("getwindowname", window, check=False) == title:
+        # A list of completions bears the program's name too, as questions do.
+        if session.xdotool("getwindowname", window, check=False) == title and not session.pop_up(window):
             return window
     return None
 
@@ -38,11 +39,7 @@ def main():
         wait_for("the context menu", lambda: session.visible_windows() - before)
         session.xdotool("key", "Up", "Up", "Return")
         panel = wait_for("the Open panel", lambda: named(session, "Open"))
-        session.xdotool("windowfocus", "--sync", panel, check=False)
-        time.sleep(0.3)
-        session.xdotool("key", "ctrl+a")
-        session.xdotool("type", "--delay", "5", pipe)
-        session.xdotool("key", "Return")
+        session.type_path(panel, pipe)
 
         # Waiting on the pipe, the editor would show nothing more.
         wait_for("the alert that the picture could not be loaded", lambda: named(session, "Quorvel"))
@@ -52,11 +49,11 @@ def main():
             # Found again: a window of that name may have gone meanwhile.
             shot = (session.screen_dump(), [session.window_dump(w) for w in session.visible_windows()
                                              if session.xdotool("getwindowname", w, check=False) == "Quorvel"])
-        session.press_until_gone(lambda: named(session, "Quorvel"), "Return", "the alert closed")
+        session.press_to_close(lambda: named(session, "Quorvel"), "Return", "the alert closed")
         if named(session, "Open"):
             fail("the Open panel is still up after the alert")
 
-        session.xdotool("windowfocus", "--sync", session.win, check=False)
+        session.focus(session.win)
         session.save_and_quit(lambda: count_rectangles(session.copy) == expected)
         with open(os.path.join(session.copy, "composition_data.plist"), "rb") as f:
             if b"pipe.png" in f.read():

@@ -41,7 +41,6 @@ def main():
                  lambda: stored_width(settings) == MOST)
         session.xdotool("mousemove", "--sync", str(cx), str(cy))
         session.xdotool("click", "1")  # the canvas takes the keys
-        time.sleep(0.2)
 
         session.xdotool("key", "--window", session.win, "ctrl+f")
         time.sleep(0.5)

@@ -8,8 +8,6 @@ keys, and choosing the first format opens the panel titled "Export As:", which E
 same clicks open "Export Selection As:". Passes when both panels showed and the editor quits with status 0.
 The screenshot shows the share menu with its formats open.
 """
-import time
-
 from quorvel_session import Screen, Session, arguments, convert_xwd, fail, wait_for
 
 
@@ -48,18 +46,8 @@ def choose_first_format(session, title):
     """Return chooses the first format: the export panel shows with its title, and Escape closes it."""
     session.xdotool("key", "Return")
     shown = lambda: session.xdotool("search", "--onlyvisible", "--name", f"^{title}$", check=False).split()
-    panel = wait_for(f"the panel \"{title}\"", shown)[0]
-    session.xdotool("windowactivate", "--sync", panel, check=False)
-    pressed = [0.0]
-
-    def closed():
-        # A key pressed while the panel is still taking the keys over is lost: press again now and then.
-        if time.monotonic() - pressed[0] > 1.0:
-            session.xdotool("key", "Escape")
-            pressed[0] = time.monotonic()
-        return not shown()
-
-    wait_for(f"the panel \"{title}\" closed by Escape", closed)
+    wait_for(f"the panel \"{title}\"", shown)
+    session.press_to_close(lambda: next(iter(shown()), None), "Escape", f"the panel \"{title}\" closed by Escape")
 
 
 def main():
