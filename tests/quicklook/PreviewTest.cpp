@@ -448,14 +448,18 @@ TEST(PreviewEntryPoints, AreExportedAndLogOnlyRealReadErrors)
     pageless.write("<plist><dict><key>compositions</key><array/></dict></plist>");
     pageless.close();
     auto* table = *static_cast<PFQLGeneratorInterface**>(instance);
-    for (const QString& package : {empty, noPages}) {
+    // The preview's status, with what it logged in `logged`.
+    const auto preview = [&](const QString& package) {
         logged.clear();
         const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
         PFQLPreviewRequest request{nullptr, acceptAnyPdf, keepPdf};
         const QByteArray url = QUrl::fromLocalFile(package).toEncoded();
         const PFResult status = table->GeneratePreviewForURL(instance, &request, url.constData(), nullptr, nullptr);
         qInstallMessageHandler(previous);
-        EXPECT_NE(status, PF_S_OK) << qPrintable(package);
+        return status;
+    };
+    for (const QString& package : {empty, noPages}) {
+        EXPECT_NE(preview(package), PF_S_OK) << qPrintable(package);
         EXPECT_TRUE(logged.isEmpty()) << qPrintable(package) << ": " << qPrintable(logged.join(u'\n'));
     }
 
@@ -465,13 +469,7 @@ TEST(PreviewEntryPoints, AreExportedAndLogOnlyRealReadErrors)
     {
         const WatchedPipe pipe(piped + QStringLiteral("/composition_data.plist"), std::chrono::seconds(5));
         ASSERT_TRUE(pipe.made());
-        logged.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
-        PFQLPreviewRequest request{nullptr, acceptAnyPdf, keepPdf};
-        const QByteArray url = QUrl::fromLocalFile(piped).toEncoded();
-        const PFResult status = table->GeneratePreviewForURL(instance, &request, url.constData(), nullptr, nullptr);
-        qInstallMessageHandler(previous);
-        EXPECT_NE(status, PF_S_OK);
+        EXPECT_NE(preview(piped), PF_S_OK);
         EXPECT_FALSE(pipe.waitedOn());
         EXPECT_TRUE(logged.join(u'\n').contains(QLatin1String("pipe"))) << qPrintable(logged.join(u'\n'));
     }
