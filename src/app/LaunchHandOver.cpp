@@ -24,36 +24,15 @@ QString tr(const char* text) { return QCoreApplication::translate("quorvel", tex
 
 constexpr char invalidArgs[] = "org.freedesktop.DBus.Error.InvalidArgs";
 
-// How many of the files that could not be opened one alert names; the rest it counts.
-constexpr std::size_t namedFailures = 5;
+using OpenFailure = pf::DocumentController::OpenFailure;
 
-struct OpenFailure {
-    QString path;
-    QString error;
-};
-
-// Each failure on standard error, and all of them in one alert: a list of a hundred missing files must not
-// hold the editor behind a hundred alerts.
+// Each failure on standard error, and all of them in one alert.
 void reportOpenErrors(const std::vector<OpenFailure>& failures)
 {
     for (const auto& [path, error] : failures)
         std::fprintf(stderr, "quorvel: %s: %s\n", qPrintable(path), qPrintable(error));
-    if (failures.size() == 1)
-        pf::runAlert(pf::DocumentController::openFailureAlert(failures.front().path, failures.front().error));
-    if (failures.size() <= 1)
-        return;
-    QStringList lines;
-    for (std::size_t i = 0; i < std::min(failures.size(), namedFailures); ++i) {
-        const auto& [path, error] = failures[i];
-        QString name = QFileInfo(QDir::cleanPath(path)).fileName();
-        if (name.isEmpty())
-            name = path;
-        const QString reason = pf::DocumentController::openFailureAlert(path, error).informativeText;
-        lines << (reason.isEmpty() ? QStringLiteral("“%1”").arg(name) : QStringLiteral("“%1”: %2").arg(name, reason));
-    }
-    if (failures.size() > namedFailures)
-        lines << tr("And %1 more.").arg(failures.size() - namedFailures);
-    pf::runAlert({tr("%1 documents could not be opened.").arg(failures.size()), lines.join(QLatin1Char('\n')), {}});
+    if (!failures.empty())
+        pf::runAlert(pf::DocumentController::openFailuresAlert(failures));
 }
 
 void openNewDocument(pf::DocumentController& documents, std::vector<OpenFailure>& failures)

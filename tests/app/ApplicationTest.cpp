@@ -401,6 +401,24 @@ TEST_F(ApplicationTest, AFileThatIsNoPictureIsRefusedWithTheReasonAndMakesNoDocu
         EXPECT_EQ(alerts[0].informativeText.toStdString(), c.reason);
         EXPECT_TRUE(controller.documents().empty());
     }
+    // Chosen together in the panel, they are one alert naming the first few.
+    QStringList all;
+    for (const Case& c : cases)
+        all << dir.filePath(c.name);
+    alerts.clear();
+    {
+        pf::ScopedOpenPanelSink panel([&](const QStringList&) { return all; });
+        controller.openDocument();
+        pf::drainMainQueue();
+    }
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, QString("8 documents could not be opened."));
+    const QStringList lines = alerts[0].informativeText.split('\n');
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0], QString("“notapicture.png”: The file is not a picture Quorvel can read."));
+    EXPECT_EQ(lines[4], QString("“pipe.png”: It is a named pipe, not a file."));
+    EXPECT_EQ(lines[5], QString("And 3 more."));
+    EXPECT_TRUE(controller.documents().empty());
     EXPECT_FALSE(pipe.waitedOn());
 
     // A PDF that is a picture opens as one.

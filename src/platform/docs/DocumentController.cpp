@@ -214,11 +214,14 @@ void DocumentController::openDocument()
     QStringList extensions;
     for (const DocumentType& type : types_)
         extensions << type.extensions;
+    std::vector<OpenFailure> failures;
     for (const QString& path : sinkOf<OpenPanelSink>()(extensions)) {
         QString error;
         if (!openDocumentAtPath(path, &error))
-            runAlert(openFailureAlert(path, error));
+            failures.push_back({path, error});
     }
+    if (!failures.empty())
+        runAlert(openFailuresAlert(failures));
 }
 
 Alert DocumentController::openFailureAlert(const QString& path, const QString& error)
@@ -227,6 +230,27 @@ Alert DocumentController::openFailureAlert(const QString& path, const QString& e
     // The error says the title itself, then why.
     const QString reason = error.startsWith(title) ? error.mid(title.size()).trimmed() : error;
     return Alert{title, reason, {}};
+}
+
+Alert DocumentController::openFailuresAlert(const std::vector<OpenFailure>& failures)
+{
+    if (failures.size() == 1)
+        return openFailureAlert(failures.front().path, failures.front().error);
+    // How many the alert names; the rest it counts.
+    constexpr std::size_t named = 5;
+    QStringList lines;
+    for (std::size_t i = 0; i < std::min(failures.size(), named); ++i) {
+        const auto& [path, error] = failures[i];
+        QString name = QFileInfo(QDir::cleanPath(path)).fileName();
+        if (name.isEmpty())
+            name = path;
+        const QString reason = openFailureAlert(path, error).informativeText;
+        lines << (reason.isEmpty() ? QStringLiteral("“%1”").arg(name) : QStringLiteral("“%1”: %2").arg(name, reason));
+    }
+    if (failures.size() > named)
+        lines << QStringLiteral("And %1 more.").arg(failures.size() - named);
+    return Alert{QStringLiteral("%1 documents could not be opened.").arg(failures.size()), lines.join(QLatin1Char('\n')),
+                 {}};
 }
 
 QStringList DocumentController::packageExtensions() const

@@ -71,7 +71,15 @@ public:
     // The alert for a file openDocumentAtPath refused: "The document “NAME” could not be opened." and the
     // reason the error gives.
     static Alert openFailureAlert(const QString& path, const QString& error);
-    // Asks for files with the open panel and opens them; errors are shown.
+    struct OpenFailure {
+        QString path;
+        QString error;
+    };
+    // One alert for all the files that could not be opened together: a single one's own alert; for several
+    // their count, the first few with their reasons and how many more (a list of a hundred missing files must
+    // not hold the editor behind a hundred alerts). Needs at least one failure.
+    static Alert openFailuresAlert(const std::vector<OpenFailure>& failures);
+    // Asks for files with the open panel and opens them; what could not be opened is shown in one alert.
     void openDocument();
     // The extensions of the package types, which the panels show and choose as one document.
     QStringList packageExtensions() const;
