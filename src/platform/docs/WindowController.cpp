@@ -127,15 +127,18 @@ bool WindowController::performClose()
 {
     if (!window() || closed_)
         return true;
+    // Closing the last window quits, which closes every document; a document's close releases its
+    // controllers. Both stay until this close is done with them.
+    const auto self = weak_from_this().lock();
+    Document* document = document_;
+    const auto keep = document ? document->weak_from_this().lock() : nullptr;
     if (!windowShouldClose())
         return false;
-    if (Document* document = document_) {
-        // Closing the document closes its windows; ours closes below whatever the document does.
-        close();
-        document->close();
-        return true;
-    }
     close();
+    // Closing the document closes its windows; ours closed above, whatever the document does. The quit
+    // may have closed it already.
+    if (document)
+        document->close();
     return true;
 }
 
@@ -143,6 +146,8 @@ void WindowController::close()
 {
     if (!widget_ || closed_)
         return;
+    // The widget's close may run the quit, which may release this controller with its document.
+    const auto self = weak_from_this().lock();
     closed_ = true;
     if (sheet_)
         endSheet(sheet_, 0);
