@@ -238,24 +238,28 @@ TEST_F(DocumentWindowCloseTest, ClosingTheLastWindowQuitsAndTouchesNothingTheQui
         QCoreApplication::postEvent(w.windowWidget()->windowHandle(), new QCloseEvent);
     };
     const auto quit = [](AppWindowController& w) { w.menuAction(QStringLiteral("quit"))->trigger(); };
+    // The fixture edited and saved; an untitled document edited (answered Don't Save); an untitled one
+    // with the rectangle tool chosen and nothing drawn (the tool's open undo group closes as the canvas goes).
+    enum class Content { Saved, Untitled, ToolChosen };
     enum class Moved { None, ClosedFirst, LeftOpen };
     struct Way {
         const char* name;
-        // An untitled document, edited and answered Don't Save; else the fixture, edited and saved.
-        bool untitled;
+        Content content;
         // A page moved to a new window (an untitled, edited document, answered Don't Save), whose window is
         // closed the same way before the first one, or left open.
         Moved moved;
         std::function<void(AppWindowController&)> close;
     };
     const Way ways[] = {
-        {"File > Close, saved", false, Moved::None, fileClose},
-        {"the Close key, saved", false, Moved::None, closeKey},
-        {"the close button, saved", false, Moved::None, closeButton},
-        {"File > Close, untitled", true, Moved::None, fileClose},
-        {"the Close key, untitled", true, Moved::None, closeKey},
-        {"the Close key on a moved page's window, then on the first", false, Moved::ClosedFirst, closeKey},
-        {"Quit with a moved page's window open too", false, Moved::LeftOpen, quit},
+        {"File > Close, saved", Content::Saved, Moved::None, fileClose},
+        {"the Close key, saved", Content::Saved, Moved::None, closeKey},
+        {"the close button, saved", Content::Saved, Moved::None, closeButton},
+        {"File > Close, untitled", Content::Untitled, Moved::None, fileClose},
+        {"the Close key, untitled", Content::Untitled, Moved::None, closeKey},
+        {"File > Close, a tool chosen", Content::ToolChosen, Moved::None, fileClose},
+        {"the close button, a tool chosen", Content::ToolChosen, Moved::None, closeButton},
+        {"the Close key on a moved page's window, then on the first", Content::Saved, Moved::ClosedFirst, closeKey},
+        {"Quit with a moved page's window open too", Content::Saved, Moved::LeftOpen, quit},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
@@ -271,16 +275,24 @@ TEST_F(DocumentWindowCloseTest, ClosingTheLastWindowQuitsAndTouchesNothingTheQui
         ASSERT_TRUE(QDir(package).removeRecursively());
         package = copyFixturePackage();
         QString error;
-        auto opened = way.untitled ? controller.newDocument(&error) : controller.openDocumentAtPath(package, &error);
+        auto opened = way.content == Content::Saved ? controller.openDocumentAtPath(package, &error)
+                                                    : controller.newDocument(&error);
         ASSERT_TRUE(opened) << error.toStdString();
         settle();
         const std::weak_ptr<pf::Document> document = opened;
         auto* window = static_cast<AppWindowController*>(static_cast<Document&>(*opened).canvasWindowController().get());
         opened.reset();
         showForInput(*window);
-        drawRectangle(*window->canvasView());
-        ASSERT_TRUE(document.lock()->isDocumentEdited());
-        if (!way.untitled)
+        if (way.content == Content::ToolChosen) {
+            QTest::keyClick(window->canvasView(), Qt::Key_R);
+            settle();
+            ASSERT_TRUE(window->canvasView()->mouseStrategy());
+            ASSERT_FALSE(document.lock()->isDocumentEdited());
+        } else {
+            drawRectangle(*window->canvasView());
+            ASSERT_TRUE(document.lock()->isDocumentEdited());
+        }
+        if (way.content == Content::Saved)
             choose(*window, "save");
 
         std::weak_ptr<pf::Document> moved;
@@ -320,7 +332,7 @@ TEST_F(DocumentWindowCloseTest, ClosingTheLastWindowQuitsAndTouchesNothingTheQui
         EXPECT_TRUE(movedWidget.isNull());
         // Don't Save is asked once, by the close or the quit; a quit during the close finds the document
         // discarded.
-        EXPECT_EQ(asked, way.untitled || way.moved != Moved::None ? 1 : 0);
+        EXPECT_EQ(asked, way.content == Content::Untitled || way.moved != Moved::None ? 1 : 0);
     }
 }
 

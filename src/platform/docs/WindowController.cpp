@@ -127,27 +127,27 @@ bool WindowController::performClose()
 {
     if (!window() || closed_)
         return true;
-    // Closing the last window quits, which closes every document; a document's close releases its
-    // controllers. Both stay until this close is done with them.
-    const auto self = weak_from_this().lock();
-    Document* document = document_;
-    const auto keep = document ? document->weak_from_this().lock() : nullptr;
+    const CloseHold hold = holdForClose();
     if (!windowShouldClose())
         return false;
     close();
     // Closing the document closes its windows; ours closed above, whatever the document does. The quit
     // may have closed it already.
-    if (document)
-        document->close();
+    if (document_)
+        document_->close();
     return true;
+}
+
+WindowController::CloseHold WindowController::holdForClose()
+{
+    return {document_ ? document_->weak_from_this().lock() : nullptr, weak_from_this().lock()};
 }
 
 void WindowController::close()
 {
     if (!widget_ || closed_)
         return;
-    // The widget's close may run the quit, which may release this controller with its document.
-    const auto self = weak_from_this().lock();
+    const CloseHold hold = holdForClose();
     closed_ = true;
     if (sheet_)
         endSheet(sheet_, 0);
