@@ -1,7 +1,7 @@
 // A document window closed by the user takes its document with it: once the event loop has turned, the
 // document, its pages, their shapes and the window itself are gone, whatever the user did in it before
 // (drawing, selecting, moving, undoing, typing, saving). What a closed window keeps, a long session of
-// opening and closing keeps many times over.
+// opening and closing keeps many times over. The last window's close quits, in the middle of that close.
 #include "app/AppDelegate.h"
 #include "app/AppWindowController.h"
 #include "app/DocumentFixture.h"
@@ -17,11 +17,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,28 @@ protected:
         e.setTimestamp(milliseconds += 5000);
         QCoreApplication::sendEvent(&canvas, &e);
     }
+    // A rectangle drawn with the tool's key and a drag.
+    void drawRectangle(Canvas& canvas)
+    {
+        QTest::keyClick(&canvas, Qt::Key_R);
+        settle();
+        mouse(canvas, QEvent::MouseButtonPress, pf::Point(30, 300));
+        for (int i = 1; i <= 4; ++i)
+            mouse(canvas, QEvent::MouseMove, pf::Point(30 + 20.0 * i, 300 + 15.0 * i));
+        mouse(canvas, QEvent::MouseButtonRelease, pf::Point(110, 360));
+        settle();
+    }
+    // Runs `act` from the program's event loop (Qt tells that the last window closed only there); true when
+    // the quit it starts ends the loop, false when the loop is still running after a minute.
+    static bool quitsFromEventLoop(const std::function<void()>& act)
+    {
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        deadline.start(std::chrono::minutes(1));
+        QTimer::singleShot(0, qApp, act);
+        return QApplication::exec() == 0;
+    }
     // A menu item chosen with the pointer: its action runs from the event loop.
     void choose(AppWindowController& window, const char* command)
     {
@@ -116,13 +140,7 @@ protected:
         settle();
 
         const std::size_t before = page->children().size();
-        QTest::keyClick(&canvas, Qt::Key_R);
-        settle();
-        mouse(canvas, QEvent::MouseButtonPress, pf::Point(30, 300));
-        for (int i = 1; i <= 4; ++i)
-            mouse(canvas, QEvent::MouseMove, pf::Point(30 + 20.0 * i, 300 + 15.0 * i));
-        mouse(canvas, QEvent::MouseButtonRelease, pf::Point(110, 360));
-        settle();
+        drawRectangle(canvas);
         EXPECT_EQ(page->children().size(), before + 1);
         mouse(canvas, QEvent::MouseButtonPress, pf::Point(409, 49));
         mouse(canvas, QEvent::MouseButtonRelease, pf::Point(409, 49));
@@ -202,6 +220,119 @@ TEST_F(DocumentWindowCloseTest, AClosedWindowLeavesNothingOfItsDocumentBehind)
         EXPECT_EQ(kept, 0u) << "of " << held.pagesAndShapes.size() << " pages and shapes";
         EXPECT_TRUE(held.window.isNull());
         EXPECT_TRUE(held.canvas.isNull());
+    }
+}
+
+// Closing the last window quits while that close is still under way: the quit closes every document,
+// which releases the document and its window's controller. The close goes on with neither touched once
+// gone (the sanitizer build stops at the first touch), and asks nothing twice. Each way is a launched
+// program of its own, closed from its event loop.
+TEST_F(DocumentWindowCloseTest, ClosingTheLastWindowQuitsAndTouchesNothingTheQuitReleased)
+{
+    // The key the menu item shows (the platform's Close key: Ctrl+W on the desktop, Ctrl+F4 offscreen).
+    const auto closeKey = [](AppWindowController& w) {
+        QTest::keySequence(w.canvasView(), w.menuAction(QStringLiteral("close"))->shortcut());
+    };
+    const auto fileClose = [](AppWindowController& w) { w.menuAction(QStringLiteral("close"))->trigger(); };
+    const auto closeButton = [](AppWindowController& w) {
+        QCoreApplication::postEvent(w.windowWidget()->windowHandle(), new QCloseEvent);
+    };
+    const auto quit = [](AppWindowController& w) { w.menuAction(QStringLiteral("quit"))->trigger(); };
+    // The fixture edited and saved; an untitled document edited (answered Don't Save); an untitled one
+    // with the rectangle tool chosen and nothing drawn (the tool's open undo group closes as the canvas goes).
+    enum class Content { Saved, Untitled, ToolChosen };
+    enum class Moved { None, ClosedFirst, LeftOpen };
+    struct Way {
+        const char* name;
+        Content content;
+        // A page moved to a new window (an untitled, edited document, answered Don't Save), whose window is
+        // closed the same way before the first one, or left open.
+        Moved moved;
+        std::function<void(AppWindowController&)> close;
+    };
+    const Way ways[] = {
+        {"File > Close, saved", Content::Saved, Moved::None, fileClose},
+        {"the Close key, saved", Content::Saved, Moved::None, closeKey},
+        {"the close button, saved", Content::Saved, Moved::None, closeButton},
+        {"File > Close, untitled", Content::Untitled, Moved::None, fileClose},
+        {"the Close key, untitled", Content::Untitled, Moved::None, closeKey},
+        {"File > Close, a tool chosen", Content::ToolChosen, Moved::None, fileClose},
+        {"the close button, a tool chosen", Content::ToolChosen, Moved::None, closeButton},
+        {"the Close key on a moved page's window, then on the first", Content::Saved, Moved::ClosedFirst, closeKey},
+        {"Quit with a moved page's window open too", Content::Saved, Moved::LeftOpen, quit},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        application.reset();
+        application = std::make_unique<Application>(&controller, dir.filePath("data"), std::make_unique<NoScripts>());
+        application->finishLaunching();
+        int asked = 0;
+        pf::ScopedAlertSink dontSave([&asked](const pf::Alert&) {
+            ++asked;
+            return int(pf::Document::CloseAnswer::DontSave);
+        });
+        // The fixture as it came: a way before saved its changes, a moved page's removal among them.
+        ASSERT_TRUE(QDir(package).removeRecursively());
+        package = copyFixturePackage();
+        QString error;
+        auto opened = way.content == Content::Saved ? controller.openDocumentAtPath(package, &error)
+                                                    : controller.newDocument(&error);
+        ASSERT_TRUE(opened) << error.toStdString();
+        settle();
+        const std::weak_ptr<pf::Document> document = opened;
+        auto* window = static_cast<AppWindowController*>(static_cast<Document&>(*opened).canvasWindowController().get());
+        opened.reset();
+        showForInput(*window);
+        if (way.content == Content::ToolChosen) {
+            QTest::keyClick(window->canvasView(), Qt::Key_R);
+            settle();
+            ASSERT_TRUE(window->canvasView()->mouseStrategy());
+            ASSERT_FALSE(document.lock()->isDocumentEdited());
+        } else {
+            drawRectangle(*window->canvasView());
+            ASSERT_TRUE(document.lock()->isDocumentEdited());
+        }
+        if (way.content == Content::Saved)
+            choose(*window, "save");
+
+        std::weak_ptr<pf::Document> moved;
+        AppWindowController* movedWindow = nullptr;
+        QPointer<QWidget> movedWidget;
+        if (way.moved != Moved::None) {
+            choose(*window, "takeTabIndexToMoveToNewWindowFrom:");
+            ASSERT_EQ(controller.documents().size(), 2u);
+            moved = controller.frontDocument();
+            ASSERT_NE(moved.lock(), document.lock());
+            movedWindow = static_cast<AppWindowController*>(
+                static_cast<Document&>(*moved.lock()).canvasWindowController().get());
+            showForInput(*movedWindow);
+            movedWidget = movedWindow->windowWidget();
+        }
+        if (way.moved == Moved::ClosedFirst) {
+            way.close(*movedWindow);
+            movedWindow = nullptr;
+            settle();
+            EXPECT_EQ(asked, 1);
+            EXPECT_TRUE(moved.expired());
+            EXPECT_TRUE(movedWidget.isNull());
+            ASSERT_FALSE(document.expired());
+            EXPECT_FALSE(application->isTerminating());
+            showForInput(*window);
+        }
+
+        QPointer<QWidget> widget = window->windowWidget();
+        EXPECT_TRUE(quitsFromEventLoop([&] { way.close(*window); }));
+        window = nullptr;
+        settle();
+        EXPECT_TRUE(application->isTerminating());
+        EXPECT_TRUE(controller.documents().empty());
+        EXPECT_TRUE(document.expired());
+        EXPECT_TRUE(widget.isNull());
+        EXPECT_TRUE(moved.expired());
+        EXPECT_TRUE(movedWidget.isNull());
+        // Don't Save is asked once, by the close or the quit; a quit during the close finds the document
+        // discarded.
+        EXPECT_EQ(asked, way.content == Content::Untitled || way.moved != Moved::None ? 1 : 0);
     }
 }
 

@@ -8,9 +8,12 @@
 #include "platform/docs/PackageWriter.h"
 #include "platform/kit/Services.h"
 
+#include <QApplication>
 #include <QFileIconProvider>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -633,6 +636,32 @@ TEST_F(DocumentTest, QuittingAsksEveryDocumentAndWaitsForWorkUnderWay)
     EXPECT_EQ(controller.willTerminate, 1);
     EXPECT_TRUE(controller.documents().empty());
     EXPECT_EQ(readFile(dir.filePath("A.textdoc/text")), "by a shut-down script");
+}
+
+TEST_F(DocumentTest, ClosingTheLastWindowQuitsOnceLaunchingHasFinished)
+{
+    pf::Application application(&controller);
+    // Qt tells that the last window closed only while the program's event loop runs.
+    const auto showAndCloseInEventLoop = [](QWidget& window) {
+        QTimer::singleShot(0, qApp, [&window] {
+            window.show();
+            window.close();
+            QCoreApplication::exit();
+        });
+        QApplication::exec();
+    };
+    // The launch's alert about a file that could not be opened may be its only window: the launch goes on
+    // (to a new untitled document).
+    QWidget alert;
+    showAndCloseInEventLoop(alert);
+    EXPECT_FALSE(application.isTerminating());
+    EXPECT_EQ(controller.willTerminate, 0);
+
+    application.finishLaunching();
+    QWidget window;
+    showAndCloseInEventLoop(window);
+    EXPECT_TRUE(application.isTerminating());
+    EXPECT_EQ(controller.willTerminate, 1);
 }
 
 TEST_F(DocumentTest, APackageNamedWithATrailingSlashIsItsFolder)

@@ -56,6 +56,8 @@ int main(int argc, char** argv)
             documents.removeAbandonedSnapshots();
             documents.reopenDrafts();
             openLaunchFiles(documents, paths);
+            // Only now does closing the last window quit: the alert about a file that could not be opened
+            // may have been the only one.
             app.finishLaunching();
         },
         {});

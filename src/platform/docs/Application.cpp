@@ -16,7 +16,12 @@ Application::Application(DocumentController* delegate) : delegate_(delegate)
     if (!sharedApplication)
         sharedApplication = this;
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, &connections_, [this] { terminate(); });
+    // Until launching has finished no document window need be open yet: an alert the launch shows (a file
+    // that cannot be opened) is then the only window, and closing it does not end the program.
+    QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, &connections_, [this] {
+        if (launched_)
+            terminate();
+    });
 }
 
 Application::~Application()
@@ -29,6 +34,7 @@ Application* Application::instance() { return sharedApplication; }
 
 void Application::finishLaunching()
 {
+    launched_ = true;
     if (delegate_)
         delegate_->applicationDidFinishLaunching();
 }

@@ -3,8 +3,8 @@
 // sudden-termination count (checked again every 0.1 s on the main queue), tells the controller the
 // application will terminate while the documents and windows are still open (shut-down scripts may still
 // drive them), waits again while the controller holds the count, then closes the documents and the windows
-// and leaves the event loop. Closing the last window quits the same way, never by Qt's own
-// quit-on-last-window, which would end the event loop under work still running.
+// and leaves the event loop. Closing the last window quits the same way once launching has finished, never
+// by Qt's own quit-on-last-window, which would end the event loop under work still running.
 //
 // Main thread only; a QApplication must exist.
 #pragma once
@@ -34,7 +34,8 @@ public:
     DocumentController* delegate() const { return delegate_; }
     void setDelegate(DocumentController* delegate) { delegate_ = delegate; }
 
-    // Tells the delegate that launching finished (after the event loop starts).
+    // Tells the delegate that launching finished (after the event loop starts, once the launch's documents
+    // are open); from then on closing the last window quits.
     void finishLaunching();
     // Starts the quit sequence; false when a document cancelled it.
     bool terminate();
@@ -44,6 +45,7 @@ private:
     void finishTermination();
 
     DocumentController* delegate_;
+    bool launched_ = false;
     bool terminating_ = false;
     bool willTerminateSent_ = false;
     DelayedCallOwner calls_;

@@ -878,6 +878,10 @@ bool Document::canCloseDocument()
 
 void Document::close()
 {
+    // A window's close may run the quit, which closes every document, this one included.
+    if (closed_)
+        return;
+    closed_ = true;
     const auto keep = weak_from_this().lock(); // the controller may hold the last reference
     autosaveCall_.cancel();
     calls_.cancelPreviousPerformRequests();

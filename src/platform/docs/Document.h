@@ -210,7 +210,8 @@ public:
     // Whether the document may close: clean ones may; titled ones save in place; untitled ones ask "Save
     // changes?" (Save, Don't Save, Cancel). A titled one whose save fails asks too.
     bool canCloseDocument();
-    // Closes at once: windows, draft of a discarded document, snapshot; the controller forgets it.
+    // Closes at once: windows, draft of a discarded document, snapshot; the controller forgets it. Once:
+    // a second close does nothing.
     void close();
 
 protected:
@@ -292,6 +293,7 @@ private:
     std::int64_t changeCount_ = 0;
     std::int64_t savedChangeCount_ = 0;
     bool wasEdited_ = false;
+    bool closed_ = false;
     DelayedCallOwner calls_;
     DelayedCall autosaveCall_;
 };

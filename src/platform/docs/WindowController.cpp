@@ -127,22 +127,27 @@ bool WindowController::performClose()
 {
     if (!window() || closed_)
         return true;
+    const CloseHold hold = holdForClose();
     if (!windowShouldClose())
         return false;
-    if (Document* document = document_) {
-        // Closing the document closes its windows; ours closes below whatever the document does.
-        close();
-        document->close();
-        return true;
-    }
     close();
+    // Closing the document closes its windows; ours closed above, whatever the document does. The quit
+    // may have closed it already.
+    if (document_)
+        document_->close();
     return true;
+}
+
+WindowController::CloseHold WindowController::holdForClose()
+{
+    return {document_ ? document_->weak_from_this().lock() : nullptr, weak_from_this().lock()};
 }
 
 void WindowController::close()
 {
     if (!widget_ || closed_)
         return;
+    const CloseHold hold = holdForClose();
     closed_ = true;
     if (sheet_)
         endSheet(sheet_, 0);

@@ -116,6 +116,14 @@ public:
 
 private:
     class EventFilter;
+    // Closing the last window quits, which closes every document; a document's close releases its
+    // controllers. A close holds both until it is done: the controller goes first, as it would inside its
+    // document's destruction, while the document it draws from is still whole.
+    struct CloseHold {
+        std::shared_ptr<Document> document;
+        std::shared_ptr<Object> self;
+    };
+    CloseHold holdForClose();
     void loadWindow();
     void observeWindow();
 
