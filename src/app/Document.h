@@ -206,6 +206,10 @@ public:
     bool imageGC();
     const std::map<QString, std::int64_t>& imageRefCountTab() const { return imageRefCountTab_; }
 
+    // A number no other document gets while the program runs: scripts tell two documents of one name apart
+    // by it, and an old specifier of a closed document finds nothing rather than another one.
+    qlonglong uniqueID() const { return uniqueID_; }
+
     // ---- the rest of the canvas's document services ----
     using pf::Document::updateChangeCount;
     // An edit the undo manager records is counted once, when its step closes, and taken back by its undo;
@@ -240,6 +244,9 @@ private:
     std::shared_ptr<TabHost> canvasWindowController_;
     std::optional<std::vector<std::shared_ptr<Composition>>> tempCompositions_;
     std::map<QString, std::int64_t> imageRefCountTab_;
+    // Documents are made on the main thread only.
+    inline static qlonglong lastUniqueID_ = 0;
+    const qlonglong uniqueID_ = ++lastUniqueID_;
     ReadLosses readLosses_;
     // Pictures collected while the document is open, kept for undo.
     std::map<QString, std::shared_ptr<pf::FileWrapper>> collectedImages_;

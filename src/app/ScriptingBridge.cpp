@@ -131,7 +131,7 @@ std::optional<Target> resolve(pf::DocumentController& controller, const ObjectSp
         } else {
             const auto id = integerSeld(specifier->seld);
             const auto found = std::find_if(documents.begin(), documents.end(),
-                                            [&id](Document* d) { return id && DocumentScripting::uniqueID(*d) == *id; });
+                                            [&id](Document* d) { return id && d->uniqueID() == *id; });
             if (found == documents.end())
                 return noSuch();
             target.document = *found;

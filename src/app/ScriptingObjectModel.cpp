@@ -388,27 +388,6 @@ std::vector<Document*> DocumentScripting::scriptDocuments(const pf::DocumentCont
     return documents;
 }
 
-qlonglong DocumentScripting::uniqueID(const Document& document)
-{
-    // Numbered as scripts first meet them; a closed document's number is never given again, so an old
-    // specifier of it finds nothing rather than another document.
-    struct Numbered {
-        std::weak_ptr<const pf::Document> document;
-        qlonglong id;
-    };
-    static std::vector<Numbered> numbered;
-    static qlonglong last = 0;
-    std::erase_if(numbered, [](const Numbered& entry) { return entry.document.expired(); });
-    const std::weak_ptr<const pf::Document> self = document.weak_from_this();
-    const auto same = [&self](const Numbered& entry) {
-        return !entry.document.owner_before(self) && !self.owner_before(entry.document);
-    };
-    if (const auto found = std::find_if(numbered.begin(), numbered.end(), same); found != numbered.end())
-        return found->id;
-    numbered.push_back({self, ++last});
-    return last;
-}
-
 ObjectSpecifier DocumentScripting::objectSpecifier(Document& document)
 {
     ObjectSpecifier specifier;
@@ -420,7 +399,7 @@ ObjectSpecifier DocumentScripting::objectSpecifier(Document& document)
     });
     if (nameIsShared) {
         specifier.form = ObjectSpecifier::formUniqueID;
-        specifier.seld = uniqueID(document);
+        specifier.seld = document.uniqueID();
     } else {
         specifier.form = ObjectSpecifier::formName;
         specifier.seld = name;

@@ -107,8 +107,6 @@ std::shared_ptr<Composition> handleCreateScriptCommand(Document& document, bool 
 std::optional<ScriptCommandError> handleDeleteScriptCommand(Document& document, const Composition* page);
 // The documents scripts see: the controller's documents that have a window, in its order.
 std::vector<Document*> scriptDocuments(const pf::DocumentController& controller);
-// The seld of the document's "ID  " form: a number no other document gets while the program runs.
-qlonglong uniqueID(const Document& document);
 // By name while no other document scripts see has it, else by its unique ID, so that two documents of
 // one name are told apart.
 ObjectSpecifier objectSpecifier(Document& document);

@@ -385,11 +385,10 @@ std::int64_t Canvas::pictureFileType(const QString& path, QString* why)
         return -1;
     }
     // Looked at, not opened: opening a pipe waits for a writer. A missing file is the reader's to report.
-    if (file.exists())
-        if (const QString what = pf::whyNotARegularFile(path); !what.isEmpty()) {
-            *why = QStringLiteral("\"%1\" is no picture file. %2").arg(file.fileName(), what);
-            return -1;
-        }
+    if (const QString what = file.exists() ? pf::whyNotARegularFile(path) : QString(); !what.isEmpty()) {
+        *why = QStringLiteral("\"%1\" is no picture file. %2").arg(file.fileName(), what);
+        return -1;
+    }
     return type;
 }
 
