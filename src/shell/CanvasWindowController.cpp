@@ -780,6 +780,12 @@ void CanvasWindowController::toggleTabsPalette()
     UserDefaults::instance().setTabsPaletteVisible(!open);
 }
 
+void CanvasWindowController::showTabsList()
+{
+    if (!isTabsPaletteVisible())
+        toggleTabsPalette();
+}
+
 void CanvasWindowController::setLibraryOpen(bool open)
 {
     if (innerUberView_)

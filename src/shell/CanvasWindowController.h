@@ -185,6 +185,7 @@ public:
     std::shared_ptr<pf::Menu> contextMenuForTabModelAtIndex(std::size_t index) override;
     void selectedTabIndexWillChange() override;
     void selectedTabIndexDidChange() override;
+    void showTabsList() override;
     CompositionDelegate* compositionDelegate() override;
     const void* canvas() const override;
 

@@ -494,8 +494,10 @@ void TKMainWindowController::takeTabIndexToEditTitleFrom(const pf::MenuItem* sen
     if (!tabsList_)
         return;
     const QString keyPath = tabsList_->defaultEditableKeyPath();
-    if (!keyPath.isEmpty())
-        tabsList_->beginEditingListItemAtIndex(index, keyPath);
+    if (keyPath.isEmpty())
+        return;
+    showTabsList();
+    tabsList_->beginEditingListItemAtIndex(index, keyPath);
 }
 
 void TKMainWindowController::takeTabIndexToMoveToNewWindowFrom(const pf::MenuItem* sender)

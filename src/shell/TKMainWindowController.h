@@ -106,6 +106,8 @@ public:
     virtual void didSwapTabModelsAtIndex(std::size_t, std::size_t) {}
     virtual void selectedTabIndexWillChange() {}
     virtual void selectedTabIndexDidChange() {}
+    // Shows the tab strip where the window can hide it.
+    virtual void showTabsList() {}
 
     // ---- selection ----
     std::size_t selectedTabIndex() const { return selectedTabIndex_; }
@@ -124,6 +126,7 @@ public:
     void selectNextTab(const pf::MenuItem* sender = nullptr);
     void takeTabIndexToCloseFrom(const pf::MenuItem* sender);
     void takeTabIndexToDuplicateFrom(const pf::MenuItem* sender);
+    // Renames the tab in place, in its strip shown and scrolled to it.
     void takeTabIndexToEditTitleFrom(const pf::MenuItem* sender);
     // Moves a copy of the tab into a new document's window; the source loses it as an ordinary removal.
     void takeTabIndexToMoveToNewWindowFrom(const pf::MenuItem* sender);

@@ -13,6 +13,7 @@
 #include "platform/kit/InputState.h"
 #include "platform/kit/Menu.h"
 #include "platform/kit/ScrollView.h"
+#include "platform/kit/Services.h"
 #include "platform/kit/ViewBuilders.h"
 #include "platform/kit/Window.h"
 
@@ -386,6 +387,8 @@ void TKTabsListViewController::viewDidLoad()
             const pf::Size now = scrollView_ ? scrollView_->contentSize() : pf::Size();
             if (now == *last) {
                 noteWhetherSelectedTabIsInView();
+                // Scrolling keeps a running edit, over its own tab.
+                followEditedTab();
                 return;
             }
             *last = now;
@@ -427,8 +430,12 @@ void TKTabsListViewController::noteWhetherSelectedTabIsInView()
 
 void TKTabsListViewController::revealSelectedTab()
 {
-    const std::size_t selected = selectedTabIndex();
-    if (!listView_ || !scrollView_ || selected == pf::NotFound)
+    revealTab(selectedTabIndex());
+}
+
+void TKTabsListViewController::revealTab(std::size_t index)
+{
+    if (!listView_ || !scrollView_ || index == pf::NotFound)
         return;
     // The list grows to its tabs' new lengths before it is scrolled along them.
     try {
@@ -436,7 +443,7 @@ void TKTabsListViewController::revealSelectedTab()
     } catch (const QVListViewDataSourceException& e) {
         qWarning("%s", qPrintable(e.logLine()));
     }
-    scrollView_->scrollRectToVisible(listView_->frameForItemAtIndex(selected));
+    scrollView_->scrollRectToVisible(listView_->frameForItemAtIndex(index));
 }
 
 void TKTabsListViewController::updateAllTabModels()
@@ -777,7 +784,17 @@ void TKTabsListViewController::beginEditingListItemAtIndex(std::size_t index, co
 {
     if (!listView_)
         return;
-    beginEditingListItem(dynamic_cast<TKTabListItem*>(listView_->itemAtIndex(index)), index, keyPath);
+    // The title is typed where it is seen: the tab is scrolled into view first, once the strip has its
+    // size (a strip just shown is laid out on a posted request); a tab the strip cannot show is not
+    // renamed blind.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    revealTab(index);
+    auto* item = dynamic_cast<TKTabListItem*>(listView_->itemAtIndex(index));
+    if (!item || !item->isVisible() || !item->frame().intersects(listView_->visibleRect())) {
+        pf::beep();
+        return;
+    }
+    beginEditingListItem(item, index, keyPath);
 }
 
 void TKTabsListViewController::beginEditingListItem(TKTabListItem* item, std::size_t index, const QString& keyPath)
@@ -791,7 +808,6 @@ void TKTabsListViewController::beginEditingListItem(TKTabListItem* item, std::si
     editingIndex_ = index;
     editingKeyPath_ = keyPath;
     editingObject_ = model ? model->representedObject() : nullptr;
-    const pf::Rect rect = fieldEditorRectForItem(top, item, keyPath);
     auto* field = new TKTabsListViewControllerLineEdit(*this, nullptr);
     fieldEditor_ = field;
     if (listItemStyle_) {
@@ -808,7 +824,10 @@ void TKTabsListViewController::beginEditingListItem(TKTabListItem* item, std::si
     field->setStyleSheet(QStringLiteral("background: white;"));
     if (editingObject_)
         field->setText(editingObject_->valueForKeyPath(keyPath).toString());
-    top->addSubview(field, rect);
+    // In the strip's clip view, over the list: the field is clipped with the tabs and moves with its own.
+    QWidget* clip = scrollView_ ? scrollView_->viewport() : static_cast<QWidget*>(top);
+    field->setParent(clip);
+    field->setGeometry(fieldEditorRectForItem(clip, item, keyPath).toQt().toRect());
     field->show();
     field->raise();
     updateAllTabModelsFromIndex(0);
@@ -876,10 +895,18 @@ void TKTabsListViewController::followEditedTab()
         return;
     }
     editingIndex_ = index;
-    auto* item = listView_ ? dynamic_cast<TKTabListItem*>(listView_->itemAtIndex(index)) : nullptr;
-    auto* top = controllerView();
-    if (item && top && fieldEditor_->parentWidget() == top)
-        top->addSubview(fieldEditor_, fieldEditorRectForItem(top, item, editingKeyPath_));
+    QWidget* clip = fieldEditor_->parentWidget();
+    if (!listView_ || !clip)
+        return;
+    if (auto* item = dynamic_cast<TKTabListItem*>(listView_->itemAtIndex(index))) {
+        fieldEditor_->setGeometry(fieldEditorRectForItem(clip, item, editingKeyPath_).toQt().toRect());
+        return;
+    }
+    // A tab scrolled out of view has no item: the field goes where the tab is, clipped away with it, and
+    // comes back with it.
+    const pf::Rect frame = listView_->frameForItemAtIndex(index);
+    const QPointF origin = listView_->mapTo(clip, frame.origin.toQt());
+    fieldEditor_->move(origin.toPoint());
 }
 
 void TKTabsListViewController::tryInvalidateRestorableState()
@@ -904,6 +931,10 @@ pf::Variant TKTabsListViewController::listViewPasteboardPropertyListForItemsAtIn
     const TKMainWindowController* controller = windowController();
     if (indexes.empty() || !controller)
         return {};
+    // The drag begins: the page it carries is remembered itself, since the index may name another page by
+    // the time of the drop.
+    draggedTab_ = {*indexes.begin(), delegate_ ? delegate_->tabsViewControllerTabModelAtIndex(*this, *indexes.begin())
+                                               : nullptr};
     return pf::VariantMap{{QStringLiteral("tabModelIndex"), pf::Variant(std::int64_t(*indexes.begin()))},
                           {QStringLiteral("tabbedDocumentIdentifier"), pf::Variant(controller->identifier())}};
 }
@@ -925,14 +956,16 @@ bool TKTabsListViewController::listViewAcceptDrop(QVListView&, const pf::Draggin
     const pf::Value& tabIndex = plist->objectForKey(QStringLiteral("tabModelIndex"));
     if (!identifier.isString() || !tabIndex.isInteger() || tabIndex.integerValue() < 0)
         return false;
-    // The source window may have closed since the drag began, and its tabs may have changed.
+    // The source window may have closed since the drag began, and its tabs may have changed: a script may
+    // have added or removed pages meanwhile, so the page is the one this strip's drag began with, wherever
+    // it is now; gone, or not a drag begun here, the drop is refused.
     TKMainWindowController* source = TKMainWindowController::windowControllerForIdentifier(identifier.asString());
-    if (!source || source != windowController())
+    if (!source || source != windowController() || draggedTab_.first != std::size_t(tabIndex.integerValue()))
         return false;
-    const std::shared_ptr<TKTabModel> model = source->tabModelAtIndex(std::size_t(tabIndex.integerValue()));
-    if (!model)
+    const std::shared_ptr<TKTabModel> model = draggedTab_.second.lock();
+    const std::size_t current = model ? source->indexOfTabModel(model.get()) : pf::NotFound;
+    if (current == pf::NotFound)
         return false;
-    const std::size_t current = source->indexOfTabModel(model.get());
     const std::size_t last = source->numberOfTabs() - 1;
     const std::size_t destination = std::min(index, last);
     if (current == destination)

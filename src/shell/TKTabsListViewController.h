@@ -7,8 +7,9 @@
 //
 // A tab dragged within its window travels as "com.thistlewick.quorvel.composition.page": a property list
 // {"tabModelIndex": first dragged index, "tabbedDocumentIdentifier": the source window controller's
-// identifier}. A drop is checked against the window registry: a closed source window, an index out of
-// range, or a tab from another window is refused. A reorder is one undo step, "Reorder <tab name>".
+// identifier}. A drop is checked against the window registry: a closed source window, a tab from another
+// window, or a page no longer in the window is refused; the page moved is the one the drag began with,
+// whatever index it has by then. A reorder is one undo step, "Reorder <tab name>".
 #pragma once
 
 #include "shell/QVListView.h"
@@ -17,11 +18,14 @@
 #include "shell/TKTabListItem.h"
 #include "shell/TKTabsList.h"
 
+#include "platform/foundation/NotFound.h"
+
 #include <QPointer>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 class QLineEdit;
 class TKMainWindowController;
@@ -203,12 +207,15 @@ private:
     // Whether a resize is to keep the selected tab in view: it was in view on screen at the last scroll.
     void noteWhetherSelectedTabIsInView();
     void revealSelectedTab();
-    // After a reload: the running edit moves over its page's tab, and ends when the page has gone.
+    // Scrolls the tab at the index into view, its length brought up to date first.
+    void revealTab(std::size_t index);
+    // After a reload or a scroll: the running edit moves over its page's tab, and ends when the page has
+    // gone.
     void followEditedTab();
     // The first tab showing the object; NotFound when none does.
     std::size_t indexOfTabWithObject(const pf::Object* object);
-    // The field editor's frame in top's points over the item's field for the key path (a zero rect grown
-    // by 2 without an item).
+    // The field editor's frame in top's points (the strip's clip view) over the item's field for the key
+    // path (a zero rect grown by 2 without an item).
     static pf::Rect fieldEditorRectForItem(QWidget* top, TKTabListItem* item, const QString& keyPath);
     void viewFrameDidChange();
     void tryInvalidateRestorableState();
@@ -232,6 +239,8 @@ private:
     // A new strip shows its selected tab once it is laid out in its window.
     bool keepsSelectedTabInView_ = true;
     std::optional<pf::Point> lastDoubleClickLocation_;
+    // The tab a drag from this strip began with: its index then (the drag's record names it) and itself.
+    std::pair<std::size_t, std::weak_ptr<TKTabModel>> draggedTab_{pf::NotFound, {}};
     pf::NotificationToken frameObservation_;
     pf::DelayedCallOwner delayedCalls_;
     friend class TKTabsListViewControllerLineEdit;

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,12 @@ QImage picture(TKTabListItem& item)
     item.render(&image);
     return image.copy(int(std::ceil(p.minX())) + 1, int(std::ceil(p.minY())) + 1, int(p.width()) - 2,
                       int(p.height()) - 2);
+}
+
+// A widget's frame in the strip's clip view.
+QRect inClip(const QWidget& widget, QWidget& clip)
+{
+    return QRect(widget.mapTo(&clip, QPoint(0, 0)), widget.size());
 }
 
 } // namespace
@@ -284,4 +291,124 @@ TEST_F(PageStripTest, TheShareMenuOpensUnderItsButton)
     pf::drainMainQueue();
     ASSERT_EQ(shownAt.size(), 1u);
     EXPECT_EQ(shownAt[0], button->mapToGlobal(QPoint(0, button->height())));
+}
+
+// Page > Edit Title on the selected page whose tab is out of sight (the strip scrolled back to its start,
+// or the strip hidden): the strip shows, the tab comes into view and the title field lies over it, inside
+// the strip, with the keys; what is typed renames that page and no other.
+TEST_F(PageStripTest, EditTitleShowsTheStripAndTheTabBeforeTheFieldTakesTheKeys)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "the strip hidden" : "the tab scrolled out of the strip");
+        AppWindowController& window = open();
+        while (window.numberOfTabs() < 30)
+            window.newTab();
+        window.setSelectedTabIndex(25);
+        pf::drainMainQueue();
+        TKTabsListViewController& strip = stripOf(window);
+        // The user scrolls the strip back to its first tab.
+        strip.scrollView()->scrollPoint(pf::Point());
+        QApplication::processEvents();
+        ASSERT_FALSE(strip.listView()->visibleRect().intersects(strip.listView()->frameForItemAtIndex(25)));
+        if (hidden) {
+            window.menuAction("toggleTabs")->trigger();
+            QApplication::processEvents();
+            ASSERT_FALSE(window.isTabsPaletteVisible());
+        }
+
+        window.menuAction("takeTabIndexToEditTitleFrom:")->trigger();
+        // The strip's deferred layouts come and go; the edit stays.
+        QApplication::processEvents();
+        pf::drainMainQueue();
+        QLineEdit* field = strip.fieldEditor();
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(window.isTabsPaletteVisible());
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(field->text(), pageOf(window, 25)->title());
+        // Inside the strip's visible part, over the tab's title.
+        QWidget* clip = strip.scrollView()->viewport();
+        const QRect shown = inClip(*field, *clip);
+        EXPECT_TRUE(clip->rect().contains(shown)) << "field at " << shown.x() << ", " << shown.y() << " sized "
+                                                  << shown.width() << " x " << shown.height();
+        auto* tab = dynamic_cast<TKTabListItem*>(strip.listView()->itemAtIndex(25));
+        ASSERT_NE(tab, nullptr);
+        const QPoint title = tab->mapTo(clip, tab->titleRectForBounds(tab->bounds()).toQt().center().toPoint());
+        EXPECT_TRUE(shown.contains(title));
+        EXPECT_GE(shown.width(), 20);
+
+        field->selectAll();
+        QTest::keyClicks(field, "Renamed");
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(strip.fieldEditor(), nullptr);
+        EXPECT_EQ(pageOf(window, 25)->title(), "Renamed");
+        EXPECT_EQ(pageOf(window, 0)->title(), "Home");
+        window.TKMainWindowController::document()->close();
+        pf::drainMainQueue();
+    }
+}
+
+// The title field rides on its tab while the strip scrolls under it, by the wheel or as Ctrl+PgDown
+// brings the next tabs into view: it is never over another tab, and the title goes to its own page.
+TEST_F(PageStripTest, TheTitleFieldFollowsItsTabAsTheStripScrolls)
+{
+    AppWindowController& window = open();
+    while (window.numberOfTabs() < 30)
+        window.newTab();
+    window.setSelectedTabIndex(2);
+    pf::drainMainQueue();
+    TKTabsListViewController& strip = stripOf(window);
+    TKTabsListView* list = strip.listView();
+    QWidget* clip = strip.scrollView()->viewport();
+    window.menuAction("takeTabIndexToEditTitleFrom:")->trigger();
+    QLineEdit* field = strip.fieldEditor();
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, "Third");
+
+    // Where the field is against its tab: over the tab's title while the tab shows, out of the strip's
+    // sight with it otherwise.
+    const auto expectOverItsTab = [&](const char* after) {
+        SCOPED_TRACE(after);
+        QApplication::processEvents();
+        ASSERT_EQ(strip.fieldEditor(), field);
+        const pf::Rect frame = list->frameForItemAtIndex(2);
+        const QRect tabInClip(list->mapTo(clip, frame.origin.toQt().toPoint()), frame.size.toQt().toSize());
+        const QRect shown = inClip(*field, *clip);
+        if (auto* tab = dynamic_cast<TKTabListItem*>(list->itemAtIndex(2))) {
+            const QPoint title = tab->mapTo(clip, tab->titleRectForBounds(tab->bounds()).toQt().center().toPoint());
+            EXPECT_TRUE(shown.contains(title));
+        }
+        EXPECT_TRUE(tabInClip.adjusted(-3, -3, 3, 3).contains(shown))
+            << "field at " << shown.x() << ", tab at " << tabInClip.x();
+        // Out of the strip's sight with its tab: the strip shows only the part within its visible area.
+        EXPECT_EQ(shown.intersects(clip->rect()), tabInClip.intersects(clip->rect()));
+        const QRect seen = field->visibleRegion().boundingRect().translated(shown.topLeft());
+        EXPECT_TRUE(seen.isEmpty() || clip->rect().contains(seen));
+    };
+    expectOverItsTab("the start");
+
+    // The wheel turns the strip along by a few tabs.
+    for (int turn = 0; turn < 3; ++turn) {
+        const QPointF at(list->mapFrom(clip, QPoint(100, 40)));
+        QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &wheel);
+    }
+    ASSERT_GT(strip.scrollView()->scrollOrigin().x, 0);
+    expectOverItsTab("the wheel");
+
+    // Ctrl+PgDown, typed in the field, selects the next pages, which the strip scrolls to.
+    QAction* next = window.menuAction("selectNextTab:");
+    ASSERT_NE(next, nullptr);
+    for (int i = 0; i < 15 && strip.fieldEditor(); ++i)
+        QTest::keySequence(field, next->shortcut());
+    pf::drainMainQueue();
+    expectOverItsTab("Ctrl+PgDown");
+
+    if (strip.fieldEditor())
+        QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(pageOf(window, 2)->title(), "Third");
+    for (std::size_t i : {1u, 3u, 17u})
+        EXPECT_NE(pageOf(window, i)->title(), "Third") << i;
 }

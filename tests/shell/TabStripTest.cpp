@@ -9,6 +9,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/kit/DraggingSource.h"
 #include "platform/kit/InputState.h"
 #include "platform/kit/Menu.h"
 #include "platform/kit/Pasteboard.h"
@@ -164,9 +165,12 @@ protected:
         widget.render(&image);
         return image;
     }
-    // A drop of the page type naming a window controller and a tab index.
+    // A drop of the page type naming a window controller and a tab index, after a drag of the tab at that
+    // index began in this strip (when there is one).
     bool drop(const QString& identifier, pf::Variant index, std::size_t at)
     {
+        if (auto i = index.get<std::int64_t>(); i && *i >= 0)
+            strip->listViewPasteboardPropertyListForItemsAtIndexes(*strip->listView(), {std::size_t(*i)});
         pf::PasteboardContent content({TKTabsListView::pageType});
         pf::Value plist = pf::Value::dictionary();
         plist.set(QStringLiteral("tabbedDocumentIdentifier"), pf::Value(identifier));
@@ -648,6 +652,55 @@ TEST_F(TabStripTest, TheListSelectionFollowsTheSelectedTabAfterAReorder)
     EXPECT_EQ(controller->selectedTabIndex(), 0u) << "B is selected on the press";
     release(35);
     EXPECT_EQ(list->selectionIndexes(), std::optional<QVIndexSet>(QVIndexSet{0}));
+}
+
+// A script removes pages while a tab is dragged: the drop moves the page that was picked up, found by
+// itself rather than by the place it had, and refuses when that page is gone.
+TEST_F(TabStripTest, ADropMovesThePagePickedUpWhateverTabsGoMeanwhile)
+{
+    struct Case {
+        const char* what;
+        std::size_t removed;
+        bool accepted;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"a page before it removed", 1, true, {"D", "A", "C", "E", "F"}},
+        {"a page after it removed", 4, true, {"D", "A", "B", "C", "F"}},
+        {"the dragged page removed", 3, false, {"A", "B", "C", "E", "F"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto controller = makeStrip({"A", "B", "C", "D", "E", "F"}, {600, 83}, true);
+        auto* list = strip->listView();
+        std::optional<bool> dropped;
+        // The drag: a page goes while it is on, then the tab is let go over the strip's first tab.
+        pf::ScopedDraggingLoop loop([&](pf::DraggingSession& session, pf::View&) {
+            controller->removeTabModelAtIndex(c.removed);
+            settle();
+            const auto mime = session.makeMimeData();
+            const pf::DraggingInfo over{pf::Point(5, 40), pf::DragOp::Move, pf::Pasteboard(mime.get())};
+            list->draggingEntered(over);
+            list->draggingUpdated(over);
+            dropped = list->performDragOperation(over);
+            session.endedAt(pf::Point::fromQt(QPointF(list->mapToGlobal(QPoint(5, 40)))),
+                            *dropped ? Qt::MoveAction : Qt::IgnoreAction, pf::DraggingContext::WithinApplication);
+        });
+        const pf::Rect d = list->frameForItemAtIndex(3);
+        kittest::sendMouse(*list, QEvent::MouseButtonPress, {d.midX(), d.midY()}, Qt::LeftButton, Qt::LeftButton, 9000);
+        kittest::sendMouse(*list, QEvent::MouseMove, {d.midX() + 30, d.midY() + 30}, Qt::NoButton, Qt::LeftButton, 9010);
+        kittest::sendMouse(*list, QEvent::MouseButtonRelease, {d.midX() + 30, d.midY() + 30}, Qt::LeftButton, {}, 9020);
+        // The list lays its tabs out again once the pause after a drop is over.
+        clock.advance(std::chrono::seconds(1));
+        settle();
+        ASSERT_TRUE(dropped.has_value()) << "no drag began";
+        EXPECT_EQ(*dropped, c.accepted);
+        EXPECT_EQ(controller->titles(), c.titles);
+        if (c.accepted) {
+            EXPECT_EQ(controller->selectedTabIndex(), 0u);
+            EXPECT_EQ(item(0)->title(), "D");
+        }
+    }
 }
 
 TEST_F(TabStripTest, DropsFromAnotherWindowAClosedWindowOrABadIndexAreRefused)
