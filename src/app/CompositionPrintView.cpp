@@ -154,20 +154,48 @@ void CompositionPrintView::drawRect(pf::GraphicsContext& context, const pf::Rect
         drawPage(context, i);
 }
 
+std::vector<std::size_t> CompositionPrintView::printedSheets(std::size_t pageCount, int fromPage, int toPage,
+                                                              int copies, bool collate)
+{
+    // No range (0, 0) is every page; a range past the last page ends there.
+    const std::size_t first = fromPage > 0 ? std::size_t(fromPage) : 1;
+    const std::size_t last = toPage > 0 ? std::min(std::size_t(toPage), pageCount) : pageCount;
+    std::vector<std::size_t> sheets;
+    if (first > last)
+        return sheets;
+    const std::size_t n = std::size_t(std::max(1, copies));
+    if (collate) {
+        for (std::size_t copy = 0; copy < n; ++copy)
+            for (std::size_t page = first; page <= last; ++page)
+                sheets.push_back(page - 1);
+    } else {
+        for (std::size_t page = first; page <= last; ++page)
+            sheets.insert(sheets.end(), n, page - 1);
+    }
+    return sheets;
+}
+
 bool CompositionPrintView::printWithPrinter(QPrinter& printer)
 {
-    if (compositions_.empty())
+    // A printer that makes the copies itself is sent one; a file or a printer that cannot gets each.
+    const bool printerCopies = printer.supportsMultipleCopies() && printer.outputFormat() == QPrinter::NativeFormat;
+    const bool ranged = printer.printRange() == QPrinter::PageRange;
+    const std::vector<std::size_t> sheets =
+        printedSheets(compositions_.size(), ranged ? printer.fromPage() : 0, ranged ? printer.toPage() : 0,
+                      printerCopies ? 1 : printer.copyCount(), printer.collateCopies());
+    if (sheets.empty())
         return false;
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
     const double s = printer.resolution() / 72.0;
     const QRect device(0, 0, int(std::ceil(paper_.width * s)), int(std::ceil(paper_.height * s)));
-    for (std::size_t i = 0; i < compositions_.size(); ++i) {
-        if (i > 0 && !printer.newPage()) {
+    for (std::size_t k = 0; k < sheets.size(); ++k) {
+        if (k > 0 && !printer.newPage()) {
             painter.end();
             return false;
         }
+        const std::size_t i = sheets[k];
         // The sheet's user space: points, y down, the view's origin placed so the page is centred.
         const pf::Point origin = locationOfPrintRect(rectForPage(i + 1));
         pf::PainterContext context(painter, device, pf::AffineTransform{s, 0, 0, s, origin.x * s, origin.y * s}, s,

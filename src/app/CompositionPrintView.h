@@ -68,8 +68,13 @@ public:
 
     // Draws one page (index from 0) into its rectangle, clipped to it, as it prints.
     void drawPage(pf::GraphicsContext& context, std::size_t index);
-    // Prints every page, one a sheet, through the printer; false when the printer cannot be drawn on.
+    // Prints the pages of the printer's range (every page without one), one a sheet, as many copies as
+    // it asks for, collated or not; false when the range holds no page or the printer cannot be drawn on.
     bool printWithPrinter(QPrinter& printer);
+    // The pages (from 0) of the printed sheets in order: pages fromPage to toPage counted from 1 (0, 0 for
+    // all), copies times, each copy whole (collate) or each page's copies together.
+    static std::vector<std::size_t> printedSheets(std::size_t pageCount, int fromPage, int toPage, int copies,
+                                                  bool collate);
 
 protected:
     // Every page; the clip chooses what shows.

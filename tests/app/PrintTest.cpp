@@ -211,6 +211,65 @@ TEST_F(PrintTest, EveryPagePrintsOnItsOwnSheetCentredAndWhole)
     EXPECT_FALSE(first->isExporting());
 }
 
+// The print panel's page range and copies: a PDF file holds the pages asked for, each copy made (a file
+// makes no copies of its own), in the order the panel's collation asks; a range past the last page ends
+// there, and one holding no page prints nothing and keeps no settings.
+TEST_F(PrintTest, ThePanelsPageRangeAndCopiesArePrinted)
+{
+    if (!pdftools::available())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    makeThreePages();
+    const QColor R = Qt::red, G = Qt::green, B = Qt::blue;
+    struct Case {
+        const char* what;
+        int from, to; // 0, 0: every page
+        int copies;
+        bool collate;
+        std::vector<QColor> sheets;
+    };
+    const Case cases[] = {
+        {"pages 2 to 2", 2, 2, 1, true, {G}},
+        {"every page twice, collated", 0, 0, 2, true, {R, G, B, R, G, B}},
+        {"pages 2 to 3 twice, not collated", 2, 3, 2, false, {G, G, B, B}},
+        {"pages 3 to 9 of 3", 3, 9, 1, true, {B}},
+        {"pages 4 to 5 of 3", 4, 5, 1, true, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        document->printInfoData.clear();
+        const QString pdf = dir.filePath(QStringLiteral("range%1.pdf").arg(++n));
+        PrintPanelSinks sinks = pf::sinkOf<PrintPanelSinks>();
+        sinks.print = [&](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            if (c.from > 0) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(c.from, c.to);
+            }
+            printer.setCopyCount(c.copies);
+            printer.setCollateCopies(c.collate);
+            return true;
+        };
+        {
+            const ScopedPrintPanelSinks scoped(sinks);
+            window->menuAction(QStringLiteral("print"))->trigger();
+        }
+        if (c.sheets.empty()) {
+            EXPECT_TRUE(pdftools::pageSizes(pdf).empty());
+            EXPECT_TRUE(document->printInfoData.isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(document->printInfoData.isEmpty());
+        ASSERT_EQ(pdftools::pageSizes(pdf).size(), c.sheets.size());
+        for (std::size_t i = 0; i < c.sheets.size(); ++i) {
+            const QImage sheet = pdftools::renderedPage(pdf, int(i) + 1, dir.filePath(QStringLiteral("r%1s%2").arg(n).arg(i)));
+            ASSERT_FALSE(sheet.isNull());
+            EXPECT_EQ(sheet.pixelColor(306, 396), c.sheets[i]) << "sheet " << i + 1;
+        }
+    }
+}
+
 TEST_F(PrintTest, AcceptedSettingsAreKeptForTheNextPrintAndACancelKeepsNothing)
 {
     makeThreePages();
