@@ -86,8 +86,10 @@ void CompositionPrintView::prepareWithPaperSize(const pf::Size& paper)
     for (const auto& page : compositions_) {
         const pf::Size size = page ? page->frame().size : pf::Size();
         double scale = 1;
+        // The base resolution is per inch; a page measured in centimetres holds its resolution per centimetre.
         if (const Metrics* metrics = page ? page->metrics() : nullptr; metrics && metrics->resolution() > 0)
-            scale = metrics->baseResolution() / metrics->resolution();
+            scale = metrics->baseResolution()
+                    / Metrics::resolutionForUnitType(metrics->resolution(), metrics->unitType(), Metrics::Points);
         // Smaller still when a side does not fit, so that neither side is cut.
         if (size.width > paper.width && size.width > 0)
             scale = std::min(scale, paper.width / size.width);

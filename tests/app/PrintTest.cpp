@@ -23,10 +23,12 @@
 
 namespace {
 
-std::shared_ptr<Composition> pageOf(double width, double height, double resolution = 72)
+std::shared_ptr<Composition> pageOf(double width, double height, double resolution = 72,
+                                    unsigned unit = Metrics::Points)
 {
     auto page = std::make_shared<Composition>();
     auto metrics = std::make_shared<Metrics>(Metrics::builtInDefaultMetrics());
+    metrics->setUnitType(unit);
     metrics->setResolution(resolution);
     metrics->setWidth(width);
     metrics->setHeight(height);
@@ -40,7 +42,9 @@ TEST(CompositionPrintViewTest, EachPageIsScaledToItsResolutionAndToThePaper)
     struct Case {
         double width, height, resolution;
         double scale;
+        unsigned unit = Metrics::Points;
     };
+    const double perCentimetre = 72 / 2.54;
     const Case cases[] = {
         {400, 300, 72, 1},              // fits: as it is
         {1000, 500, 72, 0.612},         // wider than the paper
@@ -48,11 +52,16 @@ TEST(CompositionPrintViewTest, EachPageIsScaledToItsResolutionAndToThePaper)
         {700, 800, 72, 612.0 / 700},    // too wide and too tall: the tighter side decides, nothing is cut
         {300, 1000, 72, 0.792},         // taller than the paper
         {612, 792, 72, 1},              // exactly the paper
+        // Measured in centimetres, the resolution is per centimetre: A5 (its page frame in whole points)
+        // prints at its size, not enlarged.
+        {420, 595, perCentimetre, 1, Metrics::Centimeters},
+        {400, 300, 2 * perCentimetre, 0.5, Metrics::Centimeters},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.resolution);
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.resolution << " in unit "
+                                        << c.unit);
         CompositionPrintView view;
-        view.setCompositions({pageOf(c.width, c.height, c.resolution)});
+        view.setCompositions({pageOf(c.width, c.height, c.resolution, c.unit)});
         view.prepareWithPaperSize(letter);
         ASSERT_EQ(view.zoomScales().size(), 1u);
         const double scale = view.zoomScales()[0];
