@@ -19,6 +19,8 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace {
 
 QString tr(const char* text)
@@ -124,10 +126,31 @@ private:
     std::function<void()> willStep_;
 };
 
-// Same size as a preset: the same unit and the same width and height in it.
-bool sameUnitSize(const Metrics& a, const Metrics& b)
+// Same size as a preset: the same unit and the same width and height in it, each to within a part of the
+// preset's side (relative) and a number of points.
+bool sameUnitSize(const Metrics& preset, const Metrics& page, double relative, double points)
 {
-    return a.unitType() == b.unitType() && a.unitWidth() == b.unitWidth() && a.unitHeight() == b.unitHeight();
+    const auto near = [relative, points](double units, double inPoints, double other) {
+        const double unitsPerPoint = inPoints > 0 ? units / inPoints : 0;
+        return std::fabs(units - other) <= relative * std::fabs(units) + points * unitsPerPoint;
+    };
+    return preset.unitType() == page.unitType() && near(preset.unitWidth(), preset.width(), page.unitWidth())
+           && near(preset.unitHeight(), preset.height(), page.unitHeight());
+}
+
+// A typed size is a preset's when it is that size but for what the field's number and the unit conversions
+// leave (a millionth of the size), far below any digit the fields show: 21 cm is A4, 20.99 cm is not.
+bool typedSizeIsPreset(const Metrics& preset, const Metrics& page)
+{
+    return sameUnitSize(preset, page, 1e-6, 0);
+}
+
+// A page stored with a preset's name and group is that preset when its size is the preset's to the whole
+// point: earlier presets held their sizes rounded so (A4 as 595 x 842 points at 28.35 a centimetre), and
+// such a page, kept as it was, still shows as the preset it was made from.
+bool storedSizeIsPreset(const Metrics& preset, const Metrics& page)
+{
+    return preset.name() == page.name() && preset.group() == page.group() && sameUnitSize(preset, page, 1e-6, 0.5);
 }
 
 // A copy of a preset that keeps the user's anchor (and, when keepResolution, the user's resolution with
@@ -426,8 +449,7 @@ std::optional<std::size_t> MetricsWindowController::indexOfSelectedPreset()
     for (std::size_t i = 0; i < presets.size(); ++i) {
         const Metrics& preset = *presets[i];
         // A copy of the preset, whatever anchor (or resolution) the user gave it.
-        if (preset.name() == selectedMetrics_->name() && preset.group() == selectedMetrics_->group()
-            && sameUnitSize(preset, *selectedMetrics_))
+        if (storedSizeIsPreset(preset, *selectedMetrics_))
             return i;
     }
     return std::nullopt;
@@ -506,7 +528,7 @@ void MetricsWindowController::checkForMatchWithPresets()
         return;
     for (const auto& preset : presetMetrics())
         // The custom entry is no size of its own, whatever size it was stored with.
-        if (!preset->isCustom() && sameUnitSize(*preset, *selectedMetrics_)) {
+        if (!preset->isCustom() && typedSizeIsPreset(*preset, *selectedMetrics_)) {
             // Already this preset (a copy of it): nothing to do.
             if (preset->name() == selectedMetrics_->name() && preset->group() == selectedMetrics_->group())
                 break;

@@ -6,6 +6,8 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Resources.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,7 +52,22 @@ TEST(ResourceFiles, PresetsArePagesInGroups)
         SCOPED_TRACE(preset->description().toStdString());
         EXPECT_GT(preset->width(), 0.0);
         EXPECT_GT(preset->height(), 0.0);
-        EXPECT_EQ(preset->width(), std::round(preset->width())) << "pages have whole-point sizes";
+        // A named preset is exactly the size its name gives, in its own unit: A4 is 21 x 29.7 cm.
+        static const QRegularExpression size(QStringLiteral(" \u2013 ([0-9.]+) \u00d7 ([0-9.]+) (cm|in|pt)$"));
+        if (const auto match = size.match(preset->name()); match.hasMatch()) {
+            const QString unit = match.captured(3);
+            EXPECT_EQ(preset->unitType(), unit == "cm"   ? Metrics::Centimeters
+                                          : unit == "in" ? Metrics::Inches
+                                                         : Metrics::Points);
+            const double width = match.captured(1).toDouble(), height = match.captured(2).toDouble();
+            EXPECT_NEAR(preset->unitWidth(), width, 1e-12 * width);
+            EXPECT_NEAR(preset->unitHeight(), height, 1e-12 * height);
+            // At the base resolution (72 an inch, 72 / 2.54 a centimetre), so that it prints at its size.
+            EXPECT_NEAR(Metrics::resolutionForUnitType(preset->resolution(), preset->unitType(), Metrics::Points),
+                        preset->baseResolution(), 1e-12 * preset->baseResolution());
+        } else {
+            EXPECT_TRUE(preset->isCustom()) << "every other preset says its size in its name";
+        }
         EXPECT_FALSE(Metrics::unitNameForUnitType(preset->unitType()).isNull());
         EXPECT_GE(preset->group(), group) << "the menu separates groups, so each group is contiguous";
         group = preset->group();

@@ -39,7 +39,8 @@ std::shared_ptr<Metrics> preset(const QString& name, double width, double height
     return m;
 }
 
-// The shipped A4 and US Letter (sizes in points, the resolution per centimetre or per inch).
+// A4 as earlier presets stored it (whole points, 28.35 points a centimetre), and US Letter (sizes in
+// points, the resolution per centimetre or per inch).
 std::shared_ptr<Metrics> a4()
 {
     auto m = preset("A4 – 21 × 29.7 cm", 595, 842, 2, Metrics::Centimeters);
@@ -480,6 +481,91 @@ TEST_F(MetricsSheetTest, ReturnInAFieldAppliesTheTypedSizeAsTheNamedPresetOfThat
     QTest::keyClick(shipped.widthField(), Qt::Key_Escape);
     EXPECT_EQ(codes, (std::vector<int>{1, 0}));
     EXPECT_EQ(UserDefaults::instance().lastSelectedMetrics()->width(), 1024);
+}
+
+// The shipped presets hold their exact sizes: A4 shows as 21 x 29.7 cm, and typing a preset's size in its
+// unit, on a page in that unit, selects that preset with its exact size; a size a hundredth off does not.
+// A page stored by earlier presets (A4 as 595 x 842 points) still shows as A4 and keeps its size.
+TEST_F(MetricsSheetTest, ShippedPresetsHoldTheirExactSizesAndTypedSizesMatchThem)
+{
+    const double cm = 72 / 2.54;
+    struct Case {
+        const char* what;
+        std::shared_ptr<Metrics> page; // the page the sheet opens with
+        const char *width, *height;    // typed
+        QString name;                  // the preset then selected; empty for none
+        double widthPoints, heightPoints;
+    };
+    const auto inUnit = [](unsigned unit) {
+        auto m = preset(pf::localized("Custom"), 500, 400, 0);
+        m->setUnitType(unit);
+        return m;
+    };
+    const Case cases[] = {
+        {"A4", inUnit(Metrics::Centimeters), "21", "29.7", "A4 – 21 × 29.7 cm", 21 * cm, 29.7 * cm},
+        {"A5", inUnit(Metrics::Centimeters), "14.8", "21", "A5 – 14.8 × 21 cm", 14.8 * cm, 21 * cm},
+        {"US Letter", inUnit(Metrics::Inches), "8.5", "11", "US Letter – 8.5 × 11 in", 612, 792},
+        {"a hundredth of a centimetre off A4", inUnit(Metrics::Centimeters), "20.99", "29.7", "", 20.99 * cm,
+         29.7 * cm},
+        {"A4 typed on a page stored by earlier presets", a4(), "21", "29.7", "A4 – 21 × 29.7 cm", 21 * 28.35,
+         29.7 * 28.35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetricsWindowController shipped;
+        shipped.setSelectedMetrics(c.page);
+        shipped.window();
+        type(*shipped.widthField(), c.width);
+        QTest::keyClick(shipped.widthField(), Qt::Key_Return);
+        type(*shipped.heightField(), c.height);
+        QTest::keyClick(shipped.heightField(), Qt::Key_Return);
+        const Metrics& chosen = *shipped.selectedMetrics();
+        EXPECT_EQ(chosen.name(), c.name.isEmpty() ? pf::localized("Custom") : c.name);
+        EXPECT_EQ(shipped.presetsMenuView()->currentText(), c.name.isEmpty() ? pf::localized("Custom") : c.name);
+        // A typed number goes through single precision: a part in ten million.
+        EXPECT_NEAR(chosen.width(), c.widthPoints, 1e-7 * c.widthPoints);
+        EXPECT_NEAR(chosen.height(), c.heightPoints, 1e-7 * c.heightPoints);
+        EXPECT_EQ(shipped.widthField()->text(), c.width);
+        EXPECT_EQ(shipped.heightField()->text(), c.height);
+    }
+
+    // Chosen from the menu, A4 is 595.2756 x 841.8898 points and shows as 21 x 29.7 cm.
+    {
+        MetricsWindowController shipped;
+        shipped.setSelectedMetrics(usersSize());
+        shipped.window();
+        const auto& presets = shipped.presetMetrics();
+        const auto a4Preset = std::find_if(presets.begin(), presets.end(),
+                                           [](const auto& p) { return p->name().startsWith("A4 "); });
+        ASSERT_NE(a4Preset, presets.end());
+        pf::MenuItem item;
+        item.setTag(std::int64_t(a4Preset - presets.begin()));
+        shipped.metricsSelected(&item);
+        EXPECT_NEAR(shipped.selectedMetrics()->width(), 595.2756, 1e-4);
+        EXPECT_NEAR(shipped.selectedMetrics()->height(), 841.8898, 1e-4);
+        EXPECT_EQ(shipped.widthField()->text(), "21");
+        EXPECT_EQ(shipped.heightField()->text(), "29.7");
+        EXPECT_EQ(shipped.selectedMetrics()->anchorCorner(), 8);
+    }
+
+    // A page made with the earlier A4 opens as A4 and, untouched, stays 595 x 842 points through OK.
+    {
+        MetricsWindowController shipped;
+        pf::ScopedViewBuilder builder("SheetParent", [](pf::Responder*) { return new pf::View(pf::Rect(0, 0, 300, 200)); });
+        pf::WindowController parent("SheetParent");
+        shipped.setSheetParentWindow(&parent);
+        shipped.setSelectedMetrics(a4());
+        std::vector<int> codes;
+        ASSERT_TRUE(shipped.beginSheet([&](int code) { codes.push_back(code); }));
+        pf::drainMainQueue();
+        EXPECT_EQ(shipped.presetsMenuView()->currentText(), "A4 – 21 × 29.7 cm");
+        EXPECT_EQ(shipped.widthField()->text(), "20.99");
+        shipped.ok(1);
+        EXPECT_EQ(codes, std::vector<int>{1});
+        EXPECT_EQ(shipped.selectedMetrics()->name(), "A4 – 21 × 29.7 cm");
+        EXPECT_EQ(shipped.selectedMetrics()->width(), 595);
+        EXPECT_EQ(shipped.selectedMetrics()->height(), 842);
+    }
 }
 
 TEST_F(MetricsSheetTest, ThePicture)
