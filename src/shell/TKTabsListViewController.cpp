@@ -993,6 +993,7 @@ bool TKTabsListViewController::listViewShouldRunPoofAt(QVListView&, pf::Point, c
 
 void TKTabsListViewController::listViewDraggingSessionEnded(QVListView&, pf::Point, pf::DragOperation)
 {
+    draggedTab_ = {pf::NotFound, {}};
     TKMainWindowController* controller = windowController();
     if (controller && controller->numberOfTabs() == 0)
         controller->close();
