@@ -77,7 +77,7 @@ const pf::PropertyTable& Facet::propertyTable() const
                                               },
                                               {}});
         t.add(QStringLiteral("collapsed"), &Facet::isCollapsed, &Facet::setCollapsed);
-        t.add(QStringLiteral("selectionCompletelyUnlocked"), &Facet::isSelectionCompletelyUnlocked);
+        t.add(QStringLiteral("selectionCompletelyUnlocked"), &Facet::isSelectionEditable);
         t.add(QStringLiteral("multipleSelection"), &Facet::hasMultipleSelection);
         t.add(QStringLiteral("sizeEditable"), &Facet::isSizeEditable);
         for (const char* key : {"selectionCompletelyUnlocked", "multipleSelection", "sizeEditable"})
@@ -114,6 +114,10 @@ void Facet::loadContentView()
             delete top;
         contentViewHeight_ = contentView_ ? contentView_->frame().height() : 0;
         facetcontrols::takeWheelOnlyWithFocus(contentView_);
+        // The lock rule holds for every control of the panel at once: disabled with the panel, a control
+        // takes no input, and its writes are refused (facetcontrols::mayEdit).
+        if (contentView_)
+            bindings_.bindEnabled(*contentView_, *this, QStringLiteral("selectionCompletelyUnlocked"));
         if (contentView_ && isCollapsed())
             contentView_->hide();
         startObservingColorButtons();
@@ -271,7 +275,7 @@ void Facet::draggedColorDidChange(ColorButton& button)
 {
     // A dropped colour applies at once, whoever holds the colour panel; never to a locked shape.
     const QString key = colorKeyForButton(button);
-    if (key.isEmpty() || !selectedObject_ || !isSelectionCompletelyUnlocked())
+    if (key.isEmpty() || !selectedObject_ || !isSelectionEditable())
         return;
     writeToSelection(pf::Variant(button.draggedColor()), key);
 }
@@ -342,7 +346,7 @@ void Facet::changeColor(InspectorColorPanel& panel)
         return;
     }
     // The colour controls of a locked selection are disabled; the panel must not edit it either.
-    if (!isSelectionCompletelyUnlocked())
+    if (!isSelectionEditable())
         return;
 
     // A cached gradient is dropped, where the selection keeps one.

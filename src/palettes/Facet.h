@@ -162,12 +162,16 @@ public:
     void setCurrentSelectedIndex(std::int64_t index) { currentSelectedIndex_ = index; }
 
     // ---- the inspector and the selection, for panels and their bindings ----
-    // Panels bind enabled states to the keys "selectionCompletelyUnlocked", "multipleSelection" and
-    // "sizeEditable", which follow every hand-over.
+    // Panels bind enabled states to the keys "selectionCompletelyUnlocked" (the lock rule below),
+    // "multipleSelection" and "sizeEditable", which follow every hand-over.
     // Every other facet of the inspector.
     std::vector<Facet*> peerFacets() const;
     // No selected shape is locked (true without an inspector's canvas).
     bool isSelectionCompletelyUnlocked() const;
+    // The lock rule of the panel: while it fails the whole content view is disabled, so every control in
+    // it is, and no control writes to the selection (a locked selection's values are still shown).
+    // Unlocked by default; the geometry panels also require a selection outside groups.
+    virtual bool isSelectionEditable() const { return isSelectionCompletelyUnlocked(); }
     bool hasMultipleSelection() const;
     bool isSizeEditable() const;
 

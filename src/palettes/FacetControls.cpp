@@ -51,11 +51,13 @@ std::optional<double> number(const pf::Variant& v)
 }
 
 // A stepping field whose lowest value, one step below the range, stands for "no value": it shows nothing,
-// and so does the field while disabled.
+// and so does the field while disabled for a reason of its own (a value that does not apply). Disabled by
+// the panel's lock rule it still shows the locked selection's value.
 class SteppingField final : public QDoubleSpinBox {
 public:
-    SteppingField(QWidget* parent, const NumberFormat& format)
-        : QDoubleSpinBox(parent), scale_(format.scale), lowest_(format.minimum), positive_(format.positive)
+    SteppingField(const Facet& facet, QWidget* parent, const NumberFormat& format)
+        : QDoubleSpinBox(parent), facet_(facet), scale_(format.scale), lowest_(format.minimum),
+          positive_(format.positive)
     {
         setDecimals(format.decimals);
         setRange(format.minimum - format.step, format.maximum);
@@ -67,10 +69,11 @@ public:
         setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     }
     bool isEmptyValue(double v) const { return v <= minimum(); }
+    bool showsValue() const { return isEnabled() || !facet_.isSelectionEditable(); }
     QString textFromValue(double v) const override
     {
-        return ZeroEmptyTextFieldCell::attributedStringValue(isEnabled(), pf::localNumberString(v, decimals(), decimals()))
-            .value_or(QString());
+        const QString text = pf::localNumberString(v, decimals(), decimals());
+        return ZeroEmptyTextFieldCell::attributedStringValue(showsValue(), text).value_or(QString());
     }
     double valueFromText(const QString& text) const override
     {
@@ -89,7 +92,7 @@ public:
     {
         shown_ = v;
         const QSignalBlocker quiet(this);
-        setValue(v && isEnabled() ? std::max(*v * scale_, minimum() + singleStep()) : minimum());
+        setValue(v && showsValue() ? std::max(*v * scale_, minimum() + singleStep()) : minimum());
     }
     void stepBy(int steps) override
     {
@@ -158,6 +161,7 @@ private:
         return typed;
     }
 
+    const Facet& facet_;
     double scale_ = 1;
     double lowest_ = 0;
     bool positive_ = false;
@@ -203,7 +207,22 @@ void guardWheel(QWidget* control)
         control->setFocusPolicy(Qt::StrongFocus);
 }
 
+// A control's edit through its binding, when allowed (mayEdit); refused, the control shows the
+// selection's value again.
+void edit(const Facet& facet, const QWidget& control, pf::Binding& binding, const pf::Variant& value)
+{
+    if (mayEdit(facet, control))
+        binding.write(value);
+    else
+        binding.refresh();
+}
+
 } // namespace
+
+bool mayEdit(const Facet& facet, const QWidget& control)
+{
+    return control.isEnabled() && facet.isSelectionEditable();
+}
 
 void takeWheelOnlyWithFocus(QWidget* root)
 {
@@ -236,16 +255,16 @@ QLabel* label(QWidget* parent, const QString& text, const pf::Rect& frame)
 QDoubleSpinBox* numberField(Facet& facet, QWidget* parent, const pf::Rect& frame, const QString& keyPath,
                             const NumberFormat& format)
 {
-    auto* field = new SteppingField(parent, format);
+    auto* field = new SteppingField(facet, parent, format);
     field->setGeometry(qRect(frame));
     QPointer<SteppingField> guard(field);
     pf::Binding& binding = facet.bindings().bind(facet, keyPath, [guard](const pf::Variant& v) {
         if (guard)
             guard->show(number(v));
     });
-    QObject::connect(field, &QDoubleSpinBox::valueChanged, field, [field, &binding](double v) {
+    QObject::connect(field, &QDoubleSpinBox::valueChanged, field, [&facet, field, &binding](double v) {
         if (!field->isEmptyValue(v))
-            binding.write(pf::Variant(field->modelValue(v)));
+            edit(facet, *field, binding, pf::Variant(field->modelValue(v)));
     });
     return field;
 }
@@ -266,8 +285,8 @@ QComboBox* popUp(Facet& facet, QWidget* parent, const pf::Rect& frame, const QSt
         const int index = value ? guard->findData(int(*value)) : -1;
         guard->setCurrentIndex(std::max(index, 0));
     });
-    QObject::connect(box, &QComboBox::activated, box, [box, &binding](int index) {
-        binding.write(pf::Variant(std::int64_t(box->itemData(index).toInt())));
+    QObject::connect(box, &QComboBox::activated, box, [&facet, box, &binding](int index) {
+        edit(facet, *box, binding, pf::Variant(std::int64_t(box->itemData(index).toInt())));
     });
     return box;
 }
@@ -286,9 +305,9 @@ QCheckBox* checkBox(Facet& facet, QWidget* parent, const pf::Rect& frame, const 
         guard->setTristate(!flag);
         guard->setCheckState(!flag ? Qt::PartiallyChecked : (*flag != inverted ? Qt::Checked : Qt::Unchecked));
     });
-    QObject::connect(box, &QCheckBox::clicked, box, [box, &binding, inverted](bool checked) {
+    QObject::connect(box, &QCheckBox::clicked, box, [&facet, box, &binding, inverted](bool checked) {
         box->setTristate(false);
-        binding.write(pf::Variant(checked != inverted));
+        edit(facet, *box, binding, pf::Variant(checked != inverted));
     });
     return box;
 }
@@ -309,8 +328,9 @@ QSlider* unitSlider(Facet& facet, QWidget* parent, const pf::Rect& frame, const 
     });
     // Every step of a drag is a change of the same turn's group only while the turn lasts; the value is
     // written when the slider moves, as the field beside it shows.
-    QObject::connect(slider, &QSlider::valueChanged, slider,
-                     [&binding, steps](int value) { binding.write(pf::Variant(double(value) / steps)); });
+    QObject::connect(slider, &QSlider::valueChanged, slider, [&facet, slider, &binding, steps](int value) {
+        edit(facet, *slider, binding, pf::Variant(double(value) / steps));
+    });
     return slider;
 }
 
@@ -357,9 +377,9 @@ QWidget* segments(Facet& facet, QWidget* parent, const pf::Rect& frame, const QS
     };
     pf::Binding& binding =
         facet.bindings().bind(facet, keyPath, [show](const pf::Variant& v) { show(v.get<std::int64_t>()); });
-    QObject::connect(group, &QButtonGroup::idClicked, group, [show, &binding](int id) {
+    QObject::connect(group, &QButtonGroup::idClicked, group, [&facet, strip, show, &binding](int id) {
         show(id);
-        binding.write(pf::Variant(std::int64_t(id)));
+        edit(facet, *strip, binding, pf::Variant(std::int64_t(id)));
     });
     return strip;
 }
@@ -391,8 +411,7 @@ ColorButton* colorButton(Facet& facet, QWidget* parent, const pf::Rect& frame, i
 
 void shadowRow(Facet& facet, QWidget* parent, double y, const char* hiddenKey, int colorTag)
 {
-    QCheckBox* shadow = checkBox(facet, parent, pf::Rect(10, y, 120, 22), QStringLiteral("Shadow"), selected(hiddenKey), true);
-    enableWith(facet, QStringLiteral("selectionCompletelyUnlocked"), {shadow});
+    checkBox(facet, parent, pf::Rect(10, y, 120, 22), QStringLiteral("Shadow"), selected(hiddenKey), true);
     colorButton(facet, parent, pf::Rect(164, y, 44, 22), colorTag, "shadowColorButton");
 }
 
@@ -425,7 +444,7 @@ void showShadowHidden(Facet& facet, const QString& hiddenKey)
         return;
     const bool hidden = facet.selectedObject()->valueForKeyPath(hiddenKey).get<bool>().value_or(false);
     turnOff(facet, *button);
-    button->setEnabled(facet.isSelectionCompletelyUnlocked() && !hidden);
+    button->setEnabled(!hidden);
 }
 
 } // namespace facetcontrols

@@ -85,8 +85,14 @@ using SegmentPainter = std::function<void(pf::GraphicsContext&, std::int64_t val
 QWidget* segments(Facet& facet, QWidget* parent, const pf::Rect& frame, const QString& keyPath,
                   std::initializer_list<std::pair<const char*, int>> items, const SegmentPainter& painter = {});
 
-// The enabled state of every control given, bound to a boolean key path of the facet.
+// The enabled state of every control given, bound to a boolean key path of the facet. The lock rule
+// needs no binding: the facet's panel follows it (Facet::isSelectionEditable).
 void enableWith(Facet& facet, const QString& keyPath, std::initializer_list<QWidget*> controls);
+
+// Whether a control of the facet's panel may write to the selection: it is enabled (so is its panel) and
+// the facet's lock rule holds. Every control's edit passes this test; a refused edit writes nothing, so
+// neither the shapes nor the defaults for new shapes change.
+bool mayEdit(const Facet& facet, const QWidget& control);
 
 QString selected(const char* key);
 
@@ -102,8 +108,8 @@ void clearColorButtons(Facet& facet);
 void turnOff(Facet& facet, ColorButton& button);
 // The button of the colour key shows the selection's colour (none when the shapes differ).
 void showColor(Facet& facet, const QString& key);
-// The shadow colour button follows the shadow-hidden key: off, and enabled while the selection is
-// unlocked and the shadow shown.
+// The shadow colour button follows the shadow-hidden key: off, and enabled while the shadow is shown
+// (and, with its panel, while the selection is unlocked).
 void showShadowHidden(Facet& facet, const QString& hiddenKey);
 
 // ---- the wheel ----

@@ -105,7 +105,8 @@ public:
             written = pf::Variant(value.toDouble());
         else
             return false;
-        return owner_ && owner_->setItemValueForKey(std::size_t(index.row()), written, c.key);
+        return owner_ && owner_->isItemListEditable()
+               && owner_->setItemValueForKey(std::size_t(index.row()), written, c.key);
     }
 
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
@@ -263,7 +264,7 @@ std::optional<std::size_t> ItemArrayController::selectionIndex() const
 
 bool ItemArrayController::canInsert() const
 {
-    if (!owner_ || !owner_->hasItemList())
+    if (!owner_ || !owner_->hasItemList() || !owner_->isItemListEditable())
         return false;
     const auto n = std::int64_t(count());
     return n < owner_->maximumItemCount() && n >= owner_->minimumItemCount();
@@ -443,6 +444,11 @@ void ItemTable::makeSliders()
             QObject::connect(slider, &QSlider::valueChanged, slider, [this, row, key](int step) {
                 if (!owner_)
                     return;
+                if (!owner_->isItemListEditable()) {
+                    // Refused: the slider shows the row's value again.
+                    reload();
+                    return;
+                }
                 const auto [lo, hi] = owner_->sliderRangeForItem(std::size_t(row));
                 owner_->setItemValueForKey(std::size_t(row), pf::Variant(lo + (hi - lo) * double(step) / sliderSteps), key);
             });
@@ -464,9 +470,9 @@ bool ItemTable::transformed(const QString& name, bool fallback) const
 
 void ItemTable::updateButtons()
 {
-    const bool list = hasList();
-    add_->setEnabled(list && transformed(addTransformer_, controller_.canInsert()));
-    remove_->setEnabled(list && transformed(removeTransformer_, controller_.canRemove()));
+    const bool editable = hasList() && owner_->isItemListEditable();
+    add_->setEnabled(editable && transformed(addTransformer_, controller_.canInsert()));
+    remove_->setEnabled(editable && transformed(removeTransformer_, controller_.canRemove()));
 }
 
 void ItemTable::addItem()
@@ -555,7 +561,8 @@ bool wantsCopy(const pf::DraggingInfo& info)
 
 pf::DragOperation ItemTable::validateDrop(const pf::DraggingInfo& info, std::size_t row, DropOperation operation) const
 {
-    if (operation == DropOperation::On || row > controller_.count() || !draggedIndexes(info))
+    if (operation == DropOperation::On || row > controller_.count() || !draggedIndexes(info)
+        || !owner_->isItemListEditable())
         return pf::DragOp::None;
     if (wantsCopy(info))
         return pf::DragOp::Copy;

@@ -47,6 +47,9 @@ public:
     virtual ~ItemTableOwner();
     // There is a list to show (one shape or one control); without one the table is empty and disabled.
     virtual bool hasItemList() const = 0;
+    // The list may be edited (its object is not locked): otherwise nothing is added, removed, changed or
+    // dropped, and the buttons are disabled; the rows are still shown.
+    virtual bool isItemListEditable() const = 0;
     virtual std::size_t itemCount() const = 0;
     virtual std::shared_ptr<pf::Object> itemAtIndex(std::size_t index) const = 0;
     // A new item for the add button, and a copy of one for an Alt-drag.
@@ -116,9 +119,10 @@ public:
     // The selected row; none when it lies past the end.
     std::optional<std::size_t> selectionIndex() const;
     void setSelectionIndex(std::optional<std::size_t> index) { selection_ = index; }
-    // An insert is allowed: a list, and a count below the maximum and not below the minimum.
+    // An insert is allowed: an editable list, and a count below the maximum and not below the minimum.
     bool canInsert() const;
-    bool canRemove() const { return count() > 0; }
+    // A removal is allowed: an editable list with a row.
+    bool canRemove() const { return count() > 0 && owner_->isItemListEditable(); }
     // Inserts at the index when allowed, else beeps; selects the new row.
     bool insertItemAtIndex(const std::shared_ptr<pf::Object>& item, std::size_t index);
     // A new item at the end.

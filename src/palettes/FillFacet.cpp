@@ -20,7 +20,6 @@ namespace {
 
 const QString fillTypeKey = QStringLiteral("fillType");
 const QString gradientElementsKey = QStringLiteral("fillGradientElements");
-const QString unlockedKey = QStringLiteral("selectionCompletelyUnlocked");
 
 std::int64_t integerOf(const pf::Variant& value)
 {
@@ -43,7 +42,6 @@ pf::View* buildOpacityPanel(Facet& facet)
     QDoubleSpinBox* percent = numberField(facet, panel, pf::Rect(138, 7, 74, 22), selected("opacity"),
                                           NumberFormat{0, 100, 0, 1, QStringLiteral(" %"), 100});
     groupSliderDrags(facet, slider);
-    enableWith(facet, unlockedKey, {slider, percent});
     facet.setOutlet(QStringLiteral("opacitySlider"), slider);
     facet.setOutlet(QStringLiteral("opacityField"), percent);
     facet.setFirstKeyView(percent);
@@ -67,7 +65,6 @@ pf::View* buildFillPanel(FillFacet& facet)
     pf::View* panel = makePanel(fillPanelHeight(false));
     QComboBox* type = popUp(facet, panel, pf::Rect(10, 6, 140, 22), selected("fillType"),
                             {{"Color", 0}, {"Linear Gradient", 1}, {"Radial Gradient", 2}, {"None", 5}});
-    enableWith(facet, unlockedKey, {type});
     facet.setOutlet(QStringLiteral("fillTypePopUpButton"), type);
     colorButton(facet, panel, pf::Rect(164, 6, 44, 22), 901, "fillColorButton");
     auto* gradient = new QVGradientControl(pf::Rect(10, gradientRowY, 200, gradientRowHeight), panel);
@@ -80,6 +77,7 @@ pf::View* buildFillPanel(FillFacet& facet)
     QDoubleSpinBox* angle = numberField(facet, below, pf::Rect(132, 0, 80, 22), selected("fillAngle"),
                                         NumberFormat{-360, 360, 0, 1, QStringLiteral("°")});
     facet.bindings().bindEnabled(*angle, facet, selected("fillType"), QStringLiteral("QVIsLinearGradientFillType"));
+    facet.setOutlet(QStringLiteral("fillAngleField"), angle);
     shadowRow(facet, below, 26, "fillShadowHidden", 906);
     facet.setFirstKeyView(type);
     return panel;
@@ -104,7 +102,6 @@ pf::View* buildStrokePanel(Facet& facet)
     facet.setOutlet(QStringLiteral("strokeLineWidthField"), width);
     facet.setOutlet(QStringLiteral("strokeLineCapControl"), cap);
     facet.setOutlet(QStringLiteral("strokeLineJoinControl"), join);
-    enableWith(facet, unlockedKey, {type, width, cap, join});
     shadowRow(facet, panel, 112, "strokeShadowHidden", 905);
     facet.setFirstKeyView(type);
     return panel;
@@ -162,9 +159,8 @@ void FillFacet::observeValueForSelectedObjectKeyPath(const QString& keyPath)
     Manipulator* selection = selectedObject();
     if (!selection)
         return;
-    const bool unlocked = isSelectionCompletelyUnlocked();
-    // The gradient is edited in one shape at a time, and never in a locked one.
-    const bool gradientEditable = unlocked && !hasMultipleSelection();
+    // The gradient is edited in one shape at a time (and, with the panel, never in a locked one).
+    const bool gradientEditable = !hasMultipleSelection();
     QVGradientControl* control = fillGradientControl();
     if (keyPath == QLatin1String("fillColor") || keyPath == QLatin1String("fillShadowColor")) {
         showColor(*this, keyPath);
@@ -184,7 +180,7 @@ void FillFacet::observeValueForSelectedObjectKeyPath(const QString& keyPath)
         const bool gradient = type >= 1 && type <= 4;
         if (colorButton) {
             colorButton->setVisible(!gradient);
-            colorButton->setEnabled(type == 0 && unlocked);
+            colorButton->setEnabled(type == 0);
         }
         if (control) {
             control->setVisible(gradient);
@@ -216,8 +212,15 @@ void FillFacet::showGradientRow(bool shown)
 
 void FillFacet::gradientControlElementsDidChange(QVGradientControl& control)
 {
-    if (Manipulator* selection = selectedObject())
-        selection->setValueForKeyPath(variantFromGradientElements(control.elements()), gradientElementsKey);
+    Manipulator* selection = selectedObject();
+    if (!selection)
+        return;
+    if (!mayEdit(*this, control)) {
+        // Refused: the control shows the selection's stops again.
+        observeValueForSelectedObjectKeyPath(gradientElementsKey);
+        return;
+    }
+    selection->setValueForKeyPath(variantFromGradientElements(control.elements()), gradientElementsKey);
 }
 
 // ---- stroke ----
@@ -251,7 +254,7 @@ void StrokeFacet::observeValueForSelectedObjectKeyPath(const QString& keyPath)
     } else if (keyPath == QLatin1String("strokeType")) {
         if (ColorButton* button = colorButtonForKey(QStringLiteral("strokeColor"))) {
             turnOff(*this, *button);
-            button->setEnabled(isSelectionCompletelyUnlocked() && integerOf(selection->valueForKeyPath(keyPath)) != 3);
+            button->setEnabled(integerOf(selection->valueForKeyPath(keyPath)) != 3);
         }
     }
 }

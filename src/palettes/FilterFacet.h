@@ -40,6 +40,8 @@ public:
 
     // ---- ItemTableOwner ----
     bool hasItemList() const override { return !edited_.isEmpty(); }
+    // The panel's lock rule.
+    bool isItemListEditable() const override { return isSelectionEditable(); }
     std::size_t itemCount() const override;
     std::shared_ptr<pf::Object> itemAtIndex(std::size_t index) const override;
     std::shared_ptr<pf::Object> newItem() const override;

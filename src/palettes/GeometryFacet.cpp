@@ -15,19 +15,6 @@
 
 using namespace facetcontrols;
 
-const pf::PropertyTable& GeometryFacet::propertyTable() const
-{
-    // The plain facet's table is one for every facet; this one adds to it.
-    static const pf::PropertyTable table = [this] {
-        pf::PropertyTable t(&Facet::propertyTable());
-        t.add(QStringLiteral("selectionCompletelyUnlocked"), &GeometryFacet::isGeometryEditable);
-        t.add(QStringLiteral("geometrySizeEditable"), &GeometryFacet::isGeometrySizeEditable);
-        t.addDependency(QStringLiteral("geometrySizeEditable"), {QStringLiteral("selectedObject")});
-        return t;
-    }();
-    return table;
-}
-
 bool GeometryFacet::isGeometryEditable() const
 {
     return isSelectionCompletelyUnlocked() && !(inspector() && inspector()->isSelectionGrouped());
@@ -68,6 +55,7 @@ pf::View* buildGeometryPanel(Facet& facet, unsigned parts)
     const NumberFormat size{0, Shape::displayFrameLimit, 1, 1, {}, 1, true};
     double y = 6;
     // Two labelled fields on one row, enabled together and known by their outlets.
+    // The panel follows the lock rule (Facet::isSelectionEditable); a pair may add a rule of its own.
     const auto pair = [&](const char* firstLabel, const char* firstKey, const char* firstOutlet,
                           const char* secondLabel, const char* secondKey, const char* secondOutlet,
                           const NumberFormat& format, const char* enabledKey) {
@@ -75,33 +63,30 @@ pf::View* buildGeometryPanel(Facet& facet, unsigned parts)
         QDoubleSpinBox* first = numberField(facet, panel, pf::Rect(26, y, 80, 22), selected(firstKey), format);
         label(panel, QString::fromLatin1(secondLabel), pf::Rect(114, y, 18, 22));
         QDoubleSpinBox* second = numberField(facet, panel, pf::Rect(132, y, 80, 22), selected(secondKey), format);
-        enableWith(facet, QString::fromLatin1(enabledKey), {first, second});
+        if (enabledKey)
+            enableWith(facet, QString::fromLatin1(enabledKey), {first, second});
         facet.setOutlet(QString::fromLatin1(firstOutlet), first);
         facet.setOutlet(QString::fromLatin1(secondOutlet), second);
         y += rowHeight;
     };
-    pair("X", "displayFrameX", "xField", "Y", "displayFrameY", "yField", position, "selectionCompletelyUnlocked");
-    pair("W", "displayFrameWidth", "widthField", "H", "displayFrameHeight", "heightField", size,
-         "geometrySizeEditable");
+    pair("X", "displayFrameX", "xField", "Y", "displayFrameY", "yField", position, nullptr);
+    pair("W", "displayFrameWidth", "widthField", "H", "displayFrameHeight", "heightField", size, "sizeEditable");
     if (parts & Rotation) {
         label(panel, QStringLiteral("Rotation"), pf::Rect(10, y, 100, 22));
         QDoubleSpinBox* angle = numberField(facet, panel, pf::Rect(132, y, 80, 22), selected("rotationAngle"),
                                             NumberFormat{-360, 360, 0, 1, QStringLiteral("°")});
-        enableWith(facet, QStringLiteral("selectionCompletelyUnlocked"), {angle});
         facet.setOutlet(QStringLiteral("rotationField"), angle);
         y += rowHeight;
     }
     if (parts & Constrain) {
         QCheckBox* constrain = checkBox(facet, panel, pf::Rect(10, y, 200, 22), QStringLiteral("Constrain proportions"),
                                         selected("constrainAspectRatio"));
-        enableWith(facet, QStringLiteral("selectionCompletelyUnlocked"), {constrain});
         facet.setOutlet(QStringLiteral("constrainCheckBox"), constrain);
     }
     if (parts & Sides) {
         label(panel, QStringLiteral("Sides"), pf::Rect(10, y, 60, 22));
         QComboBox* sides = popUp(facet, panel, pf::Rect(132, y, 80, 22), selected("numberOfSides"),
                                  {{"5", 5}, {"6", 6}, {"7", 7}, {"8", 8}});
-        enableWith(facet, QStringLiteral("selectionCompletelyUnlocked"), {sides});
         facet.setOutlet(QStringLiteral("sidesPopUpButton"), sides);
     }
     const auto actionButton = [&](const QString& title, const QString& outlet, auto action) {
@@ -109,7 +94,6 @@ pf::View* buildGeometryPanel(Facet& facet, unsigned parts)
         button->setGeometry(QRect(132, int(y), 80, 22));
         facet.setOutlet(outlet, button);
         QObject::connect(button, &QPushButton::clicked, button, action);
-        enableWith(facet, QStringLiteral("selectionCompletelyUnlocked"), {button});
     };
     if (parts & SizeToFit) {
         auto* text = static_cast<TextGeometryFacet*>(&facet);

@@ -4,8 +4,8 @@
 // collapsed key, so the inspector shows one of them.
 //
 // Every geometry edit obeys one lock rule: nothing selected is locked and the selection is not inside a
-// group. The panels' fields are enabled by it ("selectionCompletelyUnlocked" answers it for these facets)
-// and the actions do nothing without it.
+// group. It is these facets' rule of the panel (Facet::isSelectionEditable), so the fields are enabled by
+// it, and the actions do nothing without it.
 #pragma once
 
 #include "palettes/Facet.h"
@@ -14,12 +14,9 @@ class GeometryFacet : public Facet {
 public:
     GeometryFacet(InspectorViewController* inspector, const FacetClassInfo& info) : Facet(inspector, info) {}
 
-    const pf::PropertyTable& propertyTable() const override;
-
     // Unlocked and not grouped.
     bool isGeometryEditable() const;
-    // The size fields also need a selection whose size may be typed.
-    bool isGeometrySizeEditable() const { return isGeometryEditable() && isSizeEditable(); }
+    bool isSelectionEditable() const override { return isGeometryEditable(); }
 
     // Registers the classes' makers and the builders of their interface files.
     static void registerFacets();

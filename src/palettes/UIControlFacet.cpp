@@ -25,7 +25,6 @@ using namespace facetcontrols;
 namespace {
 
 const QString tintKey = QStringLiteral("tintColor");
-const QString unlockedKey = QStringLiteral("selectionCompletelyUnlocked");
 
 constexpr double labelX = 10;
 constexpr double fieldX = 96;
@@ -92,7 +91,6 @@ pf::View* buildControlPanel(UIControlFacet& facet, const PanelKind& kind)
     const double height = 6 + rows * rowStep + ((kind.parts & ItemsPart) ? itemsHeight + 6 : 0) + 4;
     pf::View* panel = makePanel(height);
 
-    std::vector<QWidget*> enabled;
     double y = 6;
     const auto field = [&](const char* title) {
         if (title)
@@ -102,14 +100,10 @@ pf::View* buildControlPanel(UIControlFacet& facet, const PanelKind& kind)
         return frame;
     };
     const auto choice = [&](const char* title, const char* key, std::initializer_list<std::pair<const char*, int>> items) {
-        QComboBox* box = popUp(facet, panel, field(title), selected(key), items);
-        enabled.push_back(box);
-        return box;
+        return popUp(facet, panel, field(title), selected(key), items);
     };
     const auto check = [&](const char* title, const char* key) {
-        QCheckBox* box = checkBox(facet, panel, field(nullptr), QString::fromUtf8(title), selected(key));
-        enabled.push_back(box);
-        return box;
+        return checkBox(facet, panel, field(nullptr), QString::fromUtf8(title), selected(key));
     };
 
     QComboBox* device = choice("Device", "deviceType", {{"Phone", 0}, {"Pad", 1}});
@@ -147,10 +141,9 @@ pf::View* buildControlPanel(UIControlFacet& facet, const PanelKind& kind)
                                      {{"Centre", 0}, {"Left", 1}, {"Right", 2}, {"Above", 3}, {"Below", 4}},
                                      ButtonPositionSegmentedCell::drawSegment);
         facet.setOutlet(QStringLiteral("iconPositionControl"), position);
-        enabled.push_back(position);
         choice("Icon Size", "iconSize", {{"Normal", 0}, {"Small", 1}});
-        enabled.push_back(numberField(facet, panel, field("Margin"), selected("iconMargin"),
-                                      NumberFormat{-100, 100, 0, 1, QStringLiteral(" pt")}));
+        numberField(facet, panel, field("Margin"), selected("iconMargin"),
+                    NumberFormat{-100, 100, 0, 1, QStringLiteral(" pt")});
         check("Border", "bordered");
     }
     if (kind.parts & ItemIconSizePart) {
@@ -158,14 +151,12 @@ pf::View* buildControlPanel(UIControlFacet& facet, const PanelKind& kind)
         check("Item Border", "highlightBorderEnabled");
     }
     if (kind.parts & TablePart) {
-        enabled.push_back(numberField(facet, panel, field("Padding"), selected("cellPaddingWidth"),
-                                      NumberFormat{0, 200, 0, 1, QStringLiteral(" pt")}));
+        numberField(facet, panel, field("Padding"), selected("cellPaddingWidth"),
+                    NumberFormat{0, 200, 0, 1, QStringLiteral(" pt")});
         choice("Icon Size", "iconSize", {{"Normal", 0}, {"Small", 1}});
-        enabled.push_back(numberField(facet, panel, field("Icon Margin"), selected("iconMargin"),
-                                      NumberFormat{0, 200, 0, 1, QStringLiteral(" pt")}));
+        numberField(facet, panel, field("Icon Margin"), selected("iconMargin"),
+                    NumberFormat{0, 200, 0, 1, QStringLiteral(" pt")});
     }
-    for (QWidget* control : enabled)
-        facet.bindings().bindEnabled(*control, facet, unlockedKey);
     if (kind.parts & ItemsPart) {
         std::vector<ItemTableColumn> columns{
             {QStringLiteral("title"), QStringLiteral("Title"), ItemTableColumn::Kind::Text, 84, {}}};
@@ -230,7 +221,7 @@ void UIControlFacet::observeValueForSelectedObjectKeyPath(const QString& keyPath
         return;
     if (colorKeyForButton(*tint) != currentColorPanelKey())
         tint->setState(false);
-    tint->setEnabled(isSelectionCompletelyUnlocked());
+    tint->setEnabled(true);
     tint->setColor(selection->valueForKeyPath(tintKey).get<pf::OptionalColor>().value_or(std::nullopt));
 }
 
@@ -344,7 +335,8 @@ void UIButtonFacet::loadContentView()
 void UIKeyboardFacet::deviceChanged()
 {
     Manipulator* selection = selectedObject();
-    if (!selection)
+    // The device pop-ups' write was refused for a locked selection; the keyboards stay as they are too.
+    if (!selection || !isSelectionEditable())
         return;
     for (const auto& child : selection->children())
         if (auto* keyboard = dynamic_cast<UIKeyboard*>(child.get()))

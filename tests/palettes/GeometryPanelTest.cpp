@@ -93,8 +93,8 @@ TEST_F(GeometryPanelTest, FieldsAreEnabledOnlyForAnUnlockedSelectionOutsideGroup
             QDoubleSpinBox* f = field("GeometryFacet", outlet);
             ASSERT_TRUE(f) << outlet;
             EXPECT_EQ(f->isEnabled(), c.editable) << outlet;
-            // A disabled field shows nothing.
-            EXPECT_EQ(f->text().trimmed().isEmpty(), !c.editable) << outlet;
+            // Disabled by the lock rule, a field still shows the selection's value.
+            EXPECT_FALSE(f->text().trimmed().isEmpty()) << outlet;
         }
     }
 }

@@ -27,24 +27,6 @@ protected:
         PanelFixture::TearDown();
     }
     void useLocale(const QLocale& locale) { QLocale::setDefault(locale); }
-    // The palette's window active and the field focused, as a click into it leaves them.
-    void focus(QWidget* control)
-    {
-        QWidget* top = control->window();
-        top->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-        control->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(control->hasFocus());
-    }
-    // Typed over the field's text, then Return.
-    void typeText(QDoubleSpinBox* f, const QString& text)
-    {
-        focus(f);
-        f->selectAll();
-        QTest::keyClicks(f, text);
-        QTest::keyClick(f, Qt::Key_Return);
-        endTurn();
-    }
 
 private:
     QLocale previousLocale_;

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QTest>
 
 class PanelFixture : public InspectorFixture {
 protected:
@@ -62,5 +63,23 @@ protected:
     {
         ASSERT_TRUE(f);
         f->setValue(value);
+    }
+    // The palette's window active and the field focused, as a click into it leaves them.
+    static void focus(QWidget* control)
+    {
+        QWidget* top = control->window();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        control->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+    }
+    // Typed over the field's text, then Return.
+    void typeText(QDoubleSpinBox* f, const QString& text)
+    {
+        focus(f);
+        f->selectAll();
+        QTest::keyClicks(f, text);
+        QTest::keyClick(f, Qt::Key_Return);
+        endTurn();
     }
 };
