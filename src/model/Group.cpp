@@ -212,10 +212,18 @@ bool Group::isConnectedToPointer(const Shape* pointer) const
 }
 
 namespace {
+// The frame keys are the group's own: its frame is the one shown and edited, and a new one lays the
+// children out in it as a resize or move of the group does.
+bool isFrameKey(const QString& key)
+{
+    return key == QLatin1String("frame") || key == QLatin1String("displayFrameX") || key == QLatin1String("displayFrameY")
+           || key == QLatin1String("displayFrameWidth") || key == QLatin1String("displayFrameHeight");
+}
+
 bool isGroupsOwnKey(const QString& key)
 {
     return key == QLatin1String("rotationAngle") || key == QLatin1String("rotationHandleRadius") ||
-           key == QLatin1String("locked");
+           key == QLatin1String("locked") || isFrameKey(key);
 }
 } // namespace
 
@@ -238,11 +246,14 @@ void Group::setValueForKey(const pf::Variant& value, const QString& key)
 {
     {
         pf::ChangeNotice notice(*this, key);
-        if (isGroupsOwnKey(key))
+        if (isGroupsOwnKey(key)) {
             Parent::setValueForKey(value, key);
-        else
+            if (isFrameKey(key))
+                encloseChildren();
+        } else {
             for (const auto& child : children())
                 child->setValueForKey(value, key);
+        }
     }
     setNeedsDisplayInRect(dirtyRect());
 }
@@ -305,6 +316,34 @@ void Group::setFrame(const pf::Rect& rect)
     Parent::setFrame(rect);
     if (frame() != before)
         layoutChildren();
+}
+
+void Group::encloseChildren()
+{
+    if (!committed_ || children().empty())
+        return;
+    pf::Rect united = frame().standardized();
+    for (const auto& child : children())
+        united = QVCombineRects(united, child->frame().standardized());
+    if (united == frame().standardized())
+        return;
+    // A child the layout could not fit (one that keeps a least size, or the grid's step) widens the frame;
+    // the children stay where they are. The ratios they had go back with an undo, so that the undo of the
+    // frame lays them out where they were.
+    pf::registerUndo(undoManager(), this,
+                     [before = childRatios_](Group& group) { group.restoreChildRatios(before); });
+    const bool committed = std::exchange(committed_, false);
+    const bool disabled = disableUndo();
+    Parent::setFrame(united);
+    reenableUndoIf(disabled);
+    committed_ = committed;
+    captureChildRatios();
+}
+
+void Group::restoreChildRatios(const QHash<QString, pf::Rect>& ratios)
+{
+    pf::registerUndo(undoManager(), this, [before = childRatios_](Group& group) { group.restoreChildRatios(before); });
+    childRatios_ = ratios;
 }
 
 void Group::beginDrag()

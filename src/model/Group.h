@@ -67,9 +67,10 @@ public:
     bool isConnectedToPointer(const Shape* pointer) const override;
 
     // Key-value coding reaches the children, except for the group's own "rotationAngle",
-    // "rotationHandleRadius" and "locked": a read answers the children's common value (null when they
-    // differ, when one has none, or when there are none), a write goes to every child. Each write is
-    // announced on the group and redraws it.
+    // "rotationHandleRadius", "locked" and frame ("frame" and the display-frame keys, whose write lays the
+    // children out in the new frame, which then encloses them all): a read answers the children's common
+    // value (null when they differ, when one has none, or when there are none), a write goes to every
+    // child. Each write is announced on the group and redraws it.
     pf::Variant valueForKey(const QString& key) const override;
     void setValueForKey(const pf::Variant& value, const QString& key) override;
 
@@ -109,6 +110,10 @@ private:
     void addCopy(const std::shared_ptr<Shape>& copy, std::size_t index);
     void removeCopy(const std::shared_ptr<Shape>& copy);
     void frameToChildren();
+    // Widens a committed group's frame over children that stick out of it, leaving them where they are.
+    void encloseChildren();
+    // Undoable, so that an undo finds the ratios of the frame it puts back.
+    void restoreChildRatios(const QHash<QString, pf::Rect>& ratios);
 
     bool committed_ = false;
     QHash<QString, pf::Rect> childRatios_;

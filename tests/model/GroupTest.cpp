@@ -1,6 +1,7 @@
 // Groups: child ratios and layout, the list operations, key-value fan-out, stored form, copy and drawing.
 #include "CompositionTestSupport.h"
 
+#include "geometry/QVRect.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/graphics/RecordingContext.h"
 
@@ -91,6 +92,47 @@ TEST_F(GroupTest, KeyValueCodingReachesTheChildrenButNotTheGroupsOwnKeys)
     EXPECT_EQ(group->rotationAngle(), 30);
     EXPECT_EQ(a->rotationAngle(), 0);
     EXPECT_TRUE(Group::groupWithShapes({})->valueForKeyPath("opacity").isNull());
+}
+
+// The frame keys are the group's: read, they answer its frame; written, they resize it and lay the children
+// out in it. A child the grid takes past the typed frame widens it, and one undo step puts frame, children
+// and ratios back as they were, a redo as they became.
+TEST_F(GroupTest, ATypedFrameIsTheGroupsAndEnclosesItsChildren)
+{
+    auto a = rect(pf::Rect(0, 0, 10, 10));
+    auto b = rect(pf::Rect(30, 0, 10, 10));
+    auto group = Group::groupWithShapes({a, b});
+    page->insertGroupInParentAtIndex(group, page, pf::NotFound);
+    owner.undo.removeAllActions();
+    EXPECT_EQ(group->valueForKeyPath("displayFrameWidth"), pf::Variant(40.0));
+    EXPECT_EQ(group->valueForKeyPath("frame"), pf::Variant(pf::Rect(0, 0, 40, 10)));
+    const auto ratios = group->childRatios();
+
+    page->setGridTolerance(10);
+    page->setGridEnabled(true);
+    owner.undo.removeAllActions();
+    {
+        pf::UndoGrouping step(&owner.undo);
+        group->setValueForKeyPath(68.0, "displayFrameWidth");
+    }
+    // The right child, laid out at 51 to 68, went onto the grid past the typed width.
+    EXPECT_GT(b->frame().maxX(), 68);
+    const pf::Rect widened = group->frame();
+    for (const auto& child : group->children())
+        EXPECT_TRUE(widened.contains(child->frame())) << child->frame().x() << " " << child->frame().width();
+    EXPECT_EQ(widened, QVCombineRects(a->frame(), b->frame()));
+    EXPECT_EQ(group->valueForKeyPath("displayFrameWidth"), pf::Variant(widened.width()));
+    const pf::Rect aAfter = a->frame(), bAfter = b->frame();
+
+    ASSERT_TRUE(owner.undo.undo());
+    EXPECT_EQ(group->frame(), pf::Rect(0, 0, 40, 10));
+    EXPECT_EQ(a->frame(), pf::Rect(0, 0, 10, 10));
+    EXPECT_EQ(b->frame(), pf::Rect(30, 0, 10, 10));
+    EXPECT_EQ(group->childRatios(), ratios);
+    ASSERT_TRUE(owner.undo.redo());
+    EXPECT_EQ(group->frame(), widened);
+    EXPECT_EQ(a->frame(), aAfter);
+    EXPECT_EQ(b->frame(), bAfter);
 }
 
 TEST_F(GroupTest, ReadsItsChildrenAndLaysThemOutOnTheGrid)

@@ -7,6 +7,7 @@
 #include "model/Group.h"
 #include "platform/foundation/UndoManager.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QTest>
 
@@ -38,6 +39,85 @@ TEST_F(GeometryPanelTest, TypedPositionAndSizeMoveTheShapeEachInOneUndoStep)
     EXPECT_EQ(rectangle->frame(), before);
     // The fields follow the undo.
     EXPECT_DOUBLE_EQ(field("GeometryFacet", "xField")->value(), before.x());
+}
+
+// A selected group shows its own frame in X, Y, W and H, and a typed value moves or scales the group as its
+// handles do: the children keep their places within the frame, which encloses them, and a click on a
+// child where the old frame did not reach selects the group. Ctrl+Z puts everything back.
+TEST_F(GeometryPanelTest, AGroupsFrameIsTypedAsAWholeAndUndoneFromTheKeys)
+{
+    const pf::Rect leftStart(100, 100, 75, 40), rightStart(290, 130, 75, 40);
+    const auto left = addShape("Rectangle", leftStart);
+    const auto right = addShape("Rectangle", rightStart);
+    const auto made = Group::groupWithShapes({left, right});
+    page->insertGroupInParentAtIndex(made, page, pf::NotFound);
+    const std::shared_ptr<Shape> both = made;
+    endTurn();
+    undo.removeAllActions();
+    const pf::Rect frame(100, 100, 265, 70);
+    ASSERT_EQ(both->frame(), frame);
+
+    struct Case {
+        const char* outlet;
+        // The group's value shown before, and the one typed.
+        double shown;
+        const char* typed;
+        pf::Rect expected;
+        // A point of the right child outside the old frame.
+        pf::Point click;
+    };
+    const Case cases[] = {
+        {"widthField", 265, "400", pf::Rect(100, 100, 400, 70), pf::Point(480, 150)},
+        {"heightField", 70, "140", pf::Rect(100, 100, 265, 140), pf::Point(330, 230)},
+        {"xField", 100, "300", pf::Rect(300, 100, 265, 70), pf::Point(520, 150)},
+        {"yField", 100, "300", pf::Rect(100, 300, 265, 70), pf::Point(330, 350)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outlet);
+        select({both});
+        QDoubleSpinBox* f = field("GeometryFacet", c.outlet);
+        ASSERT_TRUE(f && f->isEnabled());
+        EXPECT_DOUBLE_EQ(f->value(), c.shown);
+
+        typeText(f, QString::fromLatin1(c.typed));
+        EXPECT_EQ(both->frame(), c.expected);
+        // The children scaled and moved with the frame, as a resize of the group lays them out.
+        const double sx = c.expected.width() / frame.width(), sy = c.expected.height() / frame.height();
+        const auto expectedChild = [&](const pf::Rect& before) {
+            return pf::Rect(c.expected.x() + (before.x() - frame.x()) * sx,
+                            c.expected.y() + (before.y() - frame.y()) * sy, before.width() * sx,
+                            before.height() * sy);
+        };
+        for (const auto& [child, before] : {std::pair{left, leftStart}, std::pair{right, rightStart}}) {
+            const pf::Rect want = expectedChild(before);
+            EXPECT_NEAR(child->frame().x(), want.x(), 1);
+            EXPECT_NEAR(child->frame().y(), want.y(), 1);
+            EXPECT_NEAR(child->frame().width(), want.width(), 1);
+            EXPECT_NEAR(child->frame().height(), want.height(), 1);
+            EXPECT_TRUE(both->frame().contains(child->frame())) << "the frame encloses every child";
+        }
+        EXPECT_DOUBLE_EQ(f->value(), QString::fromLatin1(c.typed).toDouble());
+
+        canvas->selectNone();
+        ASSERT_TRUE(right->frame().contains(c.click));
+        ASSERT_FALSE(frame.contains(c.click));
+        click(c.click);
+        EXPECT_EQ(canvas->selectedShapes(), Canvas::Shapes{both});
+
+        // Ctrl+Z in the field, its value committed, is the window's Undo.
+        select({both});
+        QAction undoItem(f->window());
+        undoItem.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QObject::connect(&undoItem, &QAction::triggered, [this] { undo.undo(); });
+        f->window()->addAction(&undoItem);
+        focus(f);
+        QTest::keyClick(f, Qt::Key_Z, Qt::ControlModifier);
+        f->window()->removeAction(&undoItem);
+        EXPECT_EQ(both->frame(), frame);
+        EXPECT_EQ(left->frame(), leftStart);
+        EXPECT_EQ(right->frame(), rightStart);
+        EXPECT_FALSE(undo.canUndo());
+    }
 }
 
 TEST_F(GeometryPanelTest, AMixedValueShowsNothingUntilTyped)
