@@ -223,6 +223,17 @@ void FillFacet::gradientControlElementsDidChange(QVGradientControl& control)
     selection->setValueForKeyPath(variantFromGradientElements(control.elements()), gradientElementsKey);
 }
 
+void FillFacet::gradientControlDidRemoveElementAtIndex(QVGradientControl&, std::size_t index)
+{
+    if (currentColorPanelKey() != gradientElementsKey)
+        return;
+    const std::int64_t edited = currentSelectedIndex();
+    if (edited == std::int64_t(index))
+        setCurrentSelectedIndex(-1);
+    else if (edited > std::int64_t(index))
+        setCurrentSelectedIndex(edited - 1);
+}
+
 // ---- stroke ----
 
 QComboBox* StrokeFacet::strokeTypePopUpButton() const

@@ -18,6 +18,8 @@ public:
     void startObservingObject(Manipulator* selection) override;
     void observeValueForSelectedObjectKeyPath(const QString& keyPath) override;
     void gradientControlElementsDidChange(QVGradientControl& control) override;
+    // The colour panel goes on editing the stop it was opened on, at its new index; none once it is gone.
+    void gradientControlDidRemoveElementAtIndex(QVGradientControl& control, std::size_t index) override;
 
     QVGradientControl* fillGradientControl() const;
     QComboBox* fillTypePopUpButton() const;

@@ -148,7 +148,13 @@ void QVGradientControl::removeElementAtIndex(std::size_t index)
     if (index >= elements_.size())
         return;
     elements_.erase(elements_.begin() + std::ptrdiff_t(index));
+    if (selectedIndex_ == std::int64_t(index))
+        selectNone();
+    else if (selectedIndex_ > std::int64_t(index))
+        --selectedIndex_;
     gradient_.reset();
+    if (delegate_)
+        delegate_->gradientControlDidRemoveElementAtIndex(*this, index);
     fireDelegateDidChange();
 }
 

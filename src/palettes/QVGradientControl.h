@@ -28,6 +28,12 @@ public:
     virtual ~GradientControlDelegate() = default;
     // After the user added, moved, recoloured or removed a stop.
     virtual void gradientControlElementsDidChange(QVGradientControl& control) = 0;
+    // A stop left the array (before the change is told): indexes past it moved down by one.
+    virtual void gradientControlDidRemoveElementAtIndex(QVGradientControl& control, std::size_t index)
+    {
+        (void)control;
+        (void)index;
+    }
 };
 
 class QVGradientControl final : public pf::View, public pf::DraggingSource {
@@ -70,6 +76,7 @@ public:
     // Nothing without stops; otherwise appends a stop at p's ratio in the colour given, else the nearest
     // stop's (the first on a tie), selects it and opens its colour.
     void addElementWithColorAtLocationInView(std::optional<pf::OptionalColor> color, pf::Point p);
+    // The selection follows: none when it was the removed stop, one down when it came after it.
     void removeElementAtIndex(std::size_t index);
     void editElementAtIndex(std::size_t index);
 

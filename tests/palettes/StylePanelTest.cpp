@@ -3,6 +3,7 @@
 #include "PanelFixture.h"
 
 #include "platform/foundation/UndoManager.h"
+#include "platform/kit/DraggingSource.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,25 @@ protected:
     {
         canvas->manipulator()->setValueForKeyPath(value, QString::fromLatin1(key));
     }
+    // A mouse event at a point of the gradient control; presses a second apart never make a double click.
+    void mouse(QEvent::Type type, QPointF at)
+    {
+        QVGradientControl* control = gradientControl();
+        QMouseEvent e(type, at, control->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        e.setTimestamp(time_ += 1000);
+        QApplication::sendEvent(control, &e);
+    }
+    // The middle of a stop's handle.
+    QPointF handleOf(std::size_t index) const
+    {
+        const pf::Rect b = gradientControl()->bounds();
+        const pf::Rect h = gradientControl()->handleRectForBounds(b, QVGradientControl::canvasRectForBounds(b), index);
+        return QPointF(h.midX(), h.midY());
+    }
+
+private:
+    ulong time_ = 50000;
 };
 
 TEST_F(StylePanelTest, TheFillTypeChoosesBetweenColourButtonAndGradientEditor)
@@ -217,12 +237,8 @@ TEST_F(StylePanelTest, AStopAddedOnTheStripAndColouredInThePanelPaintsTheShapeAn
 
     // A click in the middle of the strip: a red stop (the tie goes to the first), open in the panel.
     const QPointF middle(5.5 + 189 * 0.5, 8);
-    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(t, middle, control->mapToGlobal(middle), Qt::LeftButton,
-                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        e.setTimestamp(50000);
-        QApplication::sendEvent(control, &e);
-    }
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        mouse(t, middle);
     endTurn();
     ASSERT_EQ(rectangle->fillGradientElements().size(), 3u);
     EXPECT_EQ(InspectorColorPanel::shared().target(), &facet("FillFacet"));
@@ -248,6 +264,48 @@ TEST_F(StylePanelTest, AStopAddedOnTheStripAndColouredInThePanelPaintsTheShapeAn
         undo.undo();
     EXPECT_EQ(rectangle->fillType(), typeBefore);
     EXPECT_EQ(rectangle->fillGradientElements(), stopsBefore);
+}
+
+// A stop dragged off while the colour panel edits a stop: the panel goes on editing the stop it was opened
+// on, wherever it now stands, and nothing once that stop itself went.
+TEST_F(StylePanelTest, AfterAStopIsDraggedOffThePanelEditsTheStopItWasOpenedOn)
+{
+    const pf::Color red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), yellow(1, 1, 0, 1);
+    const pf::DraggingLoop noDrag = [](pf::DraggingSession&, pf::View&) {};
+    const pf::ScopedDraggingLoop loop(noDrag);
+    struct Case {
+        std::size_t opened;
+        std::size_t removed;
+        GradientElements expected;
+    };
+    const Case cases[] = {
+        {2, 0, {{green, 0.5}, {yellow, 1}}},
+        {0, 2, {{yellow, 0}, {green, 0.5}}},
+        {1, 1, {{red, 0}, {blue, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "opened " << c.opened << ", removed " << c.removed);
+        rectangle->setFillType(1);
+        rectangle->setFillGradientElements({{red, 0}, {green, 0.5}, {blue, 1}});
+        select({rectangle});
+        // A click on the stop's handle opens it in the panel.
+        mouse(QEvent::MouseButtonPress, handleOf(c.opened));
+        mouse(QEvent::MouseButtonRelease, handleOf(c.opened));
+        endTurn();
+        ASSERT_EQ(InspectorColorPanel::shared().target(), &facet("FillFacet"));
+        // Another (or the same) stop dragged up off the control.
+        const QPointF from = handleOf(c.removed);
+        mouse(QEvent::MouseButtonPress, from);
+        mouse(QEvent::MouseMove, QPointF(from.x(), -80));
+        mouse(QEvent::MouseButtonRelease, QPointF(from.x(), -80));
+        endTurn();
+        ASSERT_EQ(rectangle->fillGradientElements().size(), 2u);
+        EXPECT_EQ(gradientControl()->selectedIndex(), -1);
+
+        InspectorColorPanel::shared().userDidChooseColor(yellow);
+        endTurn();
+        EXPECT_EQ(rectangle->fillGradientElements(), c.expected);
+    }
 }
 
 } // namespace
