@@ -91,13 +91,13 @@ def main():
             session.xdotool("key", "Return")
 
         slider = region(1173, 305, 121, 23)
-        well = region(1328, 640, 44, 21)
+        well = region(1328, 666, 44, 21)
         for name, part, act in (
                 ("opacity", slider, lambda: (session.xdotool("mousemove", "--sync", str(x0 + 1334), str(y0 + 317)),
                                              session.xdotool("click", "--repeat", "3", "1"),
                                              session.xdotool("type", "50"),
                                              session.xdotool("key", "Return"))),
-                ("fill type", well, lambda: choose_below(x0 + 1242, y0 + 650))):
+                ("fill type", well, lambda: choose_below(x0 + 1242, y0 + 676))):
             start = part()
             act()
             changed = wait_for(f"the {name} edit", lambda: (lambda now: now if now != start else None)(part()))
