@@ -120,6 +120,8 @@ void OAPreferenceClient::restoreDefaults()
                                 return;
                             restoreDefaultsNoPrompt();
                             valuesHaveChanged();
+                            pf::NotificationCenter::defaultCenter().post(
+                                OAPreferenceController::didRestoreDefaultsNotification);
                         });
 }
 

@@ -33,6 +33,8 @@
 const QString OAPreferenceController::windowNibName = QStringLiteral("OAPreferencesWindow");
 const QString OAPreferenceController::frameAutosaveName = QStringLiteral("Preferences");
 const QString OAPreferenceController::restoreEverythingContext = QStringLiteral("RestoreEverything");
+const QString OAPreferenceController::didRestoreDefaultsNotification =
+    QStringLiteral("OAPreferencesDidRestoreDefaultsNotification");
 
 OAPreferencesToolbar::OAPreferencesToolbar()
 {
@@ -705,6 +707,7 @@ void OAPreferenceController::restoreDefaultsSheetDidEnd(int button, bool everyth
     }
     if (currentClient_)
         currentClient_->valuesHaveChanged();
+    pf::NotificationCenter::defaultCenter().post(didRestoreDefaultsNotification);
 }
 
 void OAPreferenceController::saveFrame()

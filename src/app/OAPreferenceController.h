@@ -50,6 +50,9 @@ public:
     static const QString windowNibName;     // "OAPreferencesWindow"
     static const QString frameAutosaveName; // "Preferences"
     static const QString restoreEverythingContext;
+    // Posted (object nil) once stored settings went back to their defaults, by a pane's Reset, Reset All or
+    // the reset of everything: whatever follows the settings reads them again.
+    static const QString didRestoreDefaultsNotification; // "OAPreferencesDidRestoreDefaultsNotification"
 
     // ---- the registry of panes (filled from the information dictionary on first use) ----
     static void registerItemName(const QString& className, const pf::Value& description);

@@ -1,5 +1,7 @@
 #include "app/PreferencePanes.h"
 
+#include "app/OAPreferenceController.h"
+
 #include "platform/kit/Panels.h"
 #include "app/UpdateStandIn.h"
 
@@ -148,6 +150,18 @@ void registerPreferencePanes(pf::ClassRegistry& registry)
     pf::registerViewBuilder(QStringLiteral("GuidesPreferences"), buildGuidesPane);
     registry.add(UpdatePreferences::staticClass());
     pf::registerViewBuilder(QStringLiteral("UpdatePreferences"), buildUpdatePane);
+    // Settings put back to their defaults are announced as the panes announce a change, so that every
+    // window follows at once.
+    static const pf::NotificationToken restored = pf::NotificationCenter::defaultCenter().addObserver(
+        OAPreferenceController::didRestoreDefaultsNotification, nullptr, [](const pf::Notification&) {
+            for (const char* name : {CanvasWindowController::TabsPlacementDidChangeNotification,
+                                     CanvasWindowController::InspectorPalettePlacementDidChangeNotification,
+                                     CanvasViewController::SelectionHandlesVisibilityDidChangeNotification,
+                                     CanvasViewController::RotationHandlesVisibilityDidChangeNotification,
+                                     CanvasViewController::RulerVisibilityDidChangeNotification,
+                                     CanvasViewController::GridVisibilityDidChangeNotification})
+                post(name);
+        });
 }
 
 const OAPreferenceClientClass& IDEBasePreferences::staticClass()

@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -91,8 +92,10 @@ public:
     void show(std::optional<double> v)
     {
         shown_ = v;
-        const QSignalBlocker quiet(this);
-        setValue(v && showsValue() ? std::max(*v * scale_, minimum() + singleStep()) : minimum());
+        // What the user is typing stays until Return takes it or Escape gives it up: a reload of the panel
+        // (another shape changed meanwhile) must not type over it.
+        if (!isTyping())
+            showShown();
     }
     void stepBy(int steps) override
     {
@@ -132,6 +135,53 @@ protected:
         }
         return QDoubleSpinBox::event(e);
     }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        typingKeptWhileHidden_ = false;
+        QDoubleSpinBox::focusInEvent(e);
+    }
+    // Hidden with its panel while the inspector reloads its rows, the field neither takes nor drops what was
+    // typed: the inspector gives the keys back in the same turn. Otherwise it is dropped then.
+    void hideEvent(QHideEvent* e) override
+    {
+        if (!isTyping()) {
+            QDoubleSpinBox::hideEvent(e);
+            return;
+        }
+        typingKeptWhileHidden_ = true;
+        QWidget::hideEvent(e);
+        QTimer::singleShot(0, this, [this] {
+            if (typingKeptWhileHidden_ && !hasFocus()) {
+                typingKeptWhileHidden_ = false;
+                showShown();
+            }
+        });
+    }
+    void showEvent(QShowEvent* e) override
+    {
+        if (typingKeptWhileHidden_)
+            QWidget::showEvent(e);
+        else
+            QDoubleSpinBox::showEvent(e);
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        if (!typingKeptWhileHidden_) {
+            QDoubleSpinBox::focusOutEvent(e);
+            return;
+        }
+        static_cast<QObject*>(lineEdit())->event(e);
+        QWidget::focusOutEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && !isCommitted()) {
+            revert();
+            e->accept();
+            return;
+        }
+        QDoubleSpinBox::keyPressEvent(e);
+    }
     void changeEvent(QEvent* e) override
     {
         QDoubleSpinBox::changeEvent(e);
@@ -140,6 +190,18 @@ protected:
     }
 
 private:
+    void showShown()
+    {
+        const QSignalBlocker quiet(this);
+        setValue(shown_ && showsValue() ? std::max(*shown_ * scale_, minimum() + singleStep()) : minimum());
+    }
+    bool isTyping() const { return (hasFocus() || typingKeptWhileHidden_) && !isCommitted(); }
+    // Shows the selection's value again over what was typed.
+    void revert()
+    {
+        showShown();
+        selectAll();
+    }
     // The text shows the field's value: nothing typed since the value was shown or committed.
     bool isCommitted() const
     {
@@ -166,6 +228,7 @@ private:
     double lowest_ = 0;
     bool positive_ = false;
     std::optional<double> shown_;
+    bool typingKeptWhileHidden_ = false;
 };
 
 // Passes the wheel on to the control's parents (the palette's scroll view) while the control lacks focus.

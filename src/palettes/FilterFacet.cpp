@@ -10,12 +10,22 @@
 
 #include <QTableView>
 
+#include <algorithm>
+
 namespace {
 
-constexpr double tableHeight = 124;
+// The table shows as many rows as a shape may have filters, under its header, with the add and remove
+// buttons below: a scroller would take the room of the value column.
+double filterTableHeight()
+{
+    constexpr double header = 24, row = 20, frame = 2, buttons = 24;
+    const double rows = double(std::max<std::int64_t>(UserDefaults::instance().maxFiltersPerObject(), 1));
+    return header + rows * row + frame + buttons;
+}
 
 pf::View* buildFilterPanel(FilterFacet& facet)
 {
+    const double tableHeight = filterTableHeight();
     pf::View* panel = facetcontrols::makePanel(tableHeight + 12);
     ItemTableColumn type{QStringLiteral("type"), QStringLiteral("Filter"), ItemTableColumn::Kind::Choice, 96, {}};
     for (const auto& info : facet.allFilterInfos())

@@ -8,6 +8,7 @@
 #include "palettes/SelectionDescriptor.h"
 #include "platform/kit/Services.h"
 #include "platform/kit/ViewBuilders.h"
+#include "platform/kit/Window.h"
 #include "shell/IDEPaletteListView.h"
 
 #include <QApplication>
@@ -60,6 +61,11 @@ void InspectorViewController::viewDidLoad()
     if (auto it = allFacets_.find(QStringLiteral("GeometryNoConstrainNoRotationFacet")); it != allFacets_.end())
         fallbackGeometryFacets_.push_back(it->second);
     if (IDEPaletteListView* list = listView()) {
+        // A click on a panel leaves the keys where they are: in the text being edited on the canvas while a
+        // colour well or the font button is used, say. Only the panels' fields take them.
+        list->setAcceptsFirstResponder(false);
+        if (pf::ScrollView* scroll = scrollView())
+            scroll->setFocusPolicy(Qt::NoFocus);
         list->setBackgroundColor(pf::Color(0.97, 0.97, 0.97, 1));
         list->setDataSource(this);
         list->setDelegate(this);
@@ -157,17 +163,24 @@ void InspectorViewController::reloadList()
         return;
     // Rows are recycled: a panel's view leaves its row and comes back, and Qt passes the focus of a view
     // that leaves on to the next one in the window (the library's search field). The user is still where
-    // they were: the focus goes back to the control once its panel is shown again.
+    // they were: the focus goes back to the control once its panel is shown again; when its panel is gone,
+    // to the canvas, never to a field whose text the next key would replace.
     QWidget* focused = QApplication::focusWidget();
-    const QPointer<QWidget> kept = focused && listView()->isAncestorOf(focused) ? focused : nullptr;
+    const bool hadFocus = focused && listView()->isAncestorOf(focused);
+    const QPointer<QWidget> kept = hadFocus ? focused : nullptr;
     try {
         listView()->reloadData();
     } catch (const QVListViewDataSourceException& e) {
         pf::logMessage(e.logLine());
     }
-    if (kept && kept != QApplication::focusWidget() && kept->isVisible() && kept->isEnabled()
-        && listView()->isAncestorOf(kept))
+    if (!hadFocus || kept == QApplication::focusWidget())
+        return;
+    if (kept && kept->isVisible() && kept->isEnabled() && listView()->isAncestorOf(kept)) {
         kept->setFocus(Qt::OtherFocusReason);
+    } else if (Canvas* c = canvas()) {
+        if (pf::Window* window = pf::Window::of(c))
+            window->makeFirstResponder(c);
+    }
 }
 
 void InspectorViewController::facetHeightDidChange()

@@ -73,6 +73,15 @@ public:
     }
 };
 
+// The mark that the user named a shape, undone and redone with the name.
+void markUserSetTitle(Shape& shape, bool set)
+{
+    if (shape.userSetTitle() == set)
+        return;
+    pf::registerUndo(shape.undoManager(), &shape, [was = shape.userSetTitle()](Shape& s) { markUserSetTitle(s, was); });
+    shape.setUserSetTitle(set);
+}
+
 } // namespace
 
 template <>
@@ -118,8 +127,20 @@ bool CompositionOutlineModel::takeSnapshot()
     shown_.held.swap(next.held);
     shown_.top.swap(next.top);
     shown_.entries.swap(next.entries);
+    observeTitles();
     endResetModel();
     return true;
+}
+
+void CompositionOutlineModel::observeTitles()
+{
+    // The snapshot holds every listed shape, so none is const in fact.
+    for (auto& [shape, entry] : shown_.entries)
+        entry.titleObservation = const_cast<Shape*>(shape)->addObserver(
+            titleIdentifier, [this](pf::Object&, const QString&, pf::ChangePhase phase) {
+                if (phase == pf::ChangePhase::Did)
+                    controller_.setNeedsUpdate();
+            });
 }
 
 void CompositionOutlineModel::readValues(Entry& entry, const Shape& shape) const
@@ -922,8 +943,10 @@ void OutlineViewController::setObjectValueForColumn(const pf::Variant& value, co
     if (identifier == hiddenIdentifier) {
         shape.setHidden(!value.toBool());
     } else if (identifier == titleIdentifier) {
+        // One step: undo takes back the name and the mark that the user gave it.
+        const pf::UndoGrouping step(shape.undoManager());
+        markUserSetTitle(shape, true);
         shape.setTitle(value.toString());
-        shape.setUserSetTitle(true);
     } else {
         shape.setValueForKeyPath(value, identifier);
     }

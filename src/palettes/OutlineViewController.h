@@ -13,6 +13,7 @@
 #include "canvas/CanvasServices.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Event.h"
+#include "platform/foundation/KeyValue.h"
 #include "platform/foundation/Variant.h"
 #include "platform/kit/DraggingSource.h"
 #include "platform/kit/Pasteboard.h"
@@ -309,6 +310,9 @@ private:
         // The columns' values when the snapshot was taken (or the row last edited).
         bool visible = true;
         QString title;
+        // A title changes without a redisplay (a script names the shape, an undo takes a name back): its
+        // change notice asks for an update.
+        pf::ObservationToken titleObservation;
     };
     struct Snapshot {
         // Keeps every listed shape alive until the next snapshot.
@@ -318,6 +322,7 @@ private:
     };
     void addEntries(Snapshot& snapshot, Shape* parent, const std::vector<Shape*>& children) const;
     void readValues(Entry& entry, const Shape& shape) const;
+    void observeTitles();
     static bool sameTree(const Snapshot& a, const Snapshot& b);
 
     OutlineViewController& controller_;

@@ -18,6 +18,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QToolButton>
+
+#include <cmath>
 
 using namespace facetcontrols;
 
@@ -33,12 +36,32 @@ constexpr std::int64_t hiddenUnlessEdited = 2;
 
 enum class TextPanel { Text, Classifier, ResizeText, Line };
 
+// The titles of a row of segments differ in length ("Centre", "Full"): each segment is as wide as its title
+// needs, and what is left is shared out evenly.
+void fitSegmentsToTitles(QWidget* strip)
+{
+    const QList<QToolButton*> buttons = strip->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+    if (buttons.isEmpty())
+        return;
+    int needed = 0;
+    for (const QToolButton* button : buttons)
+        needed += button->sizeHint().width();
+    const double spare = double(strip->width() - needed) / double(buttons.size());
+    double x = 0;
+    for (QToolButton* button : buttons) {
+        const double width = button->sizeHint().width() + spare;
+        button->setGeometry(int(std::lround(x)), 0, int(std::lround(x + width)) - int(std::lround(x)), strip->height());
+        x += width;
+    }
+}
+
 // A row of alignment choices; a choice is written to the selection, then the styled runs give way.
 void alignmentRow(TextFacet& facet, QWidget* panel, double y, const char* title, const char* key, const char* outlet,
                   std::initializer_list<std::pair<const char*, int>> items)
 {
-    label(panel, QString::fromLatin1(title), pf::Rect(8, y, 58, 22));
-    QWidget* strip = segments(facet, panel, pf::Rect(66, y, 148, 22), selected(key), items);
+    label(panel, QString::fromLatin1(title), pf::Rect(8, y, 50, 22));
+    QWidget* strip = segments(facet, panel, pf::Rect(58, y, 156, 22), selected(key), items);
+    fitSegmentsToTitles(strip);
     if (auto* group = strip->findChild<QButtonGroup*>())
         QObject::connect(group, &QButtonGroup::idClicked, strip, [&facet](int) { facet.textPropertyChanged(); });
     enableWith(facet, unlockedKey, {strip});

@@ -840,16 +840,20 @@ void CanvasWindowController::searchLibrary()
     if (!isLibraryPaletteVisible())
         toggleLibraryPalette();
     QWidget* field = libraryViewController_ ? libraryViewController_->librarySearchField() : nullptr;
-    // Asked again while searching, the command folds the library away; otherwise it opens to its widest.
-    const bool searching = field && field->window()->focusWidget() == field;
+    // Asked again while searching, the command folds the library to its narrowest; otherwise it opens to its
+    // widest. A field folded out of sight is not being searched in, whatever keeps the window's focus.
+    const bool searching = field && field->isVisible() && field->window()->focusWidget() == field;
     if (innerUberView_)
         innerUberView_->setLeftViewWidth(searching ? 0 : 3.4028234663852886e38);
     calls_.performAfterDelay(
         [this, field = QPointer<QWidget>(field)] {
             if (QWidget* widget = windowWidget())
                 widget->activateWindow();
-            if (field)
+            // Folded, the library shows no field: the keys go back to the canvas.
+            if (field && field->isVisible())
                 field->setFocus(Qt::ShortcutFocusReason);
+            else if (Canvas* canvas = canvasView(); canvas && window())
+                window()->makeFirstResponder(canvas);
         },
         {});
 }

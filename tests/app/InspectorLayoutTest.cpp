@@ -7,6 +7,9 @@
 #include "model/Composition.h"
 #include "model/ShapeClass.h"
 #include "model/StickyDefaults.h"
+#include "model/UserDefaults.h"
+#include "palettes/FacetItemTable.h"
+#include "palettes/FilterFacet.h"
 #include "palettes/InspectorListItem.h"
 #include "palettes/InspectorViewController.h"
 #include "platform/docs/Document.h"
@@ -16,12 +19,16 @@
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <typeinfo>
 
 namespace {
 
@@ -85,9 +92,12 @@ protected:
             return label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin();
         if (qobject_cast<const QCheckBox*>(w))
             return w->sizeHint().width();
+        // A plain tool button shows its title when it is set to, or has no icon to show instead (a segment);
+        // a segment drawn with a picture shows its title only as a tool tip.
         auto* button = qobject_cast<const QToolButton*>(w);
-        if (button && !button->text().isEmpty() && button->toolButtonStyle() == Qt::ToolButtonTextOnly
-            && button->metaObject() == &QToolButton::staticMetaObject)
+        if (button && !button->text().isEmpty()
+            && (button->toolButtonStyle() == Qt::ToolButtonTextOnly || button->icon().isNull())
+            && typeid(*button) == typeid(QToolButton))
             return button->fontMetrics().horizontalAdvance(button->text()) + 4;
         return std::nullopt;
     }
@@ -154,6 +164,46 @@ TEST_F(InspectorLayoutTest, EveryPanelOfEveryKindFitsBesideTheScrollerAtTheDefau
     }
     // Most kinds' panels are taller than the inspector's part of the window.
     EXPECT_TRUE(scrollerShown);
+}
+
+// The filter table shows as many rows as a shape may have filters, each column whole: no scroller takes the
+// room of the last one.
+TEST_F(InspectorLayoutTest, TheFilterTableShowsTheMostFiltersWithEveryColumnWhole)
+{
+    window->windowWidget()->resize(1000, 900);
+    settle();
+    const auto shape = select("Rectangle", pf::Rect(100, 100, 75, 60));
+    ASSERT_TRUE(shape);
+    FilterSpecs specs;
+    for (std::int64_t i = 0; i < UserDefaults::instance().maxFiltersPerObject(); ++i) {
+        auto spec = FilterSpec::filterSpec();
+        spec->setType(unsigned(i % 3) + 1);
+        specs.push_back(spec);
+    }
+    shape->setContentFilterSpecs(specs);
+    window->canvasView()->selectNone();
+    window->canvasView()->replaceSelectionWithShape(shape);
+    settle();
+    auto* filters = dynamic_cast<FilterFacet*>(inspector->facetNamed(QStringLiteral("FilterFacet")));
+    ASSERT_NE(filters, nullptr);
+    ASSERT_NE(filters->tableView(), nullptr);
+    QTableView* table = filters->tableView()->tableView();
+    ASSERT_TRUE(table->isVisible());
+    ASSERT_EQ(table->model()->rowCount(), int(specs.size()));
+    EXPECT_FALSE(table->verticalScrollBar()->isVisible()) << "the rows scroll";
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    const QHeaderView* header = table->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), table->viewport()->width());
+        const QString title = table->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(title), header->sectionSize(column)) << "its title is cut";
+    }
+    // The last row lies wholly within the table.
+    const QRect last = table->visualRect(table->model()->index(int(specs.size()) - 1, 0));
+    EXPECT_LE(last.bottom(), table->viewport()->height());
+    // The value column holds a slider of the width the table asks for it.
+    EXPECT_GE(header->sectionSize(header->count() - 1), 70);
 }
 
 } // namespace

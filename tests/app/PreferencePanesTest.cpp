@@ -6,6 +6,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Resources.h"
+#include "platform/kit/Services.h"
 
 #include <QCheckBox>
 #include <QAction>
@@ -226,6 +227,72 @@ TEST_F(PreferencePanesTest, TheResetButtonReturnsThePaneToItsDefaultsAndSavesThe
         controller.performClose();
     }
     pf::UserDefaultsStore::replaceStandard(std::move(memory));
+}
+
+// Every way of putting settings back (a pane's Reset button, Alt for Reset All, Alt and Shift for everything)
+// announces what it restored as the panes announce a change, so that open windows follow at once; the
+// General pane's reset takes the default font back too.
+TEST_F(PreferencePanesTest, EveryResetIsAnnouncedWithTheRestoredValuesInPlace)
+{
+    pf::ScopedAlertSheetSink sheets([](QWidget*, const pf::Alert&, pf::AlertSheetCompletion done) { done(0); });
+    const auto defaultOf = [this](const char* key) { return store().registrationDomain().objectForKey(key); };
+    const struct {
+        const char* what;
+        const char* pane;
+        Qt::KeyboardModifiers held;
+        bool placementAndFont; // back to their defaults
+        bool rulers;
+    } cases[] = {
+        {"General's Reset", "General", Qt::NoModifier, true, false},
+        {"Guides' Reset", "Guides", Qt::NoModifier, false, true},
+        {"Reset All", "Guides", Qt::AltModifier, true, true},
+        {"reset of everything", "General", Qt::AltModifier | Qt::ShiftModifier, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults& defaults = UserDefaults::instance();
+        defaults.setTabsPlacedOnTop(!defaultOf("TabsPlacedOnTop").boolValue());
+        defaults.setInspectorPlacedBesideOutline(!defaultOf("InspectorPlacedBesideOutline").boolValue());
+        defaults.setRulersVisible(!defaultOf("RulersVisible").boolValue());
+        defaults.setDefaultFontName(QStringLiteral("Courier"));
+        defaults.setDefaultFontSize(30);
+        const struct {
+            const char* key;
+            const char* notification;
+            bool restored;
+        } watched[] = {
+            {"TabsPlacedOnTop", "TabsPlacementDidChangeNotification", c.placementAndFont},
+            {"InspectorPlacedBesideOutline", "InspectorPalettePlacementDidChangeNotification", c.placementAndFont},
+            {"RulersVisible", "RulerVisibilityDidChangeNotification", c.rulers},
+        };
+        std::vector<std::unique_ptr<Posts>> posts;
+        for (const auto& w : watched) {
+            const QString key = QString::fromLatin1(w.key);
+            posts.push_back(std::make_unique<Posts>(
+                w.notification, [key] { return Value(pf::UserDefaultsStore::standard().boolForKey(key)); }));
+        }
+
+        OAPreferenceController controller;
+        controller.showPreferencesPanel();
+        controller.setCurrentClientFromToolbarItem(QString::fromLatin1(c.pane));
+        QAbstractButton* reset = controller.windowWidget()->findChild<QAbstractButton*>("returnToOriginalValuesButton");
+        ASSERT_NE(reset, nullptr);
+        pf::drainMainQueue();
+        ASSERT_TRUE(reset->isEnabled());
+        QTest::mouseClick(reset, Qt::LeftButton, c.held);
+        pf::drainMainQueue();
+
+        for (std::size_t i = 0; i < std::size(watched); ++i) {
+            SCOPED_TRACE(watched[i].key);
+            const bool now = store().boolForKey(QString::fromLatin1(watched[i].key));
+            EXPECT_EQ(now == defaultOf(watched[i].key).boolValue(), watched[i].restored);
+            ASSERT_FALSE(posts[i]->seen.empty()) << "open windows are told";
+            EXPECT_EQ(posts[i]->seen.back().boolValue(), now) << "the setting is in place when they are told";
+        }
+        EXPECT_EQ(defaults.defaultFontName() == defaultOf("Default-textFontName").asString(), c.placementAndFont);
+        EXPECT_EQ(defaults.defaultFontSize() == defaultOf("Default-textFontSize").doubleValue(), c.placementAndFont);
+        controller.performClose();
+    }
 }
 
 TEST_F(PreferencePanesTest, TheFontSampleAnnouncesItsFocusOnTheNextTurn)

@@ -12,41 +12,22 @@ saves and quits with 0.
 """
 import os
 
-from quorvel_session import (FRONT_DOCUMENT, Screen, Session, arguments, bus_call, convert_xwd, fail, settled,
-                             wait_for)
-
-PAGE = f"{{'want': <'cTab'>, 'form': <'indx'>, 'seld': <1>, 'from': <{FRONT_DOCUMENT}>}}"
-
-
-def shape(index):
-    return f"{{'want': <'sObj'>, 'form': <'indx'>, 'seld': <{index}>, 'from': <{PAGE}>}}"
-
-
-def gdbus(env, method, *args):
-    result = bus_call(env, method, *args)
-    if result.returncode != 0:
-        fail(f"{method} {args} failed: {result.stderr.strip()}")
-    return result.stdout.strip()
+from quorvel_session import FRONT_DOCUMENT, Screen, Session, arguments, convert_xwd, settled, wait_for
+from quorvel_session import FRONT_PAGE as PAGE, bus_answer as gdbus, page_shape as shape
 
 
 def main():
     program, sample, screenshot = arguments(needs_bus=True)
     with Session(program, sample) as session:
-        cx, cy = session.start()
+        cx, cy = session.start_scripted()
         env = session.env
-        wait_for("the scripting name", lambda: bus_call(env, "Elements", "@a{sv} {}", "docu").returncode == 0)
         x0, y0, width, height = session.frame
         # The inspector's panels: the palette column at the window's right, below the outline (the canvas
         # and the outline lie outside it).
         panels = (x0 + width - 235, y0 + 290, 220, height - 315)
 
         def inspector():
-            data = session.screen_dump()
-            if data is None:
-                fail("xwd is needed to read the inspector's pixels")
-            screen = Screen(data)
-            left, top, w, h = panels
-            return b"".join(screen.row(y)[3 * left: 3 * (left + w)] for y in range(top, top + h))
+            return session.pixels(*panels)
 
         count = gdbus(env, "Elements", PAGE, "sObj").count("'want': <'cTab'>")
         session.draw_rectangle(cx - 300, cy - 100, 160, 100)
@@ -91,13 +72,13 @@ def main():
             session.xdotool("key", "Return")
 
         slider = region(1173, 305, 121, 23)
-        well = region(1328, 640, 44, 21)
+        well = region(1328, 666, 44, 21)
         for name, part, act in (
                 ("opacity", slider, lambda: (session.xdotool("mousemove", "--sync", str(x0 + 1334), str(y0 + 317)),
                                              session.xdotool("click", "--repeat", "3", "1"),
                                              session.xdotool("type", "50"),
                                              session.xdotool("key", "Return"))),
-                ("fill type", well, lambda: choose_below(x0 + 1242, y0 + 650))):
+                ("fill type", well, lambda: choose_below(x0 + 1242, y0 + 676))):
             start = part()
             act()
             changed = wait_for(f"the {name} edit", lambda: (lambda now: now if now != start else None)(part()))

@@ -149,10 +149,26 @@ BUS_INTERFACE = "com.thistlewick.Quorvel.Scripting"
 FRONT_DOCUMENT = "{'want': <'docu'>, 'form': <'indx'>, 'seld': <1>}"
 
 
+FRONT_PAGE = f"{{'want': <'cTab'>, 'form': <'indx'>, 'seld': <1>, 'from': <{FRONT_DOCUMENT}>}}"
+
+
+def page_shape(index):
+    """The shape at an index (from 1) of the front document's first page, as a specifier."""
+    return f"{{'want': <'sObj'>, 'form': <'indx'>, 'seld': <{index}>, 'from': <{FRONT_PAGE}>}}"
+
+
 def bus_call(env, method, *args):
     """One call of the scripting interface through gdbus; answers the finished process."""
     return subprocess.run(["gdbus", "call", *BUS_DEST, "--method", f"{BUS_INTERFACE}.{method}", *args],
                           env=env, capture_output=True, text=True, timeout=30)
+
+
+def bus_answer(env, method, *args):
+    """One call of the scripting interface that must succeed; answers what it printed."""
+    result = bus_call(env, method, *args)
+    if result.returncode != 0:
+        fail(f"{method} {args} failed: {result.stderr.strip()}")
+    return result.stdout.strip()
 
 
 def arguments(needs_bus=False):
@@ -278,6 +294,12 @@ class Session:
         self.xdotool("windowactivate", "--sync", self.win, check=False)
         return x + width // 2, y + height // 2
 
+    def start_scripted(self):
+        """start, then waits until the editor answers on the scripting bus."""
+        centre = self.start()
+        wait_for("the scripting name", lambda: bus_call(self.env, "Elements", "@a{sv} {}", "docu").returncode == 0)
+        return centre
+
     def start_server(self):
         """Starts Xvfb on a display it picks itself: it names the display once it takes connections there, so
         no other run's server (starting or ending at the same moment) is ever mistaken for ours. A server
@@ -352,6 +374,14 @@ class Session:
             return None
         shot = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True, timeout=DEADLINE)
         return shot.stdout if shot.returncode == 0 else None
+
+    def pixels(self, left, top, width, height):
+        """The screen's pixels in a rectangle, row after row; fails without xwd."""
+        data = self.screen_dump()
+        if data is None:
+            fail("xwd is needed to read the window's pixels")
+        screen = Screen(data)
+        return b"".join(screen.row(y)[3 * left: 3 * (left + width)] for y in range(top, top + height))
 
     def window_dump(self, window):
         """One window as xwd data with its screen position, an overlay for convert_xwd; None without xwd."""

@@ -6,7 +6,8 @@ Usage: search_library.py QUORVEL SAMPLE_PACKAGE [SCREENSHOT.png]
 Copies the sample package, writes settings that hold a library width far beyond the most the library takes
 (as an earlier editor could leave them), starts Xvfb and the editor on the copy, and checks that the width
 is read and stored again within the library's bounds. Then presses Ctrl+F: the library is at its widest and
-no wider; presses Ctrl+F again: it folds to its narrowest, not away; both widths are in the settings file.
+no wider; presses Ctrl+F again: it folds to its narrowest, not away; a third time: it opens to its widest
+again (the folded library shows no search field to fold away from); each width is in the settings file.
 Takes a screenshot and quits with Ctrl+Q. Passes when the editor exits with status 0.
 """
 import os
@@ -49,14 +50,18 @@ def main():
         session.xdotool("windowfocus", "--sync", session.win, check=False)
         session.xdotool("key", "--window", session.win, "ctrl+f")
         wait_for(f"the library folded to {LEAST} by the second Ctrl+F", lambda: stored_width(settings) == LEAST)
+        # Folded, the library shows no search field: Ctrl+F opens it again, not fold it once more.
+        session.xdotool("windowfocus", "--sync", session.win, check=False)
+        session.xdotool("key", "--window", session.win, "ctrl+f")
+        wait_for(f"the library opened to {MOST} by the third Ctrl+F", lambda: stored_width(settings) == MOST)
         time.sleep(0.3)
         screen_dump = session.screen_dump() if screenshot else None
         session.quit()
         final = stored_width(settings)
-        if final != LEAST:
-            fail(f"after the quit the stored library width is {final}, not {LEAST}")
-        print(f"search_library: read 1162 as {MOST}; Ctrl+F kept {MOST}, again folded to {LEAST}; "
-              "quorvel exited with 0")
+        if final != MOST:
+            fail(f"after the quit the stored library width is {final}, not {MOST}")
+        print(f"search_library: read 1162 as {MOST}; Ctrl+F kept {MOST}, again folded to {LEAST}, "
+              f"a third time opened to {MOST}; quorvel exited with 0")
         if screen_dump:
             convert_xwd(screen_dump, screenshot)
 
