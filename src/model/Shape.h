@@ -876,8 +876,9 @@ private:
     // Tells the page when this shape or one holding it is selected, so the panels showing the selection
     // catch up with every change, not only with the edits made through the selection.
     void noteChangeToSelection() const;
-    // setNeedsDisplay, keeping the look stamp when moved.
-    void setNeedsDisplayMoved(bool moved);
+    // setNeedsDisplay, keeping the look stamp when moved; for marks alone (the selection halo) the page
+    // is asked for the screen only.
+    void setNeedsDisplayMoved(bool moved, bool marksOnly = false);
     // r with the filtered square turned with the shape, grown by reach and by what the fill and stroke
     // shadows spread, and what the text paints.
     pf::Rect paintBoundsAbout(pf::Rect r, double reach) const;

@@ -935,6 +935,39 @@ TEST_F(TabPicturesTest, AChangingPageIsDrawnAtMostOncePerIntervalAndTheLastPictu
     EXPECT_EQ(picture(*item(0)), freshPicture());
 }
 
+// Selecting shapes asks the canvas to draw their halos, which no tab picture shows: the tab draws nothing
+// for it, and draws a shape's area again once the shape itself changes.
+TEST_F(TabPicturesTest, SelectingShapesDrawsNoTabPicture)
+{
+    auto controller = makeStrip({}, {400, 83}, true);
+    auto page = makePage<Composition>(800, 600, QStringLiteral("Shapes"));
+    std::vector<std::shared_ptr<Shape>> shapes;
+    for (int i = 0; i < 40; ++i) {
+        shapes.push_back(Shape::make<Rectangle>(pf::Rect((i % 8) * 90.0 + 10, (i / 8) * 100.0 + 20, 60, 50)));
+        page->addShape(shapes.back());
+    }
+    controller->addPage(page);
+    controller->setSelectedTabIndex(0);
+    settle();
+    const auto model = controller->tabModelAtIndex(0);
+    const auto changed = [&] {
+        clock.advance(TKTabListItem::pictureRefreshInterval);
+        pf::NotificationCenter::defaultCenter().post(TKTabListItem::modelDidChangeNotification, model.get());
+        settle();
+        render(*item(0));
+    };
+    render(*item(0));
+    const int draws = item(0)->pageDrawCount();
+    for (const auto& shape : shapes)
+        shape->setSelected(true);
+    changed();
+    EXPECT_EQ(item(0)->pageDrawCount(), draws);
+    shapes[3]->setFillColor(pf::Color(0, 0, 0, 1));
+    changed();
+    EXPECT_EQ(item(0)->pageDrawCount(), draws + 1);
+    EXPECT_EQ(item(0)->wholePageDrawCount(), 1);
+}
+
 // A large page whose every shape moved is drawn again in parts, one a turn, while the tab shows the picture
 // it had; once done, the tab shows the page exactly as a fresh drawing does, also when a shape was removed
 // and another restyled after the first part was drawn.
