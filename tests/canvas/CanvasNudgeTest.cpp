@@ -7,12 +7,6 @@
 #include "model/Guide.h"
 #include "platform/kit/Services.h"
 
-#include <QCoreApplication>
-#include <QScreen>
-#include <QImage>
-#include <QPixmap>
-#include <QWidget>
-
 namespace {
 
 using CanvasNudgeTest = CanvasFixture;
@@ -92,17 +86,7 @@ TEST_F(CanvasNudgeTest, TheGuidesOfANudgeGoWithoutDrawingTheSelectionAgain)
     for (int i = 0; i < 200; ++i)
         many.push_back(addShape("Ellipse", pf::Rect(300 + (i % 20) * 20, 300 + (i / 20) * 20, 14, 12)));
     canvas->replaceSelectionWithShapes(many);
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        endTurn();
-        QCoreApplication::processEvents();
-        const QRect visible = canvas->visibleRegion().boundingRect();
-        const QPoint at = canvas->mapTo(window.get(), visible.topLeft());
-        return window->screen()
-            ->grabWindow(window->winId(), at.x(), at.y(), visible.width(), visible.height())
-            .toImage()
-            .convertToFormat(QImage::Format_ARGB32);
-    };
+    const auto shown = [&] { return shownCanvas(); };
     shown();
     keyDown(Qt::Key_Right);
     advance(0);
