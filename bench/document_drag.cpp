@@ -11,6 +11,9 @@
 // the page is ever drawn: the ratio BM_DocumentDrag / BM_DocumentDragWithoutTabPictures is what the tab's
 // picture costs the drag, and the rows across sizes show how the drag scales. Goal: the drag on 10,000
 // shapes takes at most 1.1 times the CPU of the drag on 1,000.
+//
+// BM_DocumentFirstDrag times each step of the first drag on a window just opened (goal: 95 % of the steps
+// within a 60 Hz frame, as later drags).
 #include "canvas/Canvas.h"
 #include "model/Composition.h"
 #include "model/Metrics.h"
@@ -27,8 +30,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -52,7 +57,8 @@ std::shared_ptr<Composition> makePage(int shapes)
 
 // A document window showing the page, a shape pressed and dragged a little (past the drag threshold).
 struct DragWindow {
-    DragWindow(int shapes, bool tabPictures)
+    // pressed: the shape pressed and dragged past the drag threshold before the steps begin.
+    DragWindow(int shapes, bool tabPictures, bool pressed = true)
     {
         useBuiltInDefaults();
         static const bool registered = [] {
@@ -78,6 +84,8 @@ struct DragWindow {
         // The shape in row 3, column 10: on show at the canvas's top left.
         const pf::Rect frame = cell(2 * columns + 10);
         from = canvas->convertPointFromComposition(pf::Point(frame.midX(), frame.midY()));
+        if (!pressed)
+            return;
         send(QEvent::MouseButtonPress, from, Qt::LeftButton);
         send(QEvent::MouseMove, from + pf::Point(10, 10), Qt::NoButton);
         settle();
@@ -148,6 +156,41 @@ void drag(benchmark::State& state, bool tabPictures)
 void BM_DocumentDrag(benchmark::State& state) { drag(state, true); }
 void BM_DocumentDragWithoutTabPictures(benchmark::State& state) { drag(state, false); }
 
+// The first drag on a page just opened, step by step as the user makes it: the press, then 60 steps of
+// 3 points along a row and back (each timed alone: the move, its paint and what follows in the turn).
+// Counters: the 95th-percentile and the slowest step, and the share of steps over a 60 Hz frame. The
+// window is made anew for each iteration, outside the timing.
+void BM_DocumentFirstDrag(benchmark::State& state)
+{
+    std::vector<double> steps;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            DragWindow window(int(state.range(0)), true, false);
+            window.send(QEvent::MouseButtonPress, window.from, Qt::LeftButton);
+            window.settle();
+            state.ResumeTiming();
+            for (int n = 1; n <= 60; ++n) {
+                const auto start = std::chrono::steady_clock::now();
+                window.send(QEvent::MouseMove, window.from + pf::Point(3.0 * (n <= 30 ? n : 60 - n), 0.5 * (n % 2)),
+                            Qt::NoButton);
+                window.clock.advance(std::chrono::milliseconds(16));
+                QCoreApplication::processEvents();
+                steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            }
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    std::sort(steps.begin(), steps.end());
+    if (steps.empty())
+        return;
+    state.counters["p95_ms"] = steps[std::min(steps.size() - 1, steps.size() * 95 / 100)];
+    state.counters["max_ms"] = steps.back();
+    state.counters["over_frame"] =
+        double(std::count_if(steps.begin(), steps.end(), [](double ms) { return ms > 1000.0 / 60; })) / double(steps.size());
+}
+
 } // namespace
 
 // Each size beside its peer.
@@ -157,3 +200,4 @@ BENCHMARK(BM_DocumentDrag)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentDragWithoutTabPictures)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentDrag)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentDragWithoutTabPictures)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DocumentFirstDrag)->Arg(10000)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -277,7 +277,7 @@ public:
     {
         return delayed_.performAfterDelay(std::move(call), delay);
     }
-    // Clears the temporary guides and the snap marks and redraws where they were (CanvasNudge.cpp).
+    // Clears the temporary guides and the snap marks and redraws where each was (CanvasNudge.cpp).
     void clearTempGuidesNow();
 
     // ---- nudge and keyboard selection (CanvasNudge.cpp) ----
@@ -349,6 +349,11 @@ public:
     pf::Rect clearTempGuides();
     // The rect the temporary guides cover (the zero rect for none).
     pf::Rect tempGuidesDirtyRect() const;
+    // What a temporary guide paints (page points): its band from its first point to its second and a
+    // little beyond for the ends' rounding to pixels, not across the view as its dirty rect reaches.
+    pf::Rect tempGuidePaintedRect(const Guide& guide) const;
+    // Asks for each temporary guide's painted rect alone: guides far apart must not repaint all between.
+    void setNeedsDisplayForTempGuides();
     // Appended unless the active tool does not want them.
     void addTempGuide(std::uint64_t type, const pf::Point& from, const pf::Point& to) override;
     // Keeps the guides on the rect's edges and centre lines; with none left the snap marks go too.

@@ -652,8 +652,17 @@ void Canvas::drawShapesInContext(pf::GraphicsContext& context, Composition& page
     for (std::size_t n = 0; n < drawn.size(); ++n) {
         Shape& shape = *drawn[n];
         ++drawingStats_.shapesDrawn;
-        if (!cache.drawShape(context, shape, pageDirtyRect))
-            shape.drawInContextDirtyRect(context, pageDirtyRect);
+        if (cache.drawShape(context, shape, pageDirtyRect))
+            continue;
+        // A selected shape's halo from the halos' pictures, under its look (the order it draws them in).
+        if (CanvasEffectCache::drawsHaloApart(shape)) {
+            if (shape.dirtyRect().intersects(pageDirtyRect)) {
+                cache.drawHalo(context, shape);
+                shape.drawLookInContextDirtyRect(context, pageDirtyRect);
+            }
+            continue;
+        }
+        shape.drawInContextDirtyRect(context, pageDirtyRect);
     }
     cache.endFrame();
 }

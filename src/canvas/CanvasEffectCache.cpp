@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -43,6 +44,8 @@ void CanvasEffectCache::clear()
 {
     entries_.clear();
     bytes_ = 0;
+    halos_.clear();
+    haloBytes_ = 0;
 }
 
 double CanvasEffectCache::effectCost(const Shape& shape, double scale)
@@ -185,8 +188,8 @@ bool CanvasEffectCache::drawShape(pf::GraphicsContext& context, Shape& shape, co
         if (it->second.key == key && follow(it->second, shape)) {
             it->second.lastUse = frame_;
             ++stats_.reused;
-            shape.drawHaloInContext(context);
-            draw(context, it->second);
+            drawHalo(context, shape);
+            draw(context, it->second.picture, it->second.left, it->second.top);
             return true;
         }
         drop(it);
@@ -198,8 +201,8 @@ bool CanvasEffectCache::drawShape(pf::GraphicsContext& context, Shape& shape, co
     if (!build(shape, entry))
         return false;
     entry.lastUse = frame_;
-    shape.drawHaloInContext(context);
-    draw(context, entry);
+    drawHalo(context, shape);
+    draw(context, entry.picture, entry.left, entry.top);
     bytes_ += entry.bytes;
     entries_.emplace(&shape, std::move(entry));
     return true;
@@ -251,18 +254,161 @@ CanvasEffectCache::Pixels CanvasEffectCache::pixelsAbout(const pf::Rect& bounds)
             std::ceil(bounds.maxX() * p.scale + phaseX), std::ceil(bounds.maxY() * p.scale + phaseY)};
 }
 
-void CanvasEffectCache::draw(pf::GraphicsContext& context, const Entry& entry) const
+void CanvasEffectCache::draw(pf::GraphicsContext& context, const pf::Image& picture, std::int64_t left,
+                             std::int64_t top) const
 {
     const Placement& p = placement_;
-    const pf::Size size = entry.picture.size();
+    const pf::Size size = picture.size();
     // The picture's pixels in device units, then back in page points: the context maps them onto whole
     // pixels again, one for one.
-    const pf::Rect device(double(p.wholeX + entry.left) / p.ratio, double(p.wholeY + entry.top) / p.ratio,
+    const pf::Rect device(double(p.wholeX + left) / p.ratio, double(p.wholeY + top) / p.ratio,
                           size.width / p.ratio, size.height / p.ratio);
     const pf::AffineTransform& m = p.pageToDevice;
     const pf::Rect onPage((device.x() - m.tx) / m.a, (device.y() - m.ty) / m.d, device.width() / m.a,
                           device.height() / m.d);
-    context.drawImage(entry.picture, onPage);
+    context.drawImage(picture, onPage);
+}
+
+// ---- halos ----
+
+bool CanvasEffectCache::drawsHaloApart(const Shape& shape)
+{
+    return (shape.isSelected() || shape.isSnapped()) && shape.drawingMovesWithFrame() && !shape.isManipulator()
+           && !shape.isLasso() && !shape.provisionalConnection();
+}
+
+bool CanvasEffectCache::haloKeyFor(const Shape& shape, std::int64_t& wholeX, std::int64_t& wholeY)
+{
+    const Placement& p = placement_;
+    // Only a halo about the outline itself (a shape without area strokes a rect of its own).
+    const pf::Rect fill = shape.fillFrame();
+    if (!p.valid || !(fill.width() != 0 && fill.height() != 0))
+        return false;
+    const pf::Point o = shape.frame().origin;
+    // The origin in the picture grid: the page's own whole pixels and its true sub-pixel place.
+    const pf::AffineTransform& m = p.pageToDevice;
+    const double gx = o.x * p.scale + (m.tx * p.ratio - double(p.wholeX));
+    const double gy = o.y * p.scale + (m.ty * p.ratio - double(p.wholeY));
+    constexpr double largest = 1e12;
+    if (!(std::fabs(gx) < largest && std::fabs(gy) < largest))
+        return false;
+    const double fx = std::floor(gx), fy = std::floor(gy);
+    wholeX = std::int64_t(fx);
+    wholeY = std::int64_t(fy);
+    HaloKey& k = haloKey_;
+    k.kind = &shape.shapeClass();
+    k.marks = std::uint32_t(shape.isSelected()) | std::uint32_t(shape.isSnapped()) << 1
+              | std::uint32_t(shape.isLocked()) << 2 | std::uint32_t(shape.isText()) << 3
+              | std::uint32_t(shape.stroke1Enabled()) << 4;
+    k.strokeType = shape.strokeType();
+    k.strokeWidth = shape.strokeLineWidth();
+    k.cap = shape.strokeLineCap();
+    k.join = shape.strokeLineJoin();
+    k.zoom = shape.currentScale();
+    k.scale = p.scale;
+    k.ratio = p.ratio;
+    k.baseScale = p.baseScale;
+    k.fracX = gx - fx;
+    k.fracY = gy - fy;
+    const pf::Path& outline = shape.path();
+    k.outline.clear();
+    std::size_t h = std::hash<double>()(k.strokeWidth) ^ (std::size_t(k.marks) << 7) ^ std::hash<double>()(k.fracX)
+                    ^ (std::hash<double>()(k.fracY) << 1) ^ std::hash<double>()(k.scale) ^ std::size_t(k.strokeType);
+    for (const pf::PathElement& element : outline.elements()) {
+        pf::PathElement e = element;
+        const int n = e.pointCount();
+        for (int i = 0; i < n; ++i) {
+            e.points[i] = pf::Point(e.points[i].x - o.x, e.points[i].y - o.y);
+            h = h * 1000003 ^ std::hash<double>()(e.points[i].x);
+            h = h * 1000003 ^ std::hash<double>()(e.points[i].y);
+        }
+        h = h * 31 + std::size_t(e.type);
+        k.outline.push_back(e);
+    }
+    haloHash_ = h;
+    return !k.outline.empty();
+}
+
+bool CanvasEffectCache::buildHalo(const Shape& shape, HaloPicture& halo) const
+{
+    const Placement& p = placement_;
+    const HaloKey& k = halo.key;
+    const pf::Point o = shape.frame().origin;
+    // What the shape paints while it shows its halo holds the halo.
+    const pf::Rect bounds = shape.paintedRect();
+    const double x0 = std::floor((bounds.minX() - o.x) * p.scale + k.fracX);
+    const double y0 = std::floor((bounds.minY() - o.y) * p.scale + k.fracY);
+    const double x1 = std::ceil((bounds.maxX() - o.x) * p.scale + k.fracX);
+    const double y1 = std::ceil((bounds.maxY() - o.y) * p.scale + k.fracY);
+    const double width = x1 - x0, height = y1 - y0;
+    // A halo larger than this covers much of the screen: drawn directly, as seldom as it shows.
+    constexpr double largestHaloSide = 512;
+    if (!(width > 0 && height > 0) || width > largestHaloSide || height > largestHaloSide)
+        return false;
+    // Drawn as the canvas draws it, but for whole pixels: the page's scale, the origin as far into its
+    // pixel.
+    const double base = p.baseScale * p.ratio;
+    pf::BitmapContext picture(pf::Size(width / base, height / base), base, true, true, base);
+    picture.translate((k.fracX - x0) / base, (k.fracY - y0) / base);
+    picture.scale(p.scale / base, p.scale / base);
+    picture.translate(-o.x, -o.y);
+    shape.drawHaloInContext(picture);
+    const QImage bitmap = picture.bitmap();
+    if (bitmap.isNull() || bitmap.width() != int(width) || bitmap.height() != int(height))
+        return false;
+    halo.picture = pf::Image(bitmap, pf::Size(width, height));
+    halo.left = std::int64_t(x0);
+    halo.top = std::int64_t(y0);
+    halo.bytes = std::size_t(width) * std::size_t(height) * 4;
+    return true;
+}
+
+void CanvasEffectCache::drawHalo(pf::GraphicsContext& context, const Shape& shape)
+{
+    std::int64_t wholeX = 0, wholeY = 0;
+    if (!enabled_ || !page_ || !(shape.isSelected() || shape.isSnapped())) {
+        shape.drawHaloInContext(context);
+        return;
+    }
+    if (context.getCTM() != placement_.pageToDevice)
+        place(context);
+    if (!haloKeyFor(shape, wholeX, wholeY)) {
+        shape.drawHaloInContext(context);
+        return;
+    }
+    const auto [from, to] = halos_.equal_range(haloHash_);
+    for (auto it = from; it != to; ++it) {
+        if (it->second.key == haloKey_) {
+            it->second.lastUse = frame_;
+            ++stats_.halosReused;
+            draw(context, it->second.picture, wholeX + it->second.left, wholeY + it->second.top);
+            return;
+        }
+    }
+    HaloPicture halo;
+    halo.key = haloKey_;
+    if (!buildHalo(shape, halo)) {
+        shape.drawHaloInContext(context);
+        return;
+    }
+    // Over the budget, the pictures no paint of this frame has used go.
+    if (haloBytes_ + halo.bytes > haloBudget) {
+        for (auto it = halos_.begin(); it != halos_.end();) {
+            if (it->second.lastUse != frame_) {
+                haloBytes_ -= it->second.bytes;
+                it = halos_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    halo.lastUse = frame_;
+    ++stats_.halosBuilt;
+    draw(context, halo.picture, wholeX + halo.left, wholeY + halo.top);
+    if (haloBytes_ + halo.bytes <= haloBudget) {
+        haloBytes_ += halo.bytes;
+        halos_.emplace(haloHash_, std::move(halo));
+    }
 }
 
 // ---- the budget ----

@@ -11,13 +11,21 @@
 // picture, as it draws it under its own layers: the halo comes and goes without the look changing, and
 // selecting leaves the look's pixels as they were. Selected groups and loupes, the selection objects and
 // rubber bands, and shapes showing connection targets draw themselves.
+//
+// Halos are costly to stroke (a wide antialiased ring, whose fill Qt hands to its threads), and a large
+// selection shows thousands. A halo's picture is shared by every shape whose halo is the same, pixel for
+// pixel: the same outline from the frame's origin, the same style and zoom, and the origin at the same
+// place within its pixel (copies of a shape laid out on a grid). It is drawn exactly as the halo strokes
+// there, and put down on whole pixels.
 #pragma once
 
 #include "platform/foundation/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/Path.h"
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class Composition;
 class Shape;
@@ -43,6 +51,14 @@ public:
     bool drawShape(pf::GraphicsContext& context, Shape& shape, const pf::Rect& pageDirtyRect);
     // Whether a shape would be drawn from a picture at this zoom.
     static bool wantsPicture(const Shape& shape, double scale);
+    // Whether the canvas draws the shape's halo apart (drawHalo, under its look drawn alone): a selected
+    // or snapped shape whose drawing moves with its frame and that shows no connection targets.
+    static bool drawsHaloApart(const Shape& shape);
+    // The halo of such a shape, from a shared picture (made first when there is none); drawn directly
+    // when it cannot be kept.
+    void drawHalo(pf::GraphicsContext& context, const Shape& shape);
+    // Halos kept at most, in bytes of pictures.
+    static constexpr std::size_t haloBudget = std::size_t(16) << 20;
     // What making a picture of the shape costs per pixel, roughly: the blur radii of the shadows it shows
     // at this zoom and its content filters; 0 for none.
     static double effectCost(const Shape& shape, double scale);
@@ -53,12 +69,15 @@ public:
         std::size_t reused = 0;    // pictures put back
         std::size_t evicted = 0;   // pictures dropped for the budget
         std::size_t refused = 0;   // wanted, but cheaper than what the budget keeps: drawn directly
+        std::size_t halosBuilt = 0;  // halo pictures made
+        std::size_t halosReused = 0; // halos drawn from a picture made before
     };
     const Stats& stats() const { return stats_; }
     void resetStats() { stats_ = {}; }
     std::size_t pictureCount() const { return entries_.size(); }
     std::size_t bytes() const { return bytes_; }
     bool hasPicture(const Shape& shape) const { return entries_.count(&shape) != 0; }
+    std::size_t haloPictureCount() const { return halos_.size(); }
     void clear();
 
 private:
@@ -107,7 +126,32 @@ private:
     Pixels pixelsAbout(const pf::Rect& bounds) const;
     // Measures the picture (place, size, cost), finds it room and draws it; false when it is not made.
     bool build(Shape& shape, Entry& entry);
-    void draw(pf::GraphicsContext& context, const Entry& entry) const;
+    void draw(pf::GraphicsContext& context, const pf::Image& picture, std::int64_t left, std::int64_t top) const;
+    // What makes a halo's pixels, but for the whole pixels its frame's origin lies at.
+    struct HaloKey {
+        const void* kind = nullptr;
+        std::uint32_t marks = 0;
+        std::uint64_t strokeType = 0;
+        double strokeWidth = 0;
+        std::int32_t cap = 0, join = 0;
+        double zoom = 0, scale = 0, ratio = 0, baseScale = 0;
+        // The frame's origin within its picture pixel.
+        double fracX = 0, fracY = 0;
+        // The outline, from the frame's origin.
+        std::vector<pf::PathElement> outline;
+        friend bool operator==(const HaloKey&, const HaloKey&) = default;
+    };
+    struct HaloPicture {
+        HaloKey key;
+        pf::Image picture;
+        // Its top-left pixel from the pixel the frame's origin lies in.
+        std::int64_t left = 0, top = 0;
+        std::size_t bytes = 0;
+        std::uint64_t lastUse = 0;
+    };
+    // Fills haloKey_ for the shape; false when its halo is not one to keep.
+    bool haloKeyFor(const Shape& shape, std::int64_t& wholeX, std::int64_t& wholeY);
+    bool buildHalo(const Shape& shape, HaloPicture& halo) const;
     void drop(std::unordered_map<const Shape*, Entry>::iterator it);
     // Drops the cheapest pictures until bytes more fit; only pictures cheaper than cost go. False (and
     // nothing dropped) when that cannot make room.
@@ -116,6 +160,10 @@ private:
     void fitBudget();
 
     std::unordered_map<const Shape*, Entry> entries_;
+    std::unordered_multimap<std::size_t, HaloPicture> halos_;
+    std::size_t haloBytes_ = 0;
+    HaloKey haloKey_;
+    std::size_t haloHash_ = 0;
     std::size_t budget_ = std::size_t(96) << 20;
     std::size_t bytes_ = 0;
     bool enabled_ = true;

@@ -730,16 +730,10 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
         shape->setSnapped(false);
         setNeedsDisplayInCompositionRect(marked);
     }
-    // A temporary guide is drawn from its first point to its second (drawGuideInContext): its band is
-    // repainted only that far, and a little beyond for the ends' rounding to pixels, not across the view.
+    // A temporary guide is repainted along its own length (tempGuidePaintedRect), not across the view.
     const double s = currentScale() > 0 ? currentScale() : 1.0;
     const double endReach = 3.0 / s;
-    const auto painted = [endReach](const Guide& guide) {
-        const pf::Rect band = guide.dirtyRect();
-        const pf::Rect segment = QVRectOutset(QVRectFromPoints(guide.p1(), guide.p2()).standardized(), endReach, endReach);
-        return guide.isVertical() ? pf::Rect(band.x(), segment.y(), band.width(), segment.height())
-                                  : pf::Rect(segment.x(), band.y(), segment.width(), band.height());
-    };
+    const auto painted = [this](const Guide& guide) { return tempGuidePaintedRect(guide); };
     // A guide that stays on its line and only grows or shrinks with the selection (as it follows the
     // drag) is repainted about the ends that moved; its unchanged stretch, often most of it, is not.
     const auto sameLine = [](const Guide& a, const Guide& b) {

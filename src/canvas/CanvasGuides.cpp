@@ -27,6 +27,24 @@ pf::Rect Canvas::tempGuidesDirtyRect() const
     return r;
 }
 
+pf::Rect Canvas::tempGuidePaintedRect(const Guide& guide) const
+{
+    // Drawn from its first point to its second (drawGuideInContext).
+    const double s = currentScale() > 0 ? currentScale() : 1.0;
+    const double endReach = 3.0 / s;
+    const pf::Rect band = guide.dirtyRect();
+    const pf::Rect segment = QVRectOutset(QVRectFromPoints(guide.p1(), guide.p2()).standardized(), endReach, endReach);
+    return guide.isVertical() ? pf::Rect(band.x(), segment.y(), band.width(), segment.height())
+                              : pf::Rect(segment.x(), band.y(), segment.width(), band.height());
+}
+
+void Canvas::setNeedsDisplayForTempGuides()
+{
+    for (const auto& guide : tempGuides_)
+        if (guide)
+            setNeedsDisplayInCompositionRect(tempGuidePaintedRect(*guide));
+}
+
 pf::Rect Canvas::clearTempGuides()
 {
     const pf::Rect r = tempGuidesDirtyRect();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -79,8 +80,9 @@ void Canvas::didNudge()
                 m->clearSnapShapes();
                 wantsSnap_ = wanted;
             }
-            if (!tempGuides_.empty())
-                setNeedsDisplayInRect(convertRectFromComposition(QVCombineRects(snappedSetDirtyRect(), tempGuidesDirtyRect())));
+            // Each guide alone (the marked shapes asked for their own repaints): guides to far shapes, or
+            // a union of them, would repaint the page between.
+            setNeedsDisplayForTempGuides();
             clearTempGuidesLater();
             scrollSelectionToVisible();
         },
@@ -94,8 +96,15 @@ void Canvas::clearTempGuidesLater()
 
 void Canvas::clearTempGuidesNow()
 {
-    const pf::Rect guides = clearTempGuides();
-    setNeedsDisplayInCompositionRect(QVCombineRects(guides, clearSnappedSet()));
+    // Where each guide and mark showed, each alone: not their union, nor the selection's area (a whole
+    // page selected), which would repaint all of it once more after a nudge.
+    setNeedsDisplayForTempGuides();
+    tempGuides_.clear();
+    for (const auto& shape : std::exchange(snappedSet_, {})) {
+        const pf::Rect marked = shape->paintedRect();
+        shape->setSnapped(false);
+        setNeedsDisplayInCompositionRect(marked);
+    }
 }
 
 // ---- the nearest shape in a direction ----

@@ -209,6 +209,8 @@ public:
     // When exporting, the fill colour covers the page first; then every child draws.
     void drawInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty) override;
     void setNeedsDisplayInRectUpdatePalettes(const pf::Rect& rect, bool updatePalettes) override;
+    // Asks the owner to redraw the rect, without counting it among the changes of the page's look.
+    void setNeedsDisplayOfMarksInRect(const pf::Rect& rect) override;
     void selectedShapeDidChange() override;
     void notifyDelegateEditedInRect(const pf::Rect& rect) { setNeedsDisplayInRectUpdatePalettes(rect, true); }
     void postNotificationName(const QString& name) const;

@@ -335,6 +335,12 @@ void Composition::setNeedsDisplayInRectUpdatePalettes(const pf::Rect& rect, bool
         delegate_->compositionWasEditedInRectUpdatePalettes(*this, rect, updatePalettes);
 }
 
+void Composition::setNeedsDisplayOfMarksInRect(const pf::Rect& rect)
+{
+    if (delegate_)
+        delegate_->compositionWasEditedInRectUpdatePalettes(*this, rect, false);
+}
+
 void Composition::selectedShapeDidChange()
 {
     if (delegate_)

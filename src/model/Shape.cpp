@@ -272,7 +272,7 @@ void Shape::setSelected(bool selected)
 {
     selected_ = selected;
     dirtyRectDirty_ = true;
-    setNeedsDisplay();
+    setNeedsDisplayMoved(false, true);
 }
 
 bool Shape::isSnapable() const
@@ -388,14 +388,19 @@ void Shape::noteChangeToSelection() const
 
 void Shape::setNeedsDisplay() { setNeedsDisplayMoved(false); }
 
-void Shape::setNeedsDisplayMoved(bool moved)
+void Shape::setNeedsDisplayMoved(bool moved, bool marksOnly)
 {
     // What was painted, as last worked out (by the last paint or request), and what is painted now: a
     // change that asks only afterwards still clears its old marks.
     const pf::Rect before = paintedRect_;
     renewDisplayStamps(moved);
-    if (composition_)
-        composition_->setNeedsDisplayInRectUpdatePalettes(QVCombineRects(before, paintedRect()), false);
+    if (!composition_)
+        return;
+    const pf::Rect rect = QVCombineRects(before, paintedRect());
+    if (marksOnly)
+        composition_->setNeedsDisplayOfMarksInRect(rect);
+    else
+        composition_->setNeedsDisplayInRectUpdatePalettes(rect, false);
 }
 
 void Shape::setNeedsDisplayInRectUpdatePalettes(const pf::Rect& rect, bool updatePalettes)

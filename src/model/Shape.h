@@ -876,8 +876,9 @@ private:
     // Tells the page when this shape or one holding it is selected, so the panels showing the selection
     // catch up with every change, not only with the edits made through the selection.
     void noteChangeToSelection() const;
-    // setNeedsDisplay, keeping the look stamp when moved.
-    void setNeedsDisplayMoved(bool moved);
+    // setNeedsDisplay, keeping the look stamp when moved; for marks alone (the selection halo) the page
+    // is asked for the screen only.
+    void setNeedsDisplayMoved(bool moved, bool marksOnly = false);
     // r with the filtered square turned with the shape, grown by reach and by what the fill and stroke
     // shadows spread, and what the text paints.
     pf::Rect paintBoundsAbout(pf::Rect r, double reach) const;
@@ -972,10 +973,12 @@ private:
     mutable std::unique_ptr<pf::Gradient> gradient_;
     mutable std::optional<ContentFilters> contentFilters_;
     mutable std::vector<FilterSpecValues> contentFiltersMadeFrom_;
-    // paintedRect, for the display stamp and zoom it was worked out at (stamp 0: work it out again).
+    // paintedRect, for the display stamp, zoom and marks (selected, snapped) it was worked out at (stamp
+    // 0: work it out again).
     mutable pf::Rect paintedRect_;
     mutable std::uint64_t paintedRectStamp_ = 0;
     mutable double paintedRectScale_ = 0;
+    mutable std::uint8_t paintedRectMarks_ = 0;
     // The last path an even stroke shifted, and its shifted copy: the main and border strokes of a path,
     // frame after frame, reuse one copy and what painting keeps with it.
     // Made on the first even stroke drawn: most shapes never draw one, and two paths are some 300 bytes.

@@ -202,19 +202,23 @@ bool Shape::showsScreenMarks() const { return selected_ || snapped_ || !provisio
 
 const pf::Rect& Shape::paintedRect() const
 {
-    // Marks come and go without a stamp of their own: worked out at each request while they show. The
-    // halo alone is far tighter than the dirty rect, whose margin is the handles' reach: a dragged shape
-    // then repaints the shapes its halo meets, not those a handle's length away.
-    if (showsScreenMarks()) {
-        paintedRect_ = provisionalConnection_.expired() ? QVCombineRects(calcPaintedRect(), haloRect()) : dirtyRect();
+    // Connection marks come and go without a stamp of their own: worked out at each request while they
+    // show. Selecting and snapping renew the stamp, and the halo reads nothing else a stamp does not
+    // cover, so it is kept with the rect. The halo alone is far tighter than the dirty rect, whose margin
+    // is the handles' reach: a dragged shape then repaints the shapes its halo meets, not those a
+    // handle's length away.
+    if (!provisionalConnection_.expired()) {
+        paintedRect_ = dirtyRect();
         paintedRectStamp_ = 0;
         return paintedRect_;
     }
     const double scale = currentScale();
-    if (paintedRectStamp_ != displayStamp_ || paintedRectScale_ != scale) {
-        paintedRect_ = calcPaintedRect();
+    const std::uint8_t marks = std::uint8_t(selected_) | std::uint8_t(snapped_) << 1;
+    if (paintedRectStamp_ != displayStamp_ || paintedRectScale_ != scale || paintedRectMarks_ != marks) {
+        paintedRect_ = marks ? QVCombineRects(calcPaintedRect(), haloRect()) : calcPaintedRect();
         paintedRectStamp_ = displayStamp_;
         paintedRectScale_ = scale;
+        paintedRectMarks_ = marks;
     }
     return paintedRect_;
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -280,18 +281,21 @@ pf::Rect innerPixels(const pf::Rect& local, double pixelRatio)
                     std::floor(local.maxY() * pixelRatio) / pixelRatio - top);
 }
 
-// The page, scaled into P, drawn inside the clip (the picture's points): the whole page, or with a part
-// (page points) only the shapes whose paint bounds meet it, taken before the picture's zoom is set: at its
-// tiny zoom a shape's bounds hold its handles' reach, which meets nearly any area. (The rects the canvas
-// keeps are too tight: a picture widens thin strokes.)
+// The page's shapes [from, to) (the page draws each of its shapes alone), scaled into P, drawn inside the
+// clip (the picture's points); with a part (page points) only those whose paint bounds meet it, taken
+// before the picture's zoom is set: at its tiny zoom a shape's bounds hold its handles' reach, which meets
+// nearly any area. (The rects the canvas keeps are too tight: a picture widens thin strokes.)
 void drawPageClipped(pf::GraphicsContext& context, Composition& page, const pf::Rect& local, double scale,
-                     const pf::Rect& clip, const std::optional<pf::Rect>& part)
+                     const pf::Rect& clip, const std::optional<pf::Rect>& part, std::size_t from = 0,
+                     std::size_t to = std::numeric_limits<std::size_t>::max())
 {
+    const Composition::Children& children = page.children();
+    to = std::min(to, children.size());
     std::vector<std::shared_ptr<Shape>> reaching;
     if (part)
-        for (const auto& kid : page.children())
-            if (kid->paintBounds().intersects(*part))
-                reaching.push_back(kid);
+        for (std::size_t i = from; i < to; ++i)
+            if (children[i]->paintBounds().intersects(*part))
+                reaching.push_back(children[i]);
     context.saveGState();
     context.clipToRect(clip);
     context.translate(local.minX(), local.minY());
@@ -301,18 +305,39 @@ void drawPageClipped(pf::GraphicsContext& context, Composition& page, const pf::
     if (part) {
         for (const auto& kid : reaching)
             kid->drawInContextDirtyRect(context, *part);
-    } else {
+    } else if (from == 0 && to == children.size()) {
         page.drawInContextDirtyRect(context, pf::Rect(pf::Point(), page.frame().size));
+    } else {
+        // Each shape held while it draws, not a copy of the list (as the page draws them).
+        const pf::Rect whole(pf::Point(), page.frame().size);
+        for (std::size_t i = from; i < to; ++i) {
+            const std::shared_ptr<Shape> kid = children[i];
+            kid->drawInContextDirtyRect(context, whole);
+        }
     }
     page.setDrawingThumbnail(false);
     page.setOverrideZoomScale(0);
     context.restoreGState();
 }
 
+// Paints into a picture's pixels as a bitmap context of its size and ratio does; the ratio is put back
+// for the strip afterwards.
+template <typename Paint>
+void paintInto(QImage& image, double pixelRatio, Paint&& paint)
+{
+    image.setDevicePixelRatio(1);
+    {
+        QPainter painter(&image);
+        pf::PainterContext context(painter, image.rect(), pf::AffineTransform::scale(pixelRatio, pixelRatio), 1.0,
+                                   false);
+        paint(context);
+    }
+    image.setDevicePixelRatio(pixelRatio);
+}
+
 } // namespace
 
-TKPageThumbnailImage TKPageThumbnailImage::render(Composition& page, const TKPageThumbnailGeometry& g,
-                                                  double pixelRatio)
+TKPageThumbnailImage TKPageThumbnailImage::blank(const TKPageThumbnailGeometry& g, double pixelRatio)
 {
     TKPageThumbnailImage out;
     const pf::Rect p = g.pictureRect;
@@ -322,13 +347,29 @@ TKPageThumbnailImage TKPageThumbnailImage::render(Composition& page, const TKPag
     if (out.rect.width() <= 0 || out.rect.height() <= 0)
         return out;
     pf::BitmapContext context(out.rect.size, pixelRatio);
-    const pf::Rect local = p.offsetBy(-out.rect.minX(), -out.rect.minY());
     context.setFillColor(pf::Color::white());
-    context.fillRect(local);
-    if (g.scale > 0)
-        drawPageClipped(context, page, local, g.scale, innerPixels(local, pixelRatio), std::nullopt);
+    context.fillRect(p.offsetBy(-out.rect.minX(), -out.rect.minY()));
     out.image = context.bitmap();
     out.image.setDevicePixelRatio(pixelRatio);
+    return out;
+}
+
+void TKPageThumbnailImage::drawShapes(Composition& page, const TKPageThumbnailGeometry& g, double pixelRatio,
+                                      std::size_t from, std::size_t to)
+{
+    if (image.isNull() || !(g.scale > 0))
+        return;
+    const pf::Rect local = g.pictureRect.offsetBy(-rect.minX(), -rect.minY());
+    paintInto(image, pixelRatio, [&](pf::GraphicsContext& context) {
+        drawPageClipped(context, page, local, g.scale, innerPixels(local, pixelRatio), std::nullopt, from, to);
+    });
+}
+
+TKPageThumbnailImage TKPageThumbnailImage::render(Composition& page, const TKPageThumbnailGeometry& g,
+                                                  double pixelRatio)
+{
+    TKPageThumbnailImage out = blank(g, pixelRatio);
+    out.drawShapes(page, g, pixelRatio, 0, page.children().size());
     return out;
 }
 
@@ -358,17 +399,11 @@ bool TKPageThumbnailImage::redrawArea(Composition& page, const TKPageThumbnailGe
     // The shapes to draw: those that can paint into the clip's pixels, in page points.
     const pf::Rect dirty((clip.minX() - local.minX()) / g.scale, (clip.minY() - local.minY()) / g.scale,
                          clip.width() / g.scale, clip.height() / g.scale);
-    // Painted at the device's pixels, as render's context does; the ratio is put back for the strip.
-    image.setDevicePixelRatio(1);
-    {
-        QPainter painter(&image);
-        pf::PainterContext context(painter, image.rect(), pf::AffineTransform::scale(pixelRatio, pixelRatio), 1.0,
-                                   false);
+    paintInto(image, pixelRatio, [&](pf::GraphicsContext& context) {
         context.setFillColor(pf::Color::white());
         context.fillRect(clip);
         drawPageClipped(context, page, local, g.scale, clip, dirty);
-    }
-    image.setDevicePixelRatio(pixelRatio);
+    });
     return true;
 }
 
@@ -554,6 +589,8 @@ void TKTabListItem::setRepresentedObject(std::shared_ptr<pf::Object> object)
     if (object != representedObject_) {
         thumbnailStale_ = true;
         thumbnailPage_ = nullptr;
+        parts_.cancelPreviousPerformRequests();
+        partsPicture_.reset();
     }
     representedObject_ = std::move(object);
 }
@@ -636,6 +673,9 @@ const TKPageThumbnailImage& TKTabListItem::pageThumbnail(Composition& page, cons
                              && &page == thumbnailPage_ && page.frame().size == thumbnailPageSize_;
     if (!thumbnailStale_ && samePicture)
         return thumbnail_;
+    // A new picture being drawn in parts shows, once done, every change made since it began.
+    if (samePicture && partsPicture_)
+        return thumbnail_;
     // After edits, only their area; none when the page asked no redisplay (a new selection, which the
     // picture does not show). The whole page when the page no longer knows the area, and for any other
     // change of what the picture is of.
@@ -644,20 +684,84 @@ const TKPageThumbnailImage& TKTabListItem::pageThumbnail(Composition& page, cons
     thumbnailStale_ = false;
     if (samePicture && changed && changed->isNull())
         return thumbnail_;
-    if (!(samePicture && changed && thumbnail_.redrawArea(page, geometry, ratio, *changed))) {
-        thumbnail_ = TKPageThumbnailImage::render(page, geometry, ratio);
-        thumbnailGeometryRect_ = geometry.pictureRect;
-        thumbnailPixelRatio_ = ratio;
-        thumbnailPage_ = &page;
-        thumbnailPageSize_ = page.frame().size;
-        if (geometry.scale > 0)
-            ++wholePageDraws_;
-    }
-    if (geometry.scale > 0) {
-        ++pageDraws_;
-        lastPageDraw_ = pf::currentClock().now();
-    }
+    if (samePicture && changed && thumbnail_.redrawArea(page, geometry, ratio, *changed))
+        notePageDrawn(false);
+    else
+        drawWholePicture(page, geometry, ratio, samePicture);
     return thumbnail_;
+}
+
+void TKTabListItem::notePageDrawn(bool whole)
+{
+    ++pageDraws_;
+    if (whole)
+        ++wholePageDraws_;
+    lastPageDraw_ = pf::currentClock().now();
+}
+
+void TKTabListItem::drawWholePicture(Composition& page, const TKPageThumbnailGeometry& geometry, double ratio,
+                                     bool inParts)
+{
+    parts_.cancelPreviousPerformRequests();
+    partsPicture_.reset();
+    if (inParts && geometry.scale > 0 && page.children().size() > shapesDrawnPerTurn) {
+        // The kept picture stays up while the new one is drawn, a part a turn.
+        partsPicture_ = std::make_unique<PartsPicture>();
+        PartsPicture& parts = *partsPicture_;
+        parts.geometry = geometry;
+        parts.pixelRatio = ratio;
+        parts.page = &page;
+        parts.pageSize = page.frame().size;
+        drawPictureParts();
+        return;
+    }
+    thumbnail_ = TKPageThumbnailImage::render(page, geometry, ratio);
+    thumbnailGeometryRect_ = geometry.pictureRect;
+    thumbnailPixelRatio_ = ratio;
+    thumbnailPage_ = &page;
+    thumbnailPageSize_ = page.frame().size;
+    if (geometry.scale > 0)
+        notePageDrawn(true);
+}
+
+void TKTabListItem::drawPictureParts()
+{
+    PartsPicture* parts = partsPicture_.get();
+    auto page = std::dynamic_pointer_cast<Composition>(representedObject_);
+    if (!parts || !page || page.get() != parts->page || page->frame().size != parts->pageSize) {
+        // Another page or size: the next drawing of the item makes the picture afresh.
+        partsPicture_.reset();
+        thumbnailStale_ = true;
+        thumbnailPage_ = nullptr;
+        setNeedsDisplay(true);
+        return;
+    }
+    // A shape added or taken away moves those after it: the parts drawn would miss or repeat one.
+    if (parts->childrenSerial != page->childrenSerial()) {
+        parts->picture = TKPageThumbnailImage::blank(parts->geometry, parts->pixelRatio);
+        parts->childrenSerial = page->childrenSerial();
+        parts->changeCount = page->displayChangeCount();
+        parts->drawn = 0;
+    }
+    const std::size_t count = page->children().size();
+    const std::size_t to = std::min(count, parts->drawn + shapesDrawnPerTurn);
+    parts->picture.drawShapes(*page, parts->geometry, parts->pixelRatio, parts->drawn, to);
+    parts->drawn = to;
+    if (to < count) {
+        parts_.performAfterDelay([this] { drawPictureParts(); }, pf::Nanoseconds(0));
+        return;
+    }
+    thumbnail_ = std::move(parts->picture);
+    thumbnailGeometryRect_ = parts->geometry.pictureRect;
+    thumbnailPixelRatio_ = parts->pixelRatio;
+    thumbnailPage_ = parts->page;
+    thumbnailPageSize_ = parts->pageSize;
+    thumbnailChangeCount_ = parts->changeCount;
+    // Changes made while it was drawn are drawn again at the next drawing of the item, as any edit's.
+    thumbnailStale_ = page->displayChangeCount() != parts->changeCount;
+    partsPicture_.reset();
+    notePageDrawn(true);
+    setNeedsDisplay(true);
 }
 
 QString TKTabListItem::description() const

@@ -12,6 +12,10 @@
 // is large or unknown. While the page keeps changing (a drag sends a notice every step) the picture is
 // drawn again at most once per pictureRefreshInterval: a notice within the interval after the last drawing
 // waits for its end, so the picture shows the page as it is at most that long after the last change.
+// A page of more shapes than shapesDrawnPerTurn whose kept picture must be drawn whole again (every shape
+// moved) is drawn into a new picture that many shapes a turn of the event loop, the kept one shown
+// meanwhile: the window answers between the parts, and a burst of changes costs one drawing however many
+// came. Once done, what changed since it began is drawn again as after any edit.
 #pragma once
 
 #include "platform/foundation/Color.h"
@@ -161,6 +165,12 @@ struct TKPageThumbnailImage {
     // cover more than half the page's, for which a fresh render costs about as much.
     bool redrawArea(Composition& page, const TKPageThumbnailGeometry& geometry, double pixelRatio,
                     const pf::Rect& area);
+    // A picture of the geometry and ratio with nothing of the page drawn yet (P's white), for drawShapes.
+    static TKPageThumbnailImage blank(const TKPageThumbnailGeometry& geometry, double pixelRatio);
+    // Draws the page's shapes [from, to) into this picture made by blank (or render) with the same geometry
+    // and ratio, as render draws them: every part drawn in order gives render's pixels.
+    void drawShapes(Composition& page, const TKPageThumbnailGeometry& geometry, double pixelRatio, std::size_t from,
+                    std::size_t to);
 };
 
 class TabListItemStylePage : public TKTabListItemStyle {
@@ -203,6 +213,8 @@ public:
     static constexpr char modelDidChangeNotification[] = "TKTabModelDidChangeNotification";
     // The shortest time between two drawings of the page while it changes.
     static constexpr pf::Nanoseconds pictureRefreshInterval = std::chrono::milliseconds(250);
+    // How many shapes a turn a large page's picture is drawn in, when drawn whole again.
+    static constexpr std::size_t shapesDrawnPerTurn = 1000;
 
     TKTabListItem();
     ~TKTabListItem() override;
@@ -247,6 +259,8 @@ public:
     bool isThumbnailStale() const { return thumbnailStale_; }
     // A change of the page waits for the end of the refresh interval.
     bool isThumbnailRefreshPending() const { return refreshPending_; }
+    // A large page's new picture is being drawn in parts, the kept one shown meanwhile.
+    bool isDrawingPictureInParts() const { return partsPicture_ != nullptr; }
     // How many times this item drew its page, whole or the changed area alone.
     int pageDrawCount() const { return pageDraws_; }
     // How many of those drew the whole page.
@@ -263,6 +277,13 @@ private:
     void tabModelDidChange(const pf::Notification& n);
     void tabModelTitleDidChange(const pf::Notification& n);
     void pictureIsStale();
+    // The kept picture made anew, whole; the page drawn in parts (drawPictureParts) when it is large and
+    // a picture of the same page and size is there to show meanwhile.
+    void drawWholePicture(Composition& page, const TKPageThumbnailGeometry& geometry, double ratio, bool inParts);
+    // One turn's part of the picture being drawn in parts; the next is asked for the next turn.
+    void drawPictureParts();
+    // Counts a drawing of the page made now.
+    void notePageDrawn(bool whole);
 
     bool selected_ = false;
     bool showsCloseButton_ = false;
@@ -291,5 +312,19 @@ private:
     std::optional<std::int64_t> lastPageDraw_;
     bool refreshPending_ = false;
     pf::DelayedCallOwner refreshes_;
+    // The picture being drawn in parts: what it is of, the shapes drawn so far, and the page's list and
+    // count of redisplay requests when it began (a changed list begins it again).
+    struct PartsPicture {
+        TKPageThumbnailImage picture;
+        TKPageThumbnailGeometry geometry;
+        double pixelRatio = 0;
+        const Composition* page = nullptr;
+        pf::Size pageSize;
+        std::optional<std::uint64_t> childrenSerial; // none before the first part
+        std::uint64_t changeCount = 0;
+        std::size_t drawn = 0;
+    };
+    std::unique_ptr<PartsPicture> partsPicture_;
+    pf::DelayedCallOwner parts_;
     std::vector<pf::NotificationToken> observations_;
 };

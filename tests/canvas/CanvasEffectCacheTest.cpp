@@ -624,3 +624,67 @@ TEST_F(CanvasEffectCacheTest, PicturesDrawWhatTheShapesDraw)
 }
 
 } // namespace
+
+// The halos of a large selection come from pictures shared by the shapes whose halos are alike (copies laid
+// out on a grid): the paint is exactly what each shape's own stroke paints, at small and large zooms, on a
+// dense bitmap, for selection, lock and snap halos, and after a shape is resized, restyled or turned and
+// after that change is undone (a picture of the old halo must not come back for the new one).
+TEST_F(CanvasEffectCacheTest, HalosOfAlikeShapesShareAPictureAndPaintWhatTheirStrokesPaint)
+{
+    const char* kinds[] = {"Ellipse", "Star", "RoundRectangle", "Diamond", "Arrow", "Text"};
+    std::vector<std::shared_ptr<Shape>> shapes;
+    for (int i = 0; i < 48; ++i) {
+        auto shape = addShape(kinds[i % 6], pf::Rect(20 + (i % 12) * 64, 30 + (i / 12) * 110, 56, 44));
+        shape->setStrokeLineWidth(1 + i / 12 % 2);
+        shapes.push_back(shape);
+    }
+    shapes[7]->setRotationAngle(30);
+    shapes[13]->setLocked(true);
+    canvas->selectNone();
+    canvas->addShapesToSelection({shapes.begin(), shapes.begin() + 40});
+    for (std::size_t i = 40; i < shapes.size(); ++i)
+        shapes[i]->setSnapped(true);
+    endTurn();
+
+    const auto expectSame = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (const double density : {1.0, 2.0}) {
+            cache().clear();
+            cache().resetStats();
+            const QImage shared = paint(whole(), density);
+            const Difference d = difference(shared, paintWithoutPictures(whole(), density), 0);
+            EXPECT_EQ(d.beyond, 0) << "at density " << density << ", largest difference " << d.largest;
+        }
+    };
+    struct Zoom {
+        std::int64_t step;
+        // Whether the grid puts alike shapes at the same place in their pixels (curves are alike only
+        // between origins of the same binary magnitude, where their points round alike).
+        bool shared;
+    };
+    for (const Zoom zoom : {Zoom{-3, true}, Zoom{-1, true}, Zoom{0, true}, Zoom{1, true}, Zoom{-4, false}}) {
+        SCOPED_TRACE(zoom.step);
+        page->setZoomScaleIndex(zoom.step);
+        endTurn();
+        expectSame("the selection");
+        if (zoom.shared) {
+            EXPECT_GT(cache().stats().halosReused, 10u);
+            EXPECT_LT(cache().stats().halosBuilt, shapes.size() - 10);
+        }
+    }
+    page->setZoomScaleIndex(-3);
+    endTurn();
+    // Every kind's first copy changed, the others left alike.
+    const pf::Rect frame = shapes[1]->frame();
+    shapes[0]->setStrokeLineWidth(5);
+    shapes[1]->setFrame(pf::Rect(frame.origin, pf::Size(70, 30)));
+    shapes[2]->setStrokeLineJoin(1);
+    shapes[3]->setRotationAngle(45);
+    endTurn();
+    expectSame("after the changes");
+    // The four changes were made in one turn: one step.
+    undo.undo();
+    endTurn();
+    ASSERT_EQ(shapes[1]->frame(), frame);
+    expectSame("after their undo");
+}

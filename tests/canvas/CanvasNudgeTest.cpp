@@ -77,6 +77,30 @@ TEST_F(CanvasNudgeTest, ANudgeShowsTheGuidesOfItsNewPlaceForAQuarterSecond)
     EXPECT_TRUE(canvas->tempGuides().empty());
 }
 
+// Once a nudge's guides go, only where each guide and mark showed is drawn again: a whole page selected and
+// nudged is not drawn a second time, and what shows then is what a whole repaint shows.
+TEST_F(CanvasNudgeTest, TheGuidesOfANudgeGoWithoutDrawingTheSelectionAgain)
+{
+    makeCanvas();
+    std::vector<std::shared_ptr<Shape>> many{rectangle};
+    for (int i = 0; i < 200; ++i)
+        many.push_back(addShape("Ellipse", pf::Rect(300 + (i % 20) * 20, 300 + (i / 20) * 20, 14, 12)));
+    canvas->replaceSelectionWithShapes(many);
+    const auto shown = [&] { return shownCanvas(); };
+    shown();
+    keyDown(Qt::Key_Right);
+    advance(0);
+    ASSERT_FALSE(canvas->tempGuides().empty()) << "the rectangle's top still lies on the ellipse's";
+    shown();
+    canvas->resetDrawingStats();
+    advance(0.26);
+    ASSERT_TRUE(canvas->tempGuides().empty());
+    const QImage cleared = shown();
+    EXPECT_LT(canvas->drawingStats().shapesDrawn, 60u);
+    canvas->setNeedsDisplay();
+    EXPECT_EQ(cleared, shown());
+}
+
 TEST_F(CanvasNudgeTest, ALockedSelectionStaysAndBeeps)
 {
     makeCanvas();

@@ -466,17 +466,7 @@ TEST_F(CanvasSnappingTest, ASnappingDragShowsWhatAWholeRepaintShows)
     UserDefaults::instance().setRotationHandlesVisible(true);
     UserDefaults::instance().setConnectionHandlesVisible(true);
     endTurn();
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        endTurn();
-        QCoreApplication::processEvents();
-        const QRect visible = canvas->visibleRegion().boundingRect();
-        const QPoint at = canvas->mapTo(window.get(), visible.topLeft());
-        return window->screen()
-            ->grabWindow(window->winId(), at.x(), at.y(), visible.width(), visible.height())
-            .toImage()
-            .convertToFormat(QImage::Format_ARGB32);
-    };
+    const auto shown = [&] { return shownCanvas(); };
     // Pixels apart by more than the level in some channel. At a fractional zoom an antialiased edge may
     // come out a level or two apart between a paint of a part and one of the whole view (the rasterizer clips
     // them differently); a trail or a missed part is off by far more.

@@ -6,6 +6,7 @@
 
 #include "model/Composition.h"
 #include "model/Metrics.h"
+#include "model/Rectangle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -985,4 +986,90 @@ TEST_F(TabPicturesTest, AChangingPageIsDrawnAtMostOncePerIntervalAndTheLastPictu
     pf::drainMainQueue();
     EXPECT_FALSE(item(0)->isThumbnailRefreshPending());
     EXPECT_EQ(picture(*item(0)), freshPicture());
+}
+
+// Selecting shapes asks the canvas to draw their halos, which no tab picture shows: the tab draws nothing
+// for it, and draws a shape's area again once the shape itself changes.
+TEST_F(TabPicturesTest, SelectingShapesDrawsNoTabPicture)
+{
+    auto controller = makeStrip({}, {400, 83}, true);
+    auto page = makePage<Composition>(800, 600, QStringLiteral("Shapes"));
+    std::vector<std::shared_ptr<Shape>> shapes;
+    for (int i = 0; i < 40; ++i) {
+        shapes.push_back(Shape::make<Rectangle>(pf::Rect((i % 8) * 90.0 + 10, (i / 8) * 100.0 + 20, 60, 50)));
+        page->addShape(shapes.back());
+    }
+    controller->addPage(page);
+    controller->setSelectedTabIndex(0);
+    settle();
+    const auto model = controller->tabModelAtIndex(0);
+    const auto changed = [&] {
+        clock.advance(TKTabListItem::pictureRefreshInterval);
+        pf::NotificationCenter::defaultCenter().post(TKTabListItem::modelDidChangeNotification, model.get());
+        settle();
+        render(*item(0));
+    };
+    render(*item(0));
+    const int draws = item(0)->pageDrawCount();
+    for (const auto& shape : shapes)
+        shape->setSelected(true);
+    changed();
+    EXPECT_EQ(item(0)->pageDrawCount(), draws);
+    shapes[3]->setFillColor(pf::Color(0, 0, 0, 1));
+    changed();
+    EXPECT_EQ(item(0)->pageDrawCount(), draws + 1);
+    EXPECT_EQ(item(0)->wholePageDrawCount(), 1);
+}
+
+// A large page whose every shape moved is drawn again in parts, one a turn, while the tab shows the picture
+// it had; once done, the tab shows the page exactly as a fresh drawing does, also when a shape was removed
+// and another restyled after the first part was drawn.
+TEST_F(TabPicturesTest, ALargePageMovedWholeIsDrawnInPartsAndShowsThePageOnceDone)
+{
+    auto controller = makeStrip({}, {400, 83}, true);
+    auto page = makePage<Composition>(800, 600, QStringLiteral("Large"));
+    std::vector<std::shared_ptr<Shape>> shapes;
+    for (int i = 0; i < 2500; ++i) {
+        auto shape = Shape::make<Rectangle>(pf::Rect((i % 50) * 16.0, (i / 50) * 12.0, 12, 9));
+        shape->setFillColor(pf::Color((i % 7) / 7.0, (i % 11) / 11.0, 0.5, 1));
+        page->addShape(shape);
+        shapes.push_back(shape);
+    }
+    controller->addPage(page);
+    controller->setSelectedTabIndex(0);
+    settle();
+    const auto model = controller->tabModelAtIndex(0);
+    const auto changed = [&] {
+        pf::NotificationCenter::defaultCenter().post(TKTabListItem::modelDidChangeNotification, model.get());
+    };
+    const auto freshPicture = [&] {
+        TKTabListItem fresh;
+        fresh.setTabsListViewController(strip);
+        fresh.setRepresentedObject(page);
+        fresh.setSelected(item(0)->isSelected());
+        fresh.setTitle(item(0)->title());
+        fresh.setFrame(item(0)->frame());
+        return picture(fresh);
+    };
+    const QImage first = picture(*item(0));
+    ASSERT_EQ(first, freshPicture());
+    EXPECT_FALSE(item(0)->isDrawingPictureInParts());
+
+    clock.advance(TKTabListItem::pictureRefreshInterval);
+    for (const auto& shape : shapes)
+        shape->setFrame(shape->frame().offsetBy(200, 150));
+    changed();
+    EXPECT_EQ(picture(*item(0)), first) << "the kept picture shows while the new one is drawn";
+    EXPECT_TRUE(item(0)->isDrawingPictureInParts());
+    // The first part is drawn; the rest wait for later turns.
+    page->removeShape(shapes[40]);
+    shapes[2400]->setFillColor(pf::Color(0, 0, 0, 1));
+    changed();
+    settle();
+    EXPECT_FALSE(item(0)->isDrawingPictureInParts());
+    clock.advance(TKTabListItem::pictureRefreshInterval);
+    settle();
+    const QImage shown = picture(*item(0));
+    EXPECT_NE(shown, first);
+    EXPECT_EQ(shown, freshPicture());
 }

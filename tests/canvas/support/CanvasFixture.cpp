@@ -16,6 +16,8 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 
 #include <chrono>
 
@@ -223,6 +225,19 @@ void CanvasFixture::endTurn()
 {
     QCoreApplication::sendPostedEvents();
     pf::drainMainQueue();
+}
+
+QImage CanvasFixture::shownCanvas()
+{
+    QCoreApplication::processEvents();
+    endTurn();
+    QCoreApplication::processEvents();
+    const QRect visible = canvas->visibleRegion().boundingRect();
+    const QPoint at = canvas->mapTo(window.get(), visible.topLeft());
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), visible.width(), visible.height())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
 }
 
 void CanvasFixture::advance(double seconds)

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QEvent>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,8 @@ protected:
     static void endTurn();
     // Moves the manual clock on and runs what fell due.
     void advance(double seconds);
+    // What the window shows of the canvas's visible part once the pending paints are done.
+    QImage shownCanvas();
     // A shape of a registered kind, added to the page.
     std::shared_ptr<Shape> addShape(const char* kind, const pf::Rect& frame);
     // From now on the settings are kept in a file of the test's own, as the program keeps them (the
