@@ -572,11 +572,14 @@ void Bezier::endDragCommit(const pf::Event& event, bool commit)
     if (commit && dragStartPoints_) {
         // The frame first: its change maps the drag-start model onto the frame the drag reached.
         AbstractPointer::endDrag(event);
-        Points dragged = points_;
-        Pairs draggedPairs = pairs_;
-        points_ = *dragStartPoints_;
-        pairs_ = *dragStartPairs_;
-        setModelPointsControlPointsRegen(std::move(dragged), std::move(draggedPairs), false);
+        // A press that moved nothing is no edit: nothing is registered.
+        if (points_ != *dragStartPoints_ || pairs_ != *dragStartPairs_) {
+            Points dragged = points_;
+            Pairs draggedPairs = pairs_;
+            points_ = *dragStartPoints_;
+            pairs_ = *dragStartPairs_;
+            setModelPointsControlPointsRegen(std::move(dragged), std::move(draggedPairs), false);
+        }
     }
     // At rest a frame change moves the model again (a handle drag had turned that off).
     frameScalingEnabled_ = false;
