@@ -151,16 +151,26 @@ void MouseStrategyShape::finishInCanvas(Canvas& canvas, bool persist)
     const auto selection = selection_.lock();
     if (selection)
         selection->setBlockDisableUndo(false);
+    pendingFinish_ = Finish{persist, selection_};
     std::weak_ptr<MouseStrategy> self = shared_from_this();
     canvas.performAfterDelay(
-        [&canvas, self, selection = selection_, persist] {
-            const auto tool = self.lock();
-            // Another tool, or none, by now: this finish is stale.
-            if (!tool || canvas.mouseStrategy() != tool)
-                return;
-            if (const auto own = selection.lock())
-                own->setProvisional(false);
-            canvas.mouseStrategyDidFinish(*tool, persist);
+        [&canvas, self] {
+            if (const auto tool = self.lock())
+                tool->deliverPendingFinish(canvas);
         },
         finishDelay);
+}
+
+void MouseStrategyShape::deliverPendingFinish(Canvas& canvas)
+{
+    if (!pendingFinish_)
+        return;
+    const Finish finish = *pendingFinish_;
+    pendingFinish_.reset();
+    // Another tool, or none, by now: this finish is stale.
+    if (canvas.mouseStrategy().get() != this)
+        return;
+    if (const auto own = finish.selection.lock())
+        own->setProvisional(false);
+    canvas.mouseStrategyDidFinish(*this, finish.persist);
 }

@@ -8,6 +8,7 @@
 #include "platform/foundation/Geometry.h"
 
 #include <memory>
+#include <optional>
 
 class Manipulator;
 class Shape;
@@ -28,6 +29,7 @@ public:
     void escapeInCanvas(const pf::Event& event, Canvas& canvas) override;
     void canvasWillRevertToDefaultMouseMode(Canvas& canvas) override;
     bool wantsTempGuides() const override { return true; }
+    void deliverPendingFinish(Canvas& canvas) override;
 
     // Reports the end of the shape to the canvas 0.1 s later, if the canvas lives and this is still its
     // tool by then; the shape's own selection stops being provisional.
@@ -41,6 +43,12 @@ private:
     void endResize(const pf::Event& event, Canvas& canvas);
 
     bool started_ = false;
+    // The finish reported and not yet delivered: whether the tool stays, and the selection of its shape.
+    struct Finish {
+        bool persist = false;
+        std::weak_ptr<Manipulator> selection;
+    };
+    std::optional<Finish> pendingFinish_;
     pf::Point firstMouseDownCompPoint_;
     std::weak_ptr<Shape> shape_;
     std::weak_ptr<Manipulator> selection_;
