@@ -79,6 +79,7 @@ void MouseStrategyShape::firstClickInCanvas(const pf::Event& event, Canvas& canv
         return;
     }
     firstMouseDownCompPoint_ = p;
+    firstMouseDownViewPoint_ = event.location;
     selection->setProvisional(true);
     canvas.optimizeSnapping(p);
     // The pointer drags the bottom-right corner, a connector's second end, so connectors grow from their
@@ -103,8 +104,7 @@ void MouseStrategyShape::mouseMovedInCanvas(const pf::Event& event, Canvas& canv
 
 void MouseStrategyShape::mouseDraggedInCanvas(const pf::Event& event, Canvas& canvas)
 {
-    const pf::Point p = compositionPointFromEvent(event, canvas, false);
-    if (!started_ && QVGetDiagonalBetween(p, firstMouseDownCompPoint_) > startRadius)
+    if (!started_ && QVGetDiagonalBetween(event.location, firstMouseDownViewPoint_) > startRadius)
         started_ = true;
     canvas.manipulatorDragged(event, event.location);
 }

@@ -17,7 +17,8 @@ class MouseStrategyShape : public MouseStrategy, public std::enable_shared_from_
 public:
     using MouseStrategy::MouseStrategy;
 
-    // The first drag leaves this radius (page points) before the shape counts as started.
+    // The first drag leaves this radius (screen points, as the drag threshold, whatever the zoom) before
+    // the shape counts as started.
     static constexpr double startRadius = 5.0;
 
     void activatedInCanvas(Canvas& canvas) override;
@@ -50,6 +51,7 @@ private:
     };
     std::optional<Finish> pendingFinish_;
     pf::Point firstMouseDownCompPoint_;
+    pf::Point firstMouseDownViewPoint_;
     std::weak_ptr<Shape> shape_;
     std::weak_ptr<Manipulator> selection_;
 };

@@ -152,6 +152,45 @@ TEST_F(CanvasToolsTest, EscapeAfterTheFirstClickKeepsTheShapeAndEndsTheTool)
     EXPECT_EQ(newShapes().front()->frame(), pf::Rect(110, 410, 40, 30));
 }
 
+// Whether a press and release was a drag or a click is seen on the screen, whatever the zoom: a drag ends
+// the shape at its release, a click leaves it following the pointer.
+TEST_F(CanvasToolsTest, TheDragThatSizesAShapeIsMeasuredOnTheScreen)
+{
+    struct Case {
+        double zoom;
+        double screenDistance; // of the drag, along a diagonal
+        bool dragged;
+    };
+    const Case cases[] = {{1, 200, true}, {1, 4, false}, {50, 200, true}, {50, 4, false}, {0.25, 40, true}, {0.25, 4, false}};
+    const pf::Point from(100, 400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom << " x, " << c.screenDistance << " screen points");
+        page->setOverrideZoomScale(c.zoom);
+        canvas->updateForZoomScale();
+        const double by = c.screenDistance / std::sqrt(2.0) / c.zoom;
+        const pf::Point to = from + pf::Point(by, by);
+        toolKey(Qt::Key_R, QStringLiteral("r"));
+        drag(from, to);
+        ASSERT_EQ(newShapes().size(), 1u);
+        const auto drawn = newShapes().front();
+        // The pointer moves on after the release.
+        hover(to + pf::Point(50 / c.zoom, 30 / c.zoom));
+        advance(0.2);
+        EXPECT_EQ(canvas->mouseStrategy() == nullptr, c.dragged);
+        EXPECT_EQ(drawn->frame().origin, from);
+        if (c.dragged)
+            EXPECT_NEAR(drawn->frame().maxX(), to.x, 1);
+        else
+            EXPECT_GT(drawn->frame().width(), 40 / c.zoom);
+        keyDown(Qt::Key_Escape);
+        advance(0.2);
+        ASSERT_FALSE(canvas->mouseStrategy());
+        canvas->selectNone();
+        page->removeShape(drawn);
+        endTurn();
+    }
+}
+
 TEST_F(CanvasToolsTest, ADoubleClickMakesOneShape)
 {
     toolKey(Qt::Key_R, QStringLiteral("r"));
