@@ -687,6 +687,8 @@ private:
     void unbindPage(Composition& page);
     // Closes the text edit's undo group once no group opened after it is open (CanvasTextEditing.cpp).
     void closeTextUndoGroup();
+    // The connection's target stops showing it as a connection being made (CanvasMarks.cpp).
+    static void dropOffer(const Connection& connection);
 
     // The press, drag or band in progress, handled the same whether the event is left or right.
     void handleMouseDown(const pf::Event& e, bool rightClick);

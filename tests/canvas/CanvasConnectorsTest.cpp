@@ -3,10 +3,12 @@
 #include "canvas/support/CanvasFixture.h"
 
 #include "canvas/MouseStrategy.h"
+#include "geometry/QVRect.h"
 #include "manipulators/AdjustManipulators.h"
 #include "manipulators/Manipulator.h"
 #include "model/Composition.h"
 #include "model/Connection.h"
+#include "platform/graphics/PainterContext.h"
 #include "platform/foundation/UserDefaultsStore.h"
 #include "shapes/AbstractPointer.h"
 #include "shapes/SmartPath.h"
@@ -173,6 +175,47 @@ TEST_F(CanvasConnectorsTest, UndoDuringTheBlinkTakesBackTheDragAndTheAttachment)
     advance(0.5);
     EXPECT_TRUE(page->pageConnections().empty());
     EXPECT_FALSE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
+}
+
+// A connector taken away while its end blinks leaves its target unmarked: the next drag, which turns the
+// blink on, draws no connection mark on it.
+TEST_F(CanvasConnectorsTest, AConnectorDeletedDuringTheBlinkLeavesNoMarkOnItsTarget)
+{
+    // The ellipse's area as the screen shows it, and how much of it is the connection mark's cyan.
+    const auto cyanPixels = [this] {
+        const pf::Rect area = canvas->convertRectFromComposition(QVRectOutset(ellipse->frame(), 12, 12));
+        pf::BitmapContext context(area.size, 1.0, true, true);
+        context.translate(-area.x(), -area.y());
+        canvas->drawRect(context, area);
+        const QImage image = context.bitmap();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() < 80 && c.green() > 200 && c.blue() > 200;
+            }
+        return count;
+    };
+    ASSERT_EQ(cyanPixels(), 0);
+    dragLineEndOntoTheEllipse();
+    advance(0.17);
+    ASSERT_TRUE(canvas->connectionFlashOn());
+    EXPECT_GT(cyanPixels(), 0) << "the blink shows the mark";
+    keyDown(Qt::Key_Delete);
+    endTurn();
+    ASSERT_TRUE(std::find(page->children().begin(), page->children().end(), line) == page->children().end());
+    advance(0.5);
+    EXPECT_TRUE(page->pageConnections().empty());
+
+    canvas->replaceSelectionWithShape(rectangle);
+    press({120, 110});
+    dragTo({125, 115});
+    dragTo({130, 120});
+    EXPECT_TRUE(canvas->connectionFlashOn());
+    EXPECT_EQ(cyanPixels(), 0);
+    release({130, 120});
+    endTurn();
+    EXPECT_EQ(cyanPixels(), 0);
 }
 
 TEST_F(CanvasConnectorsTest, AnAdjustmentHandleDragIsOneUndoStep)
