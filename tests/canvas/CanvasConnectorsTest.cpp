@@ -14,6 +14,7 @@
 #include "shapes/SmartPath.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -216,6 +217,60 @@ TEST_F(CanvasConnectorsTest, AConnectorDeletedDuringTheBlinkLeavesNoMarkOnItsTar
     release({130, 120});
     endTurn();
     EXPECT_EQ(cyanPixels(), 0);
+}
+
+// A connector moved by more than 4 points leaves the shape it was attached to, by the mouse or by the arrow
+// keys alike; a smaller move keeps it, and undo puts the attachment back.
+TEST_F(CanvasConnectorsTest, AMoveByMouseOrKeysOfMoreThanFourPointsDetachesTheConnector)
+{
+    auto* pointer = dynamic_cast<AbstractPointer*>(line.get());
+    ASSERT_NE(pointer, nullptr);
+    dragLineEndOntoTheEllipse();
+    advance(0.5);
+    ASSERT_TRUE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
+    pf::UserDefaultsStore::standard().setBoolForKey(false, QStringLiteral("SnapEnabled"));
+    page->setGridEnabled(false);
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        pf::Point by;
+        bool detached;
+    };
+    const auto mouseMove = [this](const pf::Point& by) {
+        return [this, by] {
+            const pf::Point on = line->frame().origin + (QVRectGetBotRitPoint(line->frame()) - line->frame().origin) * 0.5;
+            drag(on, on + by);
+        };
+    };
+    const Case cases[] = {
+        {"arrow", [this] { keyDown(Qt::Key_Right); }, {1, 0}, false},
+        {"Shift arrow", [this] { keyDown(Qt::Key_Down, Qt::ShiftModifier); }, {0, 10}, true},
+        {"mouse by 3", mouseMove({3, 0}), {3, 0}, false},
+        {"mouse by 10", mouseMove({0, 10}), {0, 10}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas->replaceSelectionWithShape(line);
+        endTurn();
+        const pf::Rect before = line->frame();
+        c.move();
+        endTurn();
+        ASSERT_EQ(line->frame(), before.offsetBy(c.by.x, c.by.y));
+        EXPECT_EQ(pointer->isConnectedAtCorner(QVRectCornerBotRit), !c.detached);
+        EXPECT_EQ(page->pageConnections().empty(), c.detached);
+        // The ellipse moved: an attached end follows it, a detached one stays.
+        const pf::Point end = QVRectGetBotRitPoint(line->frame());
+        canvas->replaceSelectionWithShape(ellipse);
+        keyDown(Qt::Key_Up, Qt::ShiftModifier);
+        endTurn();
+        EXPECT_EQ(QVRectGetBotRitPoint(line->frame()).y == end.y, c.detached);
+        ASSERT_TRUE(undo.undo());
+        // One undo for the move, its detaching included.
+        ASSERT_TRUE(undo.undo());
+        EXPECT_EQ(line->frame(), before);
+        EXPECT_TRUE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
+        advance(1);
+    }
 }
 
 TEST_F(CanvasConnectorsTest, AnAdjustmentHandleDragIsOneUndoStep)
