@@ -760,6 +760,10 @@ private:
     Shapes snappedSet_;
     std::shared_ptr<Guide> draggingUserGuide_;
     std::weak_ptr<Composition> page_;
+    // The page, zoom and clip size the frame was last set for (setFrame).
+    std::weak_ptr<Composition> framedPage_;
+    double framedScale_ = 0;
+    pf::Size framedClip_;
     std::shared_ptr<Manipulator> manipulator_;
     bool refittingSelection_ = false;
     // A refit waits for the end of the undo or redo step under way.
