@@ -8,6 +8,7 @@
 #include "model/StickyDefaults.h"
 #include "platform/foundation/ClassRegistry.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -15,6 +16,16 @@ namespace {
 // The shape tool's finish waits this long after the last mouse-up, so a quick second click is not taken
 // for the start of another shape.
 constexpr auto finishDelay = std::chrono::milliseconds(100);
+
+// The rect moved the least that puts it inside bounds; one larger than bounds keeps its top or left edge on
+// them.
+pf::Rect movedInside(pf::Rect r, const pf::Rect& bounds)
+{
+    r = r.standardized();
+    r.origin.x = std::max(bounds.minX(), std::min(r.minX(), bounds.maxX() - r.width()));
+    r.origin.y = std::max(bounds.minY(), std::min(r.minY(), bounds.maxY() - r.height()));
+    return r;
+}
 
 } // namespace
 
@@ -65,7 +76,7 @@ void MouseStrategyShape::firstClickInCanvas(const pf::Event& event, Canvas& canv
             made->setFrame(QVRectRound(pf::Rect(pf::Point(p.x - size.width * 0.5, p.y - size.height * 0.5), size)));
             // The kind may place itself (bars span the page) and keeps inside the page.
             const pf::Value placed = kind->plistByEnsuringFrameToPlistInRect(made->asPlist(), page->frame());
-            made->setFrame(pf::rectFromString(placed.stringForKey("frame")));
+            made->setFrame(movedInside(pf::rectFromString(placed.stringForKey("frame")), page->frame()));
         }
         return made;
     });

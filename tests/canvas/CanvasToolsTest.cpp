@@ -245,6 +245,41 @@ TEST_F(CanvasToolsTest, KindsWithoutADrawnSizeArePlacedByTheirClassAndFinishAtOn
     }
 }
 
+// A control placed by a click near an edge or a corner of the page is moved in, the least that puts it all
+// on the page.
+TEST_F(CanvasToolsTest, AControlPlacedNearThePagesEdgeIsMovedInside)
+{
+    const pf::Rect bounds = page->frame();
+    struct Case {
+        const char* kind;
+        pf::Point click;
+        bool right, bottom, left, top; // the page edges it ends against
+    };
+    const Case cases[] = {
+        {"UISwitch", {bounds.maxX() - 3, bounds.maxY() - 3}, true, true, false, false},
+        {"UISwitch", {bounds.minX() + 2, bounds.minY() + 2}, false, false, true, true},
+        {"UITextField", {bounds.maxX() - 10, bounds.midY()}, true, false, false, false},
+        {"UITextField", {bounds.midX(), bounds.minY() + 1}, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " at " << c.click.x << ", " << c.click.y);
+        pf::NotificationCenter::defaultCenter().post(QString::fromLatin1(Canvas::ShapeModeWasActivatedNotification),
+                                                     window.get(), {{QStringLiteral("ShapeClassName"), QString::fromLatin1(c.kind)}});
+        ASSERT_TRUE(shapeTool());
+        click(c.click);
+        advance(0.2);
+        const auto placed = canvas->selectedShapes();
+        ASSERT_EQ(placed.size(), 1u);
+        const pf::Rect f = placed.front()->frame();
+        EXPECT_TRUE(bounds.contains(f)) << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
+        EXPECT_EQ(f.maxX() == bounds.maxX(), c.right);
+        EXPECT_EQ(f.maxY() == bounds.maxY(), c.bottom);
+        EXPECT_EQ(f.minX() == bounds.minX(), c.left);
+        EXPECT_EQ(f.minY() == bounds.minY(), c.top);
+        endTurn();
+    }
+}
+
 TEST_F(CanvasToolsTest, VEndsAToolAndWithoutOneGoesOn)
 {
     toolKey(Qt::Key_R, QStringLiteral("r"));
