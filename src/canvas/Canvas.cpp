@@ -205,10 +205,10 @@ void Canvas::setFrame(const pf::Rect& frame)
     const pf::Size size(std::max(clip.width, page.width() + 2.0 * margin().width),
                         std::max(clip.height, page.height() + 2.0 * margin().height));
     // At the zoom and on the page it was last framed for (the clip changed: scroll bars came or went, the
-    // window was resized), the view keeps the page point it shows in its middle; a new zoom or page
-    // centres on the selection or the page's saved point.
+    // window was resized), the view keeps the page point it shows in its middle, the middle of the clip it
+    // last had (the clip may have changed already); a new zoom or page centres on the selection or the
+    // page's saved point.
     const auto shown = composition();
-    // The clip may have changed already: the middle is that of the clip the view last had.
     const bool sameView = shown && shown == framedPage_.lock() && currentScale() == framedScale_;
     const pf::Point origin = visibleRect().origin;
     const pf::Point middle = convertPointToComposition(
