@@ -134,6 +134,9 @@ void Application::routeUndo(const std::function<void()>& perform)
         return;
     }
     canvas->stopEditingText();
+    // A tool that has drawn its shape and only waits to end ends now: the undo is then the drawing's.
+    if (const auto tool = canvas->mouseStrategy())
+        tool->deliverPendingFinish(*canvas);
     // No redisplay of the whole canvas here: each shape, guide and selection the step changes asks for its
     // own area, and a whole view of a large page costs a third of a second.
     if (const auto& tool = canvas->mouseStrategy()) {

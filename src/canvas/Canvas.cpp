@@ -204,9 +204,24 @@ void Canvas::setFrame(const pf::Rect& frame)
     const pf::Rect page = scaledCompositionFrame();
     const pf::Size size(std::max(clip.width, page.width() + 2.0 * margin().width),
                         std::max(clip.height, page.height() + 2.0 * margin().height));
+    // At the zoom and on the page it was last framed for (the clip changed: scroll bars came or went, the
+    // window was resized), the view keeps the page point it shows in its middle, the middle of the clip it
+    // last had (the clip may have changed already); a new zoom or page centres on the selection or the
+    // page's saved point.
+    const auto shown = composition();
+    const bool sameView = shown && shown == framedPage_.lock() && currentScale() == framedScale_;
+    const pf::Point origin = visibleRect().origin;
+    const pf::Point middle = convertPointToComposition(
+        pf::Point(origin.x + framedClip_.width * 0.5, origin.y + framedClip_.height * 0.5));
     pf::View::setFrame(pf::Rect(frame.origin, size));
     updateRulersOrigin();
-    scrollToCenter();
+    framedPage_ = shown;
+    framedScale_ = currentScale();
+    framedClip_ = clip;
+    if (sameView)
+        scrollPointToCenter(convertPointFromComposition(middle));
+    else
+        scrollToCenter();
 }
 
 void Canvas::updatePalettes()

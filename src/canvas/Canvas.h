@@ -692,6 +692,8 @@ private:
     void unbindPage(Composition& page);
     // Closes the text edit's undo group once no group opened after it is open (CanvasTextEditing.cpp).
     void closeTextUndoGroup();
+    // The connection's target stops showing it as a connection being made (CanvasMarks.cpp).
+    static void dropOffer(const Connection& connection);
 
     // The press, drag or band in progress, handled the same whether the event is left or right.
     void handleMouseDown(const pf::Event& e, bool rightClick);
@@ -763,6 +765,10 @@ private:
     Shapes snappedSet_;
     std::shared_ptr<Guide> draggingUserGuide_;
     std::weak_ptr<Composition> page_;
+    // The page, zoom and clip size the frame was last set for (setFrame).
+    std::weak_ptr<Composition> framedPage_;
+    double framedScale_ = 0;
+    pf::Size framedClip_;
     std::shared_ptr<Manipulator> manipulator_;
     bool refittingSelection_ = false;
     // A refit waits for the end of the undo or redo step under way.

@@ -58,7 +58,18 @@ void Canvas::discardConnection()
     if (!draggingConnection_)
         return;
     setConnectingShapesRectDirty();
+    dropOffer(*draggingConnection_);
     draggingConnection_.reset();
+}
+
+void Canvas::dropOffer(const Connection& connection)
+{
+    // The target draws an offer it holds whenever a later drag turns the flash on; an undo step may keep the
+    // connection alive long after, so the target lets go of it here.
+    if (const auto shape = connection.shape(); shape && shape->provisionalConnection().get() == &connection) {
+        shape->setProvisionalConnection(nullptr);
+        shape->setNeedsDisplay();
+    }
 }
 
 pf::Rect Canvas::clearConnectingSet() const
@@ -89,8 +100,12 @@ void Canvas::addPendingConnectionToPage()
     draggingConnection_.reset();
     const auto page = composition();
     // The page may have changed, or the target or the connector gone, while the connection blinked.
-    if (!connection || !page || connection->composition() != page.get() || !endsAreOnPage(*connection, *page))
+    if (!connection)
         return;
+    if (!page || connection->composition() != page.get() || !endsAreOnPage(*connection, *page)) {
+        dropOffer(*connection);
+        return;
+    }
     page->addConnection(connection);
 }
 
@@ -131,6 +146,7 @@ void Canvas::endConnectingWithFlash(bool flash)
         return;
     if (!flash) {
         flashOffFinal();
+        discardConnection();
         return;
     }
     commitConnection();

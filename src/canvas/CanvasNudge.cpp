@@ -46,9 +46,7 @@ void nudgeSelection(Canvas& canvas, bool horizontal, double delta)
             pf::beep();
             return;
         }
-        const pf::Rect f = m->frame();
-        m->movePageOrigin(horizontal ? QStringLiteral("displayFrameX") : QStringLiteral("displayFrameY"),
-                          (horizontal ? f.minX() : f.minY()) + delta);
+        m->nudgeBy(horizontal, delta);
     }
     canvas.didNudge();
 }

@@ -308,6 +308,9 @@ void Canvas::combineShapes()
     addShapesToSelection(rest);
     removeSelection();
     addShapeToSelection(keeper);
+    // The step is the combine, not the removal of the others that ends it.
+    if (pf::UndoManager* undo = page->undoManager())
+        undo->setActionName(pf::localized(QStringLiteral("Combine Shapes")));
 }
 
 void Canvas::convertToBezier()

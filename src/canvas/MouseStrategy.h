@@ -36,6 +36,9 @@ public:
     virtual void canvasWillRevertToDefaultMouseMode(Canvas& canvas) { (void)canvas; }
     // Whether temporary guides may appear while the tool drags.
     virtual bool wantsTempGuides() const { return false; }
+    // An end the tool has reported but not yet delivered is delivered now: an undo must find the tool's
+    // step closed, and the tool gone when it was to go.
+    virtual void deliverPendingFinish(Canvas& canvas) { (void)canvas; }
 
     // The event's page point; with snap, on the grid when the page's grid is on.
     static pf::Point compositionPointFromEvent(const pf::Event& event, const Canvas& canvas, bool snap);

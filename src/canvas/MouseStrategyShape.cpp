@@ -8,6 +8,7 @@
 #include "model/StickyDefaults.h"
 #include "platform/foundation/ClassRegistry.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -15,6 +16,16 @@ namespace {
 // The shape tool's finish waits this long after the last mouse-up, so a quick second click is not taken
 // for the start of another shape.
 constexpr auto finishDelay = std::chrono::milliseconds(100);
+
+// The rect moved the least that puts it inside bounds; one larger than bounds keeps its top or left edge on
+// them.
+pf::Rect movedInside(pf::Rect r, const pf::Rect& bounds)
+{
+    r = r.standardized();
+    r.origin.x = std::max(bounds.minX(), std::min(r.minX(), bounds.maxX() - r.width()));
+    r.origin.y = std::max(bounds.minY(), std::min(r.minY(), bounds.maxY() - r.height()));
+    return r;
+}
 
 } // namespace
 
@@ -65,7 +76,7 @@ void MouseStrategyShape::firstClickInCanvas(const pf::Event& event, Canvas& canv
             made->setFrame(QVRectRound(pf::Rect(pf::Point(p.x - size.width * 0.5, p.y - size.height * 0.5), size)));
             // The kind may place itself (bars span the page) and keeps inside the page.
             const pf::Value placed = kind->plistByEnsuringFrameToPlistInRect(made->asPlist(), page->frame());
-            made->setFrame(pf::rectFromString(placed.stringForKey("frame")));
+            made->setFrame(movedInside(pf::rectFromString(placed.stringForKey("frame")), page->frame()));
         }
         return made;
     });
@@ -79,6 +90,7 @@ void MouseStrategyShape::firstClickInCanvas(const pf::Event& event, Canvas& canv
         return;
     }
     firstMouseDownCompPoint_ = p;
+    firstMouseDownViewPoint_ = event.location;
     selection->setProvisional(true);
     canvas.optimizeSnapping(p);
     // The pointer drags the bottom-right corner, a connector's second end, so connectors grow from their
@@ -103,8 +115,7 @@ void MouseStrategyShape::mouseMovedInCanvas(const pf::Event& event, Canvas& canv
 
 void MouseStrategyShape::mouseDraggedInCanvas(const pf::Event& event, Canvas& canvas)
 {
-    const pf::Point p = compositionPointFromEvent(event, canvas, false);
-    if (!started_ && QVGetDiagonalBetween(p, firstMouseDownCompPoint_) > startRadius)
+    if (!started_ && QVGetDiagonalBetween(event.location, firstMouseDownViewPoint_) > startRadius)
         started_ = true;
     canvas.manipulatorDragged(event, event.location);
 }
@@ -151,16 +162,26 @@ void MouseStrategyShape::finishInCanvas(Canvas& canvas, bool persist)
     const auto selection = selection_.lock();
     if (selection)
         selection->setBlockDisableUndo(false);
+    pendingFinish_ = Finish{persist, selection_};
     std::weak_ptr<MouseStrategy> self = shared_from_this();
     canvas.performAfterDelay(
-        [&canvas, self, selection = selection_, persist] {
-            const auto tool = self.lock();
-            // Another tool, or none, by now: this finish is stale.
-            if (!tool || canvas.mouseStrategy() != tool)
-                return;
-            if (const auto own = selection.lock())
-                own->setProvisional(false);
-            canvas.mouseStrategyDidFinish(*tool, persist);
+        [&canvas, self] {
+            if (const auto tool = self.lock())
+                tool->deliverPendingFinish(canvas);
         },
         finishDelay);
+}
+
+void MouseStrategyShape::deliverPendingFinish(Canvas& canvas)
+{
+    if (!pendingFinish_)
+        return;
+    const Finish finish = *pendingFinish_;
+    pendingFinish_.reset();
+    // Another tool, or none, by now: this finish is stale.
+    if (canvas.mouseStrategy().get() != this)
+        return;
+    if (const auto own = finish.selection.lock())
+        own->setProvisional(false);
+    canvas.mouseStrategyDidFinish(*this, finish.persist);
 }

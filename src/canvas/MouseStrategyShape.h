@@ -8,6 +8,7 @@
 #include "platform/foundation/Geometry.h"
 
 #include <memory>
+#include <optional>
 
 class Manipulator;
 class Shape;
@@ -16,7 +17,8 @@ class MouseStrategyShape : public MouseStrategy, public std::enable_shared_from_
 public:
     using MouseStrategy::MouseStrategy;
 
-    // The first drag leaves this radius (page points) before the shape counts as started.
+    // The first drag leaves this radius (screen points, as the drag threshold, whatever the zoom) before
+    // the shape counts as started.
     static constexpr double startRadius = 5.0;
 
     void activatedInCanvas(Canvas& canvas) override;
@@ -28,6 +30,7 @@ public:
     void escapeInCanvas(const pf::Event& event, Canvas& canvas) override;
     void canvasWillRevertToDefaultMouseMode(Canvas& canvas) override;
     bool wantsTempGuides() const override { return true; }
+    void deliverPendingFinish(Canvas& canvas) override;
 
     // Reports the end of the shape to the canvas 0.1 s later, if the canvas lives and this is still its
     // tool by then; the shape's own selection stops being provisional.
@@ -41,7 +44,14 @@ private:
     void endResize(const pf::Event& event, Canvas& canvas);
 
     bool started_ = false;
+    // The finish reported and not yet delivered: whether the tool stays, and the selection of its shape.
+    struct Finish {
+        bool persist = false;
+        std::weak_ptr<Manipulator> selection;
+    };
+    std::optional<Finish> pendingFinish_;
     pf::Point firstMouseDownCompPoint_;
+    pf::Point firstMouseDownViewPoint_;
     std::weak_ptr<Shape> shape_;
     std::weak_ptr<Manipulator> selection_;
 };

@@ -237,6 +237,13 @@ void UIControlManipulator::setFrame(const pf::Rect& frame)
             f.size.width = control->fixedWidth();
         if (control->fixedHeight() != 0)
             f.size.height = control->fixedHeight();
+        // A resize (Shift derives the other side from the dragged one) anchors the frame it asks for at the
+        // opposite side's middle: the fixed side stays about that middle, so the control keeps its row or
+        // column rather than moving with the asked frame's origin.
+        if (dragResizing() && f.size != frame.size) {
+            const auto k = isOptionCenter() ? QVRectCornerMidMid : static_cast<QVRectCorner>(dragStart().anchorCorner);
+            f = QVRectSetAnchor(QVRectGetCornerPoint(k, frame), k, f);
+        }
     }
     RatioManipulator::setFrame(f);
 }

@@ -265,6 +265,9 @@ public:
     virtual void beginDragMoveAtPoint(const pf::Point& point);
     virtual void mouseDragMoveEventAtPoint(const pf::Event& event, const pf::Point& point);
     virtual void endDragMove(const pf::Event& event);
+    // An arrow key's step: the selection's left (horizontal) or top edge moves by delta page points, as one
+    // undoable change.
+    virtual void nudgeBy(bool horizontal, double delta);
     // The modifiers changed during a drag (the canvas runs the step again at once).
     virtual void flagsChanged(const pf::Event& event) { (void)event; }
     // The canvas multiplies the drag threshold by it.

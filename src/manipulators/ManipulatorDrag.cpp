@@ -220,6 +220,13 @@ void Manipulator::mouseDragMoveEventAtPoint(const pf::Event& event, const pf::Po
     setFrame(f);
 }
 
+void Manipulator::nudgeBy(bool horizontal, double delta)
+{
+    const pf::Rect f = frame();
+    movePageOrigin(horizontal ? QStringLiteral("displayFrameX") : QStringLiteral("displayFrameY"),
+                   (horizontal ? f.minX() : f.minY()) + delta);
+}
+
 void Manipulator::endDragMove(const pf::Event& event)
 {
     if (!dragMoving_)

@@ -285,8 +285,10 @@ pf::Rect Manipulator::snapRectForRect(const pf::Rect& rect, bool isResize, bool 
     const pf::Rect f = frame();
     const std::int64_t angle = rotationAngle() % 360;
     const pf::Rect shown = angle == 0 ? f.standardized() : QVMakeRotation(static_cast<int>(angle), f).apply(f);
+    // Near where the selection is and where this step takes it: a quick step may end within reach of a
+    // line that the selection's frame before it was far from.
     const pf::Rect near = isResize && pointer ? QVSquareAroundPoint(QVRectGetCornerPoint(hc, rect), t)
-                                              : QVRectOutset(shown, t, t);
+                                              : QVCombineRects(QVRectOutset(shown, t, t), QVRectOutset(rect.standardized(), t, t));
 
     bool allowX = h != QVRectCornerTopMid && h != QVRectCornerBotMid && lockType_ != 2;
     bool allowY = h != QVRectCornerMidLef && h != QVRectCornerMidRit && lockType_ != 1;

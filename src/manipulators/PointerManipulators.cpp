@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -156,19 +157,34 @@ void AbstractPointerManipulator::endDragMove(const pf::Event& event)
     if (isLocked())
         return closeInsertGroup();
     AbstractPointer* pointer = dragMoving() ? singlePointer() : nullptr;
-    bool detach = false;
-    if (pointer) {
-        const pf::Rect start = pointer->dragStart().frame;
-        const pf::Rect now = pointer->frame();
-        detach = std::fabs(now.x() - start.x()) > moveDetachDistance || std::fabs(now.y() - start.y()) > moveDetachDistance;
-    }
+    const std::optional<pf::Rect> start = pointer ? std::optional(pointer->dragStart().frame) : std::nullopt;
     {
         pf::UndoGrouping step(undoManagerOfPage());
         Manipulator::endDragMove(event);
-        if (detach)
-            detachWithUndo(connectionsAt(*pointer, std::nullopt));
+        if (start)
+            detachWhenMovedFrom(*start);
     }
     closeInsertGroup();
+}
+
+void AbstractPointerManipulator::nudgeBy(bool horizontal, double delta)
+{
+    AbstractPointer* pointer = singlePointer();
+    const std::optional<pf::Rect> start = pointer ? std::optional(pointer->frame()) : std::nullopt;
+    pf::UndoGrouping step(undoManagerOfPage());
+    Manipulator::nudgeBy(horizontal, delta);
+    if (start)
+        detachWhenMovedFrom(*start);
+}
+
+void AbstractPointerManipulator::detachWhenMovedFrom(const pf::Rect& start)
+{
+    AbstractPointer* pointer = singlePointer();
+    if (!pointer)
+        return;
+    const pf::Rect now = pointer->frame();
+    if (std::fabs(now.x() - start.x()) > moveDetachDistance || std::fabs(now.y() - start.y()) > moveDetachDistance)
+        detachWithUndo(connectionsAt(*pointer, std::nullopt));
 }
 
 pf::UndoManager* AbstractPointerManipulator::undoManagerOfPage() const

@@ -39,6 +39,8 @@ public:
     // loosening part of its undo step.
     void endDragResize(const pf::Event& event) override;
     void endDragMove(const pf::Event& event) override;
+    // A nudge is a move: the same rule detaches the connector.
+    void nudgeBy(bool horizontal, double delta) override;
     // Offers the shape under the dragged end to the canvas as the end's connection (never a connector).
     void setConnectingShapeAtPoint(const std::shared_ptr<Shape>& shape, const pf::Point& point) override;
 
@@ -58,6 +60,9 @@ protected:
     // the two undo together and no group is left open. Opening closes any step still open.
     void openInsertGroup();
     void closeInsertGroup();
+    // A single connector moved more than moveDetachDistance in x or y from start leaves the shapes its ends
+    // were attached to, inside the caller's undo step.
+    void detachWhenMovedFrom(const pf::Rect& start);
 
 private:
     // The selection itself records nothing (its undoManager is null); the page's records the drags.

@@ -394,12 +394,10 @@ void Bezier::combineWithShapes(const std::vector<std::shared_ptr<Shape>>& shapes
             other->reversePath();
         const pf::Point last = model.points.back(), first = other->points_.front();
         Model more = other->runsModel();
-        // Ends that meet become one subpath; apart, the other's outline stays a subpath of its own, with
-        // nothing drawn across the gap.
-        const double scale = std::max({std::fabs(last.x), std::fabs(last.y), std::fabs(first.x), std::fabs(first.y), 1.0});
-        const bool meet = !model.subpaths.back().closed && !more.subpaths.front().closed
-                          && std::hypot(first.x - last.x, first.y - last.y) <= 1e-7 * scale;
-        if (meet) {
+        // Open ends join: a segment runs from this path's end to the other's start (of no length where
+        // they meet), so the result is one path that Close Path closes as a whole.
+        const bool join = !model.subpaths.back().closed && !more.subpaths.front().closed;
+        if (join) {
             // The junction's incoming handle lies on the point; the joining segment leaves from it.
             model.pairs.back()[1] = last;
             more.pairs[0][0] = last;
@@ -409,7 +407,7 @@ void Bezier::combineWithShapes(const std::vector<std::shared_ptr<Shape>>& shapes
         }
         const std::size_t joined = model.points.size();
         model.append(more);
-        if (meet)
+        if (join)
             model.subpaths.erase(std::find_if(model.subpaths.begin(), model.subpaths.end(),
                                               [&](const BezierSubpath& s) { return s.start == int(joined); }));
     }
@@ -572,11 +570,14 @@ void Bezier::endDragCommit(const pf::Event& event, bool commit)
     if (commit && dragStartPoints_) {
         // The frame first: its change maps the drag-start model onto the frame the drag reached.
         AbstractPointer::endDrag(event);
-        Points dragged = points_;
-        Pairs draggedPairs = pairs_;
-        points_ = *dragStartPoints_;
-        pairs_ = *dragStartPairs_;
-        setModelPointsControlPointsRegen(std::move(dragged), std::move(draggedPairs), false);
+        // A press that moved nothing is no edit: nothing is registered.
+        if (points_ != *dragStartPoints_ || pairs_ != *dragStartPairs_) {
+            Points dragged = points_;
+            Pairs draggedPairs = pairs_;
+            points_ = *dragStartPoints_;
+            pairs_ = *dragStartPairs_;
+            setModelPointsControlPointsRegen(std::move(dragged), std::move(draggedPairs), false);
+        }
     }
     // At rest a frame change moves the model again (a handle drag had turned that off).
     frameScalingEnabled_ = false;

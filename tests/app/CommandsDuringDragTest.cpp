@@ -8,6 +8,7 @@
 #include "app/ScriptingBridge.h"
 #include "app/ScriptingObjectModel.h"
 #include "canvas/Canvas.h"
+#include "canvas/MouseStrategyShape.h"
 #include "canvas/ToolTip.h"
 #include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
@@ -355,6 +356,62 @@ TEST_F(CommandsDuringDragTest, ClosingTheWindowMidDragSavesTheDrag)
 
 // The edited mark counts steps: undoing back to what was saved clears it and redoing sets it again, however
 // many shapes the step added, removed or moved.
+// Undo pressed straight after a drawing, before the tool has had its moment to end, undoes the drawing:
+// the tool ends first, and redo draws the shape again.
+TEST_F(CommandsDuringDragTest, UndoStraightAfterADrawingUndoesIt)
+{
+    struct Drawing {
+        const char* name;
+        std::function<void()> draw;
+    };
+    const pf::Point at(600, 300), to(690, 360);
+    const Drawing drawings[] = {
+        {"rectangle dragged",
+         [&] {
+             key(Qt::Key_R);
+             mouse(QEvent::MouseButtonPress, at);
+             dragSteps(at, to);
+             mouse(QEvent::MouseButtonRelease, to);
+         }},
+        {"rectangle clicked, moved and clicked",
+         [&] {
+             key(Qt::Key_R);
+             mouse(QEvent::MouseButtonPress, at);
+             mouse(QEvent::MouseButtonRelease, at);
+             hover(to);
+             mouse(QEvent::MouseButtonPress, to);
+             mouse(QEvent::MouseButtonRelease, to);
+         }},
+        {"control placed by a click",
+         [&] {
+             canvas->mouseModeWasActivated(std::make_shared<MouseStrategyShape>(QStringLiteral("UITextField")));
+             mouse(QEvent::MouseButtonPress, at);
+             mouse(QEvent::MouseButtonRelease, at);
+         }},
+    };
+    for (const Drawing& drawing : drawings) {
+        SCOPED_TRACE(drawing.name);
+        startClean();
+        const auto before = state();
+        drawing.draw();
+        ASSERT_NE(state(), before);
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(state(), before);
+        EXPECT_FALSE(canvas->mouseStrategy());
+        EXPECT_FALSE(undo->hasExplicitGroup());
+        settle();
+        EXPECT_EQ(state(), before);
+        EXPECT_FALSE(document->isDocumentEdited());
+        ASSERT_TRUE(undo->canRedo());
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        settle();
+        EXPECT_EQ(state().size(), before.size() + 1);
+        key(Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        ASSERT_EQ(state(), before);
+    }
+}
+
 TEST_F(CommandsDuringDragTest, UndoingBackToTheSavedPageClearsTheEditedMark)
 {
     struct Edit {

@@ -315,6 +315,29 @@ TEST_F(CanvasBezierEditingTest, APointPutInByDoubleClickAndItsDragAreOneUndoStep
     EXPECT_EQ(b->modelPointCount(), 4);
 }
 
+TEST_F(CanvasBezierEditingTest, APressThatMovesNothingIsNoEdit)
+{
+    const auto b = threePoints();
+    // A step to redo, which an edit would throw away.
+    b->setModelPointsControlPointsRegen({p0, p1, pf::Point(420, 450)}, b->modelControlPoints(), true);
+    endTurn();
+    ASSERT_TRUE(undo.undo());
+    const QString undoTitle = undo.undoMenuItemTitle();
+    const Points points = b->modelPoints();
+    // A point, a control, the outline between points, the frame's corner handle, inside the frame.
+    const pf::Point presses[] = {p1, pf::Point(270, 520), pf::Point(350, 463), b->frame().origin, pf::Point(300, 460)};
+    for (const pf::Point& at : presses) {
+        SCOPED_TRACE(testing::Message() << "(" << at.x << ", " << at.y << ")");
+        click(at);
+        endTurn();
+        EXPECT_EQ(undo.undoMenuItemTitle(), undoTitle);
+        EXPECT_TRUE(undo.canRedo());
+        EXPECT_EQ(b->modelPoints(), points);
+        // Far enough in time not to make a double click of the next press.
+        advance(1);
+    }
+}
+
 // ---- ends ----
 
 TEST_F(CanvasBezierEditingTest, AnEndDroppedOnAShapesEdgeAttachesAtItsOwnCornerAndFollowsTheShape)

@@ -3,15 +3,18 @@
 #include "canvas/support/CanvasFixture.h"
 
 #include "canvas/MouseStrategy.h"
+#include "geometry/QVRect.h"
 #include "manipulators/AdjustManipulators.h"
 #include "manipulators/Manipulator.h"
 #include "model/Composition.h"
 #include "model/Connection.h"
+#include "platform/graphics/PainterContext.h"
 #include "platform/foundation/UserDefaultsStore.h"
 #include "shapes/AbstractPointer.h"
 #include "shapes/SmartPath.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -173,6 +176,101 @@ TEST_F(CanvasConnectorsTest, UndoDuringTheBlinkTakesBackTheDragAndTheAttachment)
     advance(0.5);
     EXPECT_TRUE(page->pageConnections().empty());
     EXPECT_FALSE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
+}
+
+// A connector taken away while its end blinks leaves its target unmarked: the next drag, which turns the
+// blink on, draws no connection mark on it.
+TEST_F(CanvasConnectorsTest, AConnectorDeletedDuringTheBlinkLeavesNoMarkOnItsTarget)
+{
+    // The ellipse's area as the screen shows it, and how much of it is the connection mark's cyan.
+    const auto cyanPixels = [this] {
+        const pf::Rect area = canvas->convertRectFromComposition(QVRectOutset(ellipse->frame(), 12, 12));
+        pf::BitmapContext context(area.size, 1.0, true, true);
+        context.translate(-area.x(), -area.y());
+        canvas->drawRect(context, area);
+        const QImage image = context.bitmap();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() < 80 && c.green() > 200 && c.blue() > 200;
+            }
+        return count;
+    };
+    ASSERT_EQ(cyanPixels(), 0);
+    dragLineEndOntoTheEllipse();
+    advance(0.17);
+    ASSERT_TRUE(canvas->connectionFlashOn());
+    EXPECT_GT(cyanPixels(), 0) << "the blink shows the mark";
+    keyDown(Qt::Key_Delete);
+    endTurn();
+    ASSERT_TRUE(std::find(page->children().begin(), page->children().end(), line) == page->children().end());
+    advance(0.5);
+    EXPECT_TRUE(page->pageConnections().empty());
+
+    canvas->replaceSelectionWithShape(rectangle);
+    press({120, 110});
+    dragTo({125, 115});
+    dragTo({130, 120});
+    EXPECT_TRUE(canvas->connectionFlashOn());
+    EXPECT_EQ(cyanPixels(), 0);
+    release({130, 120});
+    endTurn();
+    EXPECT_EQ(cyanPixels(), 0);
+}
+
+// A connector moved by more than 4 points leaves the shape it was attached to, by the mouse or by the arrow
+// keys alike; a smaller move keeps it, and undo puts the attachment back.
+TEST_F(CanvasConnectorsTest, AMoveByMouseOrKeysOfMoreThanFourPointsDetachesTheConnector)
+{
+    auto* pointer = dynamic_cast<AbstractPointer*>(line.get());
+    ASSERT_NE(pointer, nullptr);
+    dragLineEndOntoTheEllipse();
+    advance(0.5);
+    ASSERT_TRUE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
+    pf::UserDefaultsStore::standard().setBoolForKey(false, QStringLiteral("SnapEnabled"));
+    page->setGridEnabled(false);
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        pf::Point by;
+        bool detached;
+    };
+    const auto mouseMove = [this](const pf::Point& by) {
+        return [this, by] {
+            const pf::Point on = line->frame().origin + (QVRectGetBotRitPoint(line->frame()) - line->frame().origin) * 0.5;
+            drag(on, on + by);
+        };
+    };
+    const Case cases[] = {
+        {"arrow", [this] { keyDown(Qt::Key_Right); }, {1, 0}, false},
+        {"Shift arrow", [this] { keyDown(Qt::Key_Down, Qt::ShiftModifier); }, {0, 10}, true},
+        {"mouse by 3", mouseMove({3, 0}), {3, 0}, false},
+        {"mouse by 10", mouseMove({0, 10}), {0, 10}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas->replaceSelectionWithShape(line);
+        endTurn();
+        const pf::Rect before = line->frame();
+        c.move();
+        endTurn();
+        ASSERT_EQ(line->frame(), before.offsetBy(c.by.x, c.by.y));
+        EXPECT_EQ(pointer->isConnectedAtCorner(QVRectCornerBotRit), !c.detached);
+        EXPECT_EQ(page->pageConnections().empty(), c.detached);
+        // The ellipse moved: an attached end follows it, a detached one stays.
+        const pf::Point end = QVRectGetBotRitPoint(line->frame());
+        canvas->replaceSelectionWithShape(ellipse);
+        keyDown(Qt::Key_Up, Qt::ShiftModifier);
+        endTurn();
+        EXPECT_EQ(QVRectGetBotRitPoint(line->frame()).y == end.y, c.detached);
+        ASSERT_TRUE(undo.undo());
+        // One undo for the move, its detaching included.
+        ASSERT_TRUE(undo.undo());
+        EXPECT_EQ(line->frame(), before);
+        EXPECT_TRUE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
+        advance(1);
+    }
 }
 
 TEST_F(CanvasConnectorsTest, AnAdjustmentHandleDragIsOneUndoStep)

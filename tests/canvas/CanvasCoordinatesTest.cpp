@@ -1,6 +1,7 @@
 // The canvas's page binding, frame rule, conversions, scrolling and zoom rectangle.
 #include "canvas/support/CanvasFixture.h"
 
+#include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
 #include "model/Metrics.h"
 #include "platform/kit/ScrollView.h"
@@ -229,4 +230,41 @@ TEST_F(CanvasCoordinatesTest, ZoomToFitShowsTheWholePage)
     page->setZoomScaleIndex(10);
     canvas->zoomToFit();
     EXPECT_EQ(page->zoomScaleIndex(), 0); // 800 x 600 fits in 1000 x 800 at 1, not at 1.5
+}
+
+// The zoom rectangle drawn with Control (Qt's Meta) shows the band in the middle of the view, once the
+// scroll bars that the larger page brings have come, with or without a selection elsewhere.
+TEST_F(CanvasCoordinatesTest, TheZoomRectangleShowsTheBandAfterTheScrollBarsCome)
+{
+    struct Case {
+        const char* name;
+        pf::Point from, to; // page points, the page fitting the window
+        bool selection;
+    };
+    const Case cases[] = {
+        {"a corner", {600, 420}, {690, 490}, false},
+        {"a corner, a shape selected elsewhere", {600, 420}, {690, 490}, true},
+        {"a tall band", {380, 40}, {420, 560}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas->selectNone();
+        page->setZoomScaleIndex(0);
+        endTurn();
+        if (c.selection)
+            canvas->replaceSelectionWithShape(rectangle);
+        endTurn();
+        modifiersChange(Qt::MetaModifier);
+        drag(c.from, c.to, Qt::MetaModifier);
+        modifiersChange({});
+        endTurn();
+        ASSERT_GT(page->zoomScaleIndex(), 0);
+        const pf::Rect band = canvas->convertRectFromComposition(QVRectFromPoints(c.from, c.to));
+        const pf::Rect v = canvas->visibleRect();
+        EXPECT_TRUE(v.contains(band)) << "band " << band.x() << "," << band.y() << " " << band.width() << "x"
+                                      << band.height() << " view " << v.x() << "," << v.y() << " " << v.width()
+                                      << "x" << v.height();
+        EXPECT_NEAR(v.midX(), band.midX(), 1);
+        EXPECT_NEAR(v.midY(), band.midY(), 1);
+    }
 }

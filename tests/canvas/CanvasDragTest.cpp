@@ -748,3 +748,40 @@ TEST_F(CanvasDragTest, AKeyMidDragEndsTheDragAsAStepOfItsOwn)
         settle();
     }
 }
+
+// A control of fixed height shows only its side handles; resized by them, with or without Shift (which
+// derives a height it cannot take) and Option, it keeps its height and its row: only its width follows.
+TEST_F(CanvasDragTest, AFixedHeightControlStaysInItsRowWhenResized)
+{
+    const pf::Rect start(200, 300, 200, 30);
+    struct Case {
+        const char* what;
+        std::int64_t handle;
+        pf::Point by;
+        Qt::KeyboardModifiers modifiers;
+        double x, width;
+    };
+    const Case cases[] = {
+        {"right side with Shift", QVRectCornerMidRit, {60, 0}, Qt::ShiftModifier, 200, 260},
+        {"left side with Shift", QVRectCornerMidLef, {-40, 0}, Qt::ShiftModifier, 160, 240},
+        {"right side with Shift and Option", QVRectCornerMidRit, {30, 0}, Qt::ShiftModifier | Qt::AltModifier, 170, 260},
+        {"right side, the pointer wandering down", QVRectCornerMidRit, {60, 15}, {}, 200, 260},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto field = addShape("UITextField", start);
+        ASSERT_EQ(field->frame(), start);
+        settle();
+        canvas->replaceSelectionWithShape(field);
+        endTurn();
+        const pf::Point from = QVRectGetCornerPoint(static_cast<QVRectCorner>(c.handle), start);
+        ASSERT_EQ(canvas->manipulator()->handleForPoint(from), c.handle);
+        drag(from, from + c.by, c.modifiers);
+        endTurn();
+        const pf::Rect f = field->frame();
+        EXPECT_EQ(f, pf::Rect(c.x, start.y(), c.width, start.height())) << text(f);
+        EXPECT_EQ(canvas->manipulator()->frame(), f) << text(canvas->manipulator()->frame());
+        page->removeShape(field);
+        settle();
+    }
+}

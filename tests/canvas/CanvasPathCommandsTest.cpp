@@ -482,7 +482,7 @@ TEST_F(CanvasPathCommandsTest, ResultsDrawEveryOutlineTheyWereMadeFromAndNothing
     }
 }
 
-TEST_F(CanvasPathCommandsTest, CombinedAndSlicedPathsKeepTheirOutlinesApart)
+TEST_F(CanvasPathCommandsTest, CombinedPathsJoinAndSlicedPathsKeepTheirOutlinesApart)
 {
     const auto line = [&](std::initializer_list<pf::Point> points) {
         pf::Path path;
@@ -499,26 +499,53 @@ TEST_F(CanvasPathCommandsTest, CombinedAndSlicedPathsKeepTheirOutlinesApart)
             all.append(shape->path());
         return all;
     };
-    // Lines apart stay two subpaths; lines whose ends meet become one.
-    for (const bool apart : {true, false}) {
-        SCOPED_TRACE(apart ? "apart" : "meeting");
+    const auto polyline = [](std::initializer_list<pf::Point> points) {
+        pf::Path path;
+        for (const pf::Point& p : points)
+            path.isEmpty() ? path.moveTo(p) : path.lineTo(p);
+        return path;
+    };
+    // Open lines join into one path: a segment runs from the end of one to the nearer end of the next (which
+    // is reversed to start there), of no length where they meet; Close Path then closes the whole.
+    struct Case {
+        const char* name;
+        std::vector<pf::Point> second;
+        pf::Path joined;
+    };
+    const Case cases[] = {
+        {"apart", {{100, 340}, {200, 340}, {260, 400}},
+         polyline({{100, 300}, {200, 300}, {100, 340}, {200, 340}, {260, 400}})},
+        {"apart, the next one reversed", {{260, 400}, {200, 340}, {100, 340}},
+         polyline({{100, 300}, {200, 300}, {100, 340}, {200, 340}, {260, 400}})},
+        {"meeting", {{200, 300}, {260, 360}}, polyline({{100, 300}, {200, 300}, {200, 300}, {260, 360}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         makeCanvas();
         const auto first = line({{100, 300}, {200, 300}});
-        const auto second = apart ? line({{100, 340}, {200, 340}, {260, 400}}) : line({{200, 300}, {260, 360}});
-        const pf::Path expected = together({first, second});
+        pf::Path secondPath;
+        for (const pf::Point& p : c.second)
+            secondPath.isEmpty() ? secondPath.moveTo(p) : secondPath.lineTo(p);
+        auto second = Bezier::fromBezierPath(secondPath);
+        second->setFillType(5);
+        page->addShape(second);
+        const Canvas::Shapes before = pageShapes();
         select({first, second});
         endTurn();
         ASSERT_EQ(perform("combineShapes:"), 0);
         ASSERT_EQ(canvas->selectedShapes().size(), 1u);
         const auto combined = canvas->selectedShapes().front();
-        if (apart) {
-            expectDrawsExactly(combined, expected);
-        } else {
-            EXPECT_EQ(subpathCount(combined->path()), 1);
-            EXPECT_EQ(combined->path().bounds(), expected.bounds());
-        }
-    }
+        EXPECT_EQ(undo.undoActionName(), QStringLiteral("Combine Shapes"));
+        expectDrawsExactly(combined, c.joined);
+        const Canvas::Shapes after = pageShapes();
+        expectOneUndoStep(before, after);
 
+        select({combined});
+        ASSERT_EQ(perform("closePath:"), 0);
+        pf::Path closed = c.joined;
+        closed.close();
+        expectDrawsExactly(combined, closed);
+    }
     // A ring sliced on its rim: the rim opens at the cut, the hole stays a hole.
     makeCanvas();
     const auto rim = inked("Rectangle", pf::Rect(100, 100, 200, 150), red);
@@ -539,25 +566,26 @@ TEST_F(CanvasPathCommandsTest, CombinedAndSlicedPathsKeepTheirOutlinesApart)
     EXPECT_TRUE(got.bitmap() == want.bitmap()) << "the same area";
     EXPECT_FALSE(sliced->containsPoint(pf::Point(200, 175))) << "the hole";
 
-    // Slicing the open lines combined apart cuts only the line under the press.
+    // Slicing the combined lines cuts the joined path at the press; the pieces cover it all, the joining
+    // segment included.
     makeCanvas();
     const auto upper = line({{100, 300}, {200, 300}});
     const auto lower = line({{100, 340}, {200, 340}});
-    const pf::Path both = together({upper, lower});
     select({upper, lower});
     endTurn();
     ASSERT_EQ(perform("combineShapes:"), 0);
+    const pf::Path both = canvas->selectedShapes().front()->path();
     canvas->setDragStartCanvasPoint(canvas->convertPointFromComposition(pf::Point(150, 340)));
     ASSERT_EQ(perform("slicePath:"), 0);
     const Canvas::Shapes pieces = canvas->selectedShapes();
     ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(subpathCount(pieces[0]->path()) + subpathCount(pieces[1]->path()), 3);
+    EXPECT_EQ(subpathCount(pieces[0]->path()) + subpathCount(pieces[1]->path()), 2);
     pf::BitmapContext whole(size, 2.0, true, false), cut(size, 2.0, true, false);
     whole.setLineWidth(2);
     cut.setLineWidth(2);
     whole.strokePath(both);
     cut.strokePath(together(pieces));
-    EXPECT_TRUE(cut.bitmap() == whole.bitmap()) << "the pieces cover the lines and nothing else";
+    EXPECT_TRUE(cut.bitmap() == whole.bitmap()) << "the pieces cover the joined lines and nothing else";
 }
 
 TEST_F(CanvasPathCommandsTest, AResultKeepsBothTextsOfATitleBox)

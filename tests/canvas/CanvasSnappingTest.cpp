@@ -579,3 +579,53 @@ TEST_F(CanvasSnappingTest, ASnappingDragShowsWhatAWholeRepaintShows)
         page->removeShape(arrow);
     }
 }
+
+// A quick last step that ends within reach of a line is pulled onto it, whether the line is a user guide or
+// a shape's edge, though the step before it was far from the line.
+TEST_F(CanvasSnappingTest, AQuickLastStepEndingWithinReachIsPulled)
+{
+    for (const auto& shape : {ellipse, line, group})
+        page->removeShape(shape);
+    const double target = 330;
+    struct Case {
+        const char* name;
+        bool guide; // else the left edge of a shape
+    };
+    const Case cases[] = {{"user guide", true}, {"shape edge", false}};
+    for (const double zoom : {1.0, 4.0}) {
+        page->setOverrideZoomScale(zoom);
+        canvas->updateForZoomScale();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at zoom " << zoom);
+            std::shared_ptr<Shape> other;
+            std::shared_ptr<Guide> guide;
+            if (c.guide)
+                canvas->addUserGuide(guide = Guide::make(page.get(), Guide::UserGuide, pf::Point(target, -1e6), pf::Point(target, 1e6)));
+            else
+                other = addShape("Rectangle", pf::Rect(target, 400, 60, 60));
+            canvas->selectNone();
+            endTurn();
+            undo.removeAllActions();
+            // The rectangle (100, 100, 100, 60) is moved right by its middle: a slow start far from the line,
+            // then one step of 40 screen points along x that ends 3 screen points short of it.
+            const pf::Point from(150, 130);
+            press(from);
+            for (int i = 1; i <= 4; ++i)
+                dragTo(from + pf::Point(i * 0.5 / zoom, 0));
+            const double lastX = from.x + (target - 200) - 3 / zoom;
+            dragTo(pf::Point(lastX - 40 / zoom, from.y));
+            dragTo(pf::Point(lastX, from.y));
+            release(pf::Point(lastX, from.y));
+            endTurn();
+            EXPECT_EQ(rectangle->frame().maxX(), target);
+            ASSERT_TRUE(undo.undo());
+            ASSERT_EQ(rectangle->frame(), pf::Rect(100, 100, 100, 60));
+            if (c.guide)
+                canvas->removeUserGuide(guide);
+            else
+                page->removeShape(other);
+            canvas->selectNone();
+            endTurn();
+        }
+    }
+}

@@ -152,6 +152,45 @@ TEST_F(CanvasToolsTest, EscapeAfterTheFirstClickKeepsTheShapeAndEndsTheTool)
     EXPECT_EQ(newShapes().front()->frame(), pf::Rect(110, 410, 40, 30));
 }
 
+// Whether a press and release was a drag or a click is seen on the screen, whatever the zoom: a drag ends
+// the shape at its release, a click leaves it following the pointer.
+TEST_F(CanvasToolsTest, TheDragThatSizesAShapeIsMeasuredOnTheScreen)
+{
+    struct Case {
+        double zoom;
+        double screenDistance; // of the drag, along a diagonal
+        bool dragged;
+    };
+    const Case cases[] = {{1, 200, true}, {1, 4, false}, {50, 200, true}, {50, 4, false}, {0.25, 40, true}, {0.25, 4, false}};
+    const pf::Point from(100, 400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom << " x, " << c.screenDistance << " screen points");
+        page->setOverrideZoomScale(c.zoom);
+        canvas->updateForZoomScale();
+        const double by = c.screenDistance / std::sqrt(2.0) / c.zoom;
+        const pf::Point to = from + pf::Point(by, by);
+        toolKey(Qt::Key_R, QStringLiteral("r"));
+        drag(from, to);
+        ASSERT_EQ(newShapes().size(), 1u);
+        const auto drawn = newShapes().front();
+        // The pointer moves on after the release.
+        hover(to + pf::Point(50 / c.zoom, 30 / c.zoom));
+        advance(0.2);
+        EXPECT_EQ(canvas->mouseStrategy() == nullptr, c.dragged);
+        EXPECT_EQ(drawn->frame().origin, from);
+        if (c.dragged)
+            EXPECT_NEAR(drawn->frame().maxX(), to.x, 1);
+        else
+            EXPECT_GT(drawn->frame().width(), 40 / c.zoom);
+        keyDown(Qt::Key_Escape);
+        advance(0.2);
+        ASSERT_FALSE(canvas->mouseStrategy());
+        canvas->selectNone();
+        page->removeShape(drawn);
+        endTurn();
+    }
+}
+
 TEST_F(CanvasToolsTest, ADoubleClickMakesOneShape)
 {
     toolKey(Qt::Key_R, QStringLiteral("r"));
@@ -203,6 +242,41 @@ TEST_F(CanvasToolsTest, KindsWithoutADrawnSizeArePlacedByTheirClassAndFinishAtOn
             EXPECT_LE(std::abs(f.midX() - c.click.x), 0.5) << c.kind;
             EXPECT_LE(std::abs(f.midY() - c.click.y), 0.5) << c.kind;
         }
+    }
+}
+
+// A control placed by a click near an edge or a corner of the page is moved in, the least that puts it all
+// on the page.
+TEST_F(CanvasToolsTest, AControlPlacedNearThePagesEdgeIsMovedInside)
+{
+    const pf::Rect bounds = page->frame();
+    struct Case {
+        const char* kind;
+        pf::Point click;
+        bool right, bottom, left, top; // the page edges it ends against
+    };
+    const Case cases[] = {
+        {"UISwitch", {bounds.maxX() - 3, bounds.maxY() - 3}, true, true, false, false},
+        {"UISwitch", {bounds.minX() + 2, bounds.minY() + 2}, false, false, true, true},
+        {"UITextField", {bounds.maxX() - 10, bounds.midY()}, true, false, false, false},
+        {"UITextField", {bounds.midX(), bounds.minY() + 1}, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " at " << c.click.x << ", " << c.click.y);
+        pf::NotificationCenter::defaultCenter().post(QString::fromLatin1(Canvas::ShapeModeWasActivatedNotification),
+                                                     window.get(), {{QStringLiteral("ShapeClassName"), QString::fromLatin1(c.kind)}});
+        ASSERT_TRUE(shapeTool());
+        click(c.click);
+        advance(0.2);
+        const auto placed = canvas->selectedShapes();
+        ASSERT_EQ(placed.size(), 1u);
+        const pf::Rect f = placed.front()->frame();
+        EXPECT_TRUE(bounds.contains(f)) << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
+        EXPECT_EQ(f.maxX() == bounds.maxX(), c.right);
+        EXPECT_EQ(f.maxY() == bounds.maxY(), c.bottom);
+        EXPECT_EQ(f.minX() == bounds.minX(), c.left);
+        EXPECT_EQ(f.minY() == bounds.minY(), c.top);
+        endTurn();
     }
 }
 

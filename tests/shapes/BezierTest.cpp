@@ -624,17 +624,17 @@ TEST_F(BezierTest, ClosingReversingAndFlipping)
 
 TEST_F(BezierTest, JoiningAppendsOtherPathsFromTheNearerEnd)
 {
-    // Ends that meet become one subpath; ends apart stay two, with nothing drawn across the gap.
+    // One path comes out: a segment runs from this path's end to the other's nearer end (the other reversed
+    // to start there), of no length where the ends meet.
     struct Case {
         const char* name;
         Bezier::Points other;
         Bezier::Points joined;
-        Bezier::Subpaths subpaths;
     };
     const Case cases[] = {
-        {"meeting, reversed", {{100, 100}, {100, 0}}, {{0, 0}, {100, 0}, {100, 0}, {100, 100}}, {}},
-        {"apart, reversed", {{100, 100}, {100, 10}}, {{0, 0}, {100, 0}, {100, 10}, {100, 100}},
-         {{0, false}, {2, false}}},
+        {"meeting, reversed", {{100, 100}, {100, 0}}, {{0, 0}, {100, 0}, {100, 0}, {100, 100}}},
+        {"apart, reversed", {{50, 100}, {50, 10}}, {{0, 0}, {100, 0}, {50, 10}, {50, 100}}},
+        {"apart, in order", {{50, 10}, {50, 100}}, {{0, 0}, {100, 0}, {50, 10}, {50, 100}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -642,15 +642,22 @@ TEST_F(BezierTest, JoiningAppendsOtherPathsFromTheNearerEnd)
         auto b = polyline(c.other);
         a->combineWithShapes({b});
         EXPECT_EQ(a->modelPoints(), c.joined);
-        EXPECT_EQ(a->modelSubpaths(), c.subpaths);
+        EXPECT_TRUE(a->modelSubpaths().empty());
         EXPECT_EQ(a->modelControlPointsInvisible().size(), 4u);
         EXPECT_EQ(a->frame(), pf::Rect(0, 0, 100, 100));
-        // Every segment drawn lies on one of the two lines: none joins them.
+        // Three segments, each from one joined point to the next: the middle one across the gap.
+        std::vector<std::pair<pf::Point, pf::Point>> drawn, expected;
         for (const Segment& s : segments(a->path()))
-            EXPECT_TRUE((s[0].y == 0 && s[3].y == 0) || (s[0].x == 100 && s[3].x == 100))
-                << s[0].x << "," << s[0].y << " to " << s[3].x << "," << s[3].y;
+            drawn.emplace_back(s[0], s[3]);
+        for (std::size_t i = 0; i + 1 < c.joined.size(); ++i)
+            expected.emplace_back(c.joined[i], c.joined[i + 1]);
+        EXPECT_EQ(drawn.size(), expected.size());
+        EXPECT_TRUE(std::is_permutation(drawn.begin(), drawn.end(), expected.begin(), expected.end()));
+        EXPECT_EQ(std::count_if(a->path().elements().begin(), a->path().elements().end(),
+                                [](const pf::PathElement& e) { return e.type == pf::PathElementType::MoveTo; }),
+                  1);
         EXPECT_EQ(a->pointA(), pf::Point(0, 0));
-        EXPECT_EQ(a->pointB(), pf::Point(100, 100));
+        EXPECT_EQ(a->pointB(), c.joined.back());
     }
 }
 

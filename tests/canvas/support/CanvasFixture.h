@@ -63,7 +63,7 @@ public:
     }
     void compositionDidAddShape(Composition& page, const std::shared_ptr<Shape>& shape) override;
     void compositionChangeDone(Composition&) override;
-    bool isCompositionConnectionFlashOn(Composition&) override { return false; }
+    bool isCompositionConnectionFlashOn(Composition&) override { return canvas && canvas->connectionFlashOn(); }
     pf::Image compositionImageForIdentifier(Composition&, const QString& identifier) override;
     void compositionIncrementRefCountForImageIdentifier(Composition&, const QString& identifier) override;
     void compositionDecrementRefCountForImageIdentifier(Composition&, const QString& identifier) override;
