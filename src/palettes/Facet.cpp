@@ -168,6 +168,8 @@ bool Facet::displayForSelection(const SelectionDescriptor& selection) const
 
 void Facet::setSelectedObject(const std::shared_ptr<Manipulator>& selection)
 {
+    // Every field of the panel reads the new selection at once.
+    const Manipulator::ReadingPass pass(selection.get());
     selectionTokens_.clear();
     observedKeyPaths_.clear();
     stopObservingObject(selectedObject_.get());
@@ -194,6 +196,7 @@ void Facet::selectedShapesDidChange()
 {
     if (!selectedObject_ || (inspector_ && !isOnShowAndExpanded()))
         return;
+    const Manipulator::ReadingPass pass(selectedObject_.get());
     bindings_.refreshAll();
     // A copy: a refresh may hand over again, which starts a new list.
     const QStringList keys = observedKeyPaths_;

@@ -160,6 +160,9 @@ void InspectorViewController::reloadList()
     // they were: the focus goes back to the control once its panel is shown again.
     QWidget* focused = QApplication::focusWidget();
     const QPointer<QWidget> kept = focused && listView()->isAncestorOf(focused) ? focused : nullptr;
+    // The panels shown read the selection together: each key once, whichever panels show it.
+    const Manipulator::ReadingPass pass(selectedObject_.get());
+    handedOver_.clear();
     try {
         listView()->reloadData();
     } catch (const QVListViewDataSourceException& e) {
@@ -233,7 +236,7 @@ QVListItem* InspectorViewController::listViewItemAtIndex(QVListView& list, std::
     }
     Facet& facet = *(*facets_)[index];
     // Only an expanded panel follows the selection; a collapsed one is handed nothing until it opens.
-    if (!facet.isCollapsed())
+    if (!facet.isCollapsed() && (handedOver_.insert(&facet).second || facet.selectedObject() != selectedObject_.get()))
         facet.setSelectedObject(selectedObject_);
     item->setFacet(&facet);
     item->setLast(index + 1 == facets_->size());
