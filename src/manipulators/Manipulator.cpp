@@ -298,6 +298,8 @@ void Manipulator::announceChildChanges()
         if (Composition* p = page())
             p->setNeedsDisplayInRect(QVCombineRects(before, dirtyRect()));
     }
+    // Every panel that reads the selection again reads it together.
+    const ReadingPass pass(this);
     pf::ChangeNotice notice(*this, QString::fromLatin1(ChildrenValuesKey));
 }
 

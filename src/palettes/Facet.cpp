@@ -194,7 +194,8 @@ void Facet::setSelectedObject(const std::shared_ptr<Manipulator>& selection)
 
 void Facet::selectedShapesDidChange()
 {
-    if (!selectedObject_ || (inspector_ && !isOnShowAndExpanded()))
+    // An update of the inspector on its way hands the selection over again, which reads it all.
+    if (!selectedObject_ || (inspector_ && (!isOnShowAndExpanded() || inspector_->needsUpdate())))
         return;
     const Manipulator::ReadingPass pass(selectedObject_.get());
     bindings_.refreshAll();
