@@ -235,8 +235,10 @@ QVListItem* InspectorViewController::listViewItemAtIndex(QVListView& list, std::
         return item;
     }
     Facet& facet = *(*facets_)[index];
-    // Only an expanded panel follows the selection; a collapsed one is handed nothing until it opens.
-    if (!facet.isCollapsed() && (handedOver_.insert(&facet).second || facet.selectedObject() != selectedObject_.get()))
+    // Only an expanded panel follows the selection; a collapsed one is handed nothing until it opens. It is
+    // handed over once a reload, or again when the selection is another.
+    if (!facet.isCollapsed() &&
+        (handedOver_.insert(&facet).second || facet.selectedObject() != selectedObject_.get()))
         facet.setSelectedObject(selectedObject_);
     item->setFacet(&facet);
     item->setLast(index + 1 == facets_->size());

@@ -338,7 +338,7 @@ void DelayedCallOwner::forget(const QString& tag, std::uint64_t id)
 
 void DelayedCallOwner::cancelPreviousPerformRequests()
 {
-    // Taken first: a cancel runs no call, but the list is then empty whatever happens.
+    // The list is emptied before the calls are cancelled.
     auto calls = std::exchange(pending_, {});
     count_ = 0;
     for (auto& tagged : calls)

@@ -113,7 +113,7 @@ public:
     DelayedCallOwner& operator=(const DelayedCallOwner&) { return *this; }
     ~DelayedCallOwner();
 
-    // `tag` names the request for the selective cancel below.
+    // `tag` names the request for the selective cancel below (a selector, in Cocoa's terms).
     DelayedCall performAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag = {});
     void cancelPreviousPerformRequests();
     void cancelPreviousPerformRequests(const QString& tag);
