@@ -266,6 +266,7 @@ std::size_t Manipulator::indexOfShape(const Shape* shape) const
 
 void Manipulator::childrenChanged()
 {
+    forgetReadValues();
     setDirtyRectFlag();
     const std::int64_t angle = (rotationAngle() % 360 + 360) % 360;
     rotatedUpright_ = angle == 0 || angle == 180;
@@ -273,6 +274,7 @@ void Manipulator::childrenChanged()
 
 void Manipulator::childDidChange()
 {
+    forgetReadValues();
     if (childChangePending_ || ownChanges_ > 0 || isDragging())
         return;
     childChangePending_ = true;
@@ -282,6 +284,7 @@ void Manipulator::childDidChange()
 
 void Manipulator::announceChildChanges()
 {
+    forgetReadValues();
     childChangePending_ = false;
     if (children_.empty() || isDragging())
         return;
@@ -295,6 +298,8 @@ void Manipulator::announceChildChanges()
         if (Composition* p = page())
             p->setNeedsDisplayInRect(QVCombineRects(before, dirtyRect()));
     }
+    // Every panel that reads the selection again reads it together.
+    const ReadingPass pass(this);
     pf::ChangeNotice notice(*this, QString::fromLatin1(ChildrenValuesKey));
 }
 

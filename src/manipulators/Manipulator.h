@@ -15,6 +15,8 @@
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/Image.h"
 
+#include <QHash>
+
 #include <array>
 #include <compare>
 #include <cstdint>
@@ -149,6 +151,19 @@ public:
     // shows them: the write moves every child by the same amount (see movePageOrigin).
     pf::Variant valueForKeyPath(const QString& keyPath) const override;
     void setValueForKeyPath(const pf::Variant& value, const QString& keyPath) override;
+    // While one is held, a key path's common value is worked out once and then answered from memory: the
+    // panels redrawn for one selection read each key once, not once a field, from every child. A write
+    // through the selection, a change of its children or of any one of them forgets what was read.
+    class ReadingPass {
+    public:
+        explicit ReadingPass(const Manipulator* selection);
+        ~ReadingPass();
+        ReadingPass(const ReadingPass&) = delete;
+        ReadingPass& operator=(const ReadingPass&) = delete;
+
+    private:
+        std::shared_ptr<const pf::Object> selection_;
+    };
     // The position write in page coordinates: key "displayFrameX" puts the selection's left edge, else its
     // top edge, at value; each child moves as one undoable change (a drag bracket), observers of the key hear it.
     void movePageOrigin(const QString& key, double value);
@@ -481,6 +496,10 @@ private:
     void announceChildChanges();
     pf::DelayedCallOwner childChanges_;
     bool childChangePending_ = false;
+    // The common values read during the reading passes held.
+    void forgetReadValues() const { readValues_.clear(); }
+    mutable int readingPasses_ = 0;
+    mutable QHash<QString, pf::Variant> readValues_;
     int ownChanges_ = 0;
     struct OwnChange {
         explicit OwnChange(Manipulator& m) : selection(m) { ++selection.ownChanges_; }

@@ -31,19 +31,43 @@ pf::Variant Manipulator::valueForKeyPath(const QString& keyPath) const
 {
     if (specialKeyPaths_.contains(keyPath))
         return valueForKey(keyPath);
+    if (readingPasses_ > 0)
+        if (const auto read = readValues_.constFind(keyPath); read != readValues_.cend())
+            return *read;
     pf::Variant common;
     for (const auto& child : children_) {
         pf::Variant answer = child->valueForKeyPath(keyPath);
-        if (common.isNull())
+        if (common.isNull()) {
             common = std::move(answer);
-        else if (!(answer == common))
-            return {};
+        } else if (!(answer == common)) {
+            common = {};
+            break;
+        }
     }
+    if (readingPasses_ > 0)
+        readValues_.insert(keyPath, common);
     return common;
+}
+
+Manipulator::ReadingPass::ReadingPass(const Manipulator* selection)
+    : selection_(selection ? selection->weak_from_this().lock() : nullptr)
+{
+    if (selection_)
+        ++static_cast<const Manipulator&>(*selection_).readingPasses_;
+}
+
+Manipulator::ReadingPass::~ReadingPass()
+{
+    if (!selection_)
+        return;
+    const auto& selection = static_cast<const Manipulator&>(*selection_);
+    if (--selection.readingPasses_ == 0)
+        selection.forgetReadValues();
 }
 
 void Manipulator::setValueForKeyPath(const pf::Variant& value, const QString& keyPath)
 {
+    forgetReadValues();
     // The write announces its key itself; its children's changes need no second announcement.
     const OwnChange own(*this);
     if (specialKeyPaths_.contains(keyPath)) {
@@ -77,6 +101,7 @@ void Manipulator::setValueForKeyPath(const pf::Variant& value, const QString& ke
 
 void Manipulator::movePageOrigin(const QString& key, double value)
 {
+    forgetReadValues();
     const OwnChange own(*this);
     const bool isX = key == displayFrameXKey();
     const pf::Rect start = frame();

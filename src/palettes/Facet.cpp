@@ -172,6 +172,8 @@ bool Facet::displayForSelection(const SelectionDescriptor& selection) const
 
 void Facet::setSelectedObject(const std::shared_ptr<Manipulator>& selection)
 {
+    // Every field of the panel reads the new selection at once.
+    const Manipulator::ReadingPass pass(selection.get());
     selectionTokens_.clear();
     observedKeyPaths_.clear();
     stopObservingObject(selectedObject_.get());
@@ -196,8 +198,10 @@ void Facet::setSelectedObject(const std::shared_ptr<Manipulator>& selection)
 
 void Facet::selectedShapesDidChange()
 {
-    if (!selectedObject_ || (inspector_ && !isOnShowAndExpanded()))
+    // An update of the inspector on its way hands the selection over again, which reads it all.
+    if (!selectedObject_ || (inspector_ && (!isOnShowAndExpanded() || inspector_->needsUpdate())))
         return;
+    const Manipulator::ReadingPass pass(selectedObject_.get());
     bindings_.refreshAll();
     // A copy: a refresh may hand over again, which starts a new list.
     const QStringList keys = observedKeyPaths_;

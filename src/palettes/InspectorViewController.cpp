@@ -168,6 +168,9 @@ void InspectorViewController::reloadList()
     QWidget* focused = QApplication::focusWidget();
     const bool hadFocus = focused && listView()->isAncestorOf(focused);
     const QPointer<QWidget> kept = hadFocus ? focused : nullptr;
+    // The panels shown read the selection together: each key once, whichever panels show it.
+    const Manipulator::ReadingPass pass(selectedObject_.get());
+    handedOver_.clear();
     try {
         listView()->reloadData();
     } catch (const QVListViewDataSourceException& e) {
@@ -245,8 +248,10 @@ QVListItem* InspectorViewController::listViewItemAtIndex(QVListView& list, std::
         return item;
     }
     Facet& facet = *(*facets_)[index];
-    // Only an expanded panel follows the selection; a collapsed one is handed nothing until it opens.
-    if (!facet.isCollapsed())
+    // Only an expanded panel follows the selection; a collapsed one is handed nothing until it opens. It is
+    // handed over once a reload, or again when the selection is another.
+    if (!facet.isCollapsed() &&
+        (handedOver_.insert(&facet).second || facet.selectedObject() != selectedObject_.get()))
         facet.setSelectedObject(selectedObject_);
     item->setFacet(&facet);
     item->setLast(index + 1 == facets_->size());

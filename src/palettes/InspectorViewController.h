@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class Canvas;
@@ -90,6 +91,9 @@ private:
     std::weak_ptr<Composition> selectedComposition_;
     std::shared_ptr<Manipulator> selectedObject_;
     std::optional<FacetList> facets_;
+    // The panels handed the selection since the list was last reloaded: the layout passes that follow a
+    // reload (a resize, a paint) show the same rows and need not read the whole selection again.
+    std::set<const Facet*> handedOver_;
     std::map<QString, std::shared_ptr<Facet>> allFacets_;
     FacetList fallbackGeometryFacets_;
     std::function<Canvas*()> canvasProvider_;

@@ -685,9 +685,8 @@ Canvas* OutlineViewController::canvas() const
 void OutlineViewController::setNeedsUpdate()
 {
     needsUpdate_ = true;
-    delayedCalls_.cancelPreviousPerformRequests(QStringLiteral("updateConditionally"));
-    delayedCalls_.performAfterDelay([this] { updateConditionally(); }, pf::Nanoseconds(0),
-                                    QStringLiteral("updateConditionally"));
+    delayedCalls_.performOnceAfterDelay([this] { updateConditionally(); }, pf::Nanoseconds(0),
+                                        QStringLiteral("updateConditionally"));
 }
 
 void OutlineViewController::updateConditionally()
@@ -750,7 +749,9 @@ void OutlineViewController::update()
         selection = rowRanges(selected);
     }
     updating_ = true;
-    tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The ranges span whole rows already: the Rows flag would have the model merge them in again one at a
+    // time, which costs the square of their number when the selected rows are apart.
+    tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     updating_ = false;
     if (selectionIndexes_ && !selected.empty()) {
         // The last row, then the first, so the first shows when they do not fit together.

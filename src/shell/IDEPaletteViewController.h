@@ -39,6 +39,7 @@ public:
 
     // Owes an update, made on the next turn once however often asked.
     void setNeedsUpdate();
+    bool needsUpdate() const { return needsUpdate_; }
     // The owed update, if any; one asked for while it runs is absorbed.
     void updateConditionally();
     // Rebuilds the rows; empty here.

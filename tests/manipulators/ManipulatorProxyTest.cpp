@@ -60,6 +60,71 @@ TEST_F(ManipulatorTest, AReadAnswersTheCommonValuePassingOverLeadingNulls)
     EXPECT_EQ(select({a, b})->valueForKeyPath(QStringLiteral("opacity")).toDouble(), 1.0);
 }
 
+// A box that counts the reads of its values.
+class CountedBox : public Shape {
+public:
+    static const ShapeClass& staticClass()
+    {
+        static const ShapeClass c(QStringLiteral("ProxyCountedBox"), &Shape::staticClass(),
+                                  &Shape::allocate<CountedBox>);
+        return c;
+    }
+    const pf::ClassObject& classObject() const override { return staticClass(); }
+    pf::Variant valueForKeyPath(const QString& keyPath) const override
+    {
+        ++reads;
+        return Shape::valueForKeyPath(keyPath);
+    }
+    mutable int reads = 0;
+};
+
+// Within a reading pass a key's common value comes from the children once; whatever changes the answer
+// (a write through the selection, a child changed and announced, a child added or removed, the pass's
+// end) has the next read ask the children again.
+TEST_F(ManipulatorTest, AReadingPassAsksTheChildrenOnceAKeyUntilTheAnswerMayChange)
+{
+    const auto a = Shape::make<CountedBox>(pf::Rect(0, 0, 10, 10));
+    const auto b = Shape::make<CountedBox>(pf::Rect(20, 0, 10, 10));
+    const auto c = Shape::make<CountedBox>(pf::Rect(40, 0, 10, 10));
+    for (const auto& shape : {a, b, c}) {
+        page->addShape(shape);
+        shape->setOpacity(0.5);
+    }
+    const auto m = select({a, b});
+    const QString opacity = QStringLiteral("opacity");
+    const auto readsOf = [&] { return a->reads + b->reads; };
+    const auto read = [&] { return m->valueForKeyPath(opacity); };
+
+    auto pass = std::make_unique<Manipulator::ReadingPass>(m.get());
+    EXPECT_EQ(read(), pf::Variant(0.5));
+    const int once = readsOf();
+    EXPECT_EQ(once, 2);
+    EXPECT_EQ(read(), pf::Variant(0.5));
+    EXPECT_EQ(readsOf(), once);
+
+    m->setValueForKeyPath(pf::Variant(0.25), opacity);
+    EXPECT_EQ(read(), pf::Variant(0.25));
+    b->setOpacity(0.75);
+    m->childDidChange(); // what the canvas does when a selected shape changes
+    EXPECT_TRUE(read().isNull());
+    m->removeShape(b);
+    EXPECT_EQ(read(), pf::Variant(0.25));
+    c->setOpacity(0.25);
+    m->addShape(c);
+    EXPECT_EQ(read(), pf::Variant(0.25));
+    {
+        const Manipulator::ReadingPass inner(m.get());
+    }
+    EXPECT_GT(c->reads, 0);
+    const int held = readsOf() + c->reads;
+    EXPECT_EQ(read(), pf::Variant(0.25)); // an inner pass's end keeps the outer pass's reads
+    EXPECT_EQ(readsOf() + c->reads, held);
+
+    pass.reset();
+    a->setOpacity(1);
+    EXPECT_TRUE(read().isNull()); // after the pass every read asks the children
+}
+
 TEST_F(ManipulatorTest, AWriteReachesEveryChildAndIsHeardOnTheSelection)
 {
     auto a = box(pf::Rect(0, 0, 10, 10));

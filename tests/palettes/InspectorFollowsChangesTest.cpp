@@ -172,6 +172,35 @@ TEST_F(InspectorFollowsChangesTest, AnUndoOfManyShapesIsAnnouncedOnce)
     EXPECT_DOUBLE_EQ(field("StrokeFacet", "strokeLineWidthField")->value(), 1);
 }
 
+// A change that also asks the inspector for an update, as the canvas's commands do, is shown by that update
+// (which hands the selection over again); the announcement of the same change leaves the reading to it. The
+// update may run before or after the announcement: either way the panels show the shapes as they are.
+TEST_F(InspectorFollowsChangesTest, AChangeWithAnUpdateOnItsWayIsShown)
+{
+    std::vector<std::shared_ptr<Shape>> shapes;
+    for (int i = 0; i < 300; ++i)
+        shapes.push_back(addShape("Rectangle", pf::Rect(10 + i, 10, 20, 20)));
+    select(shapes);
+    QDoubleSpinBox* opacity = field("OpacityFacet", "opacityField");
+    for (const bool updateFirst : {false, true}) {
+        SCOPED_TRACE(updateFirst ? "update asked first" : "update asked after the change");
+        const double percent = updateFirst ? 30 : 60;
+        if (updateFirst)
+            inspector->setNeedsUpdate();
+        for (const auto& shape : shapes)
+            shape->setOpacity(percent / 100); // as a script sets it
+        inspector->setNeedsUpdate();
+        drainTurn();
+        EXPECT_DOUBLE_EQ(opacity->value(), percent);
+    }
+    canvas->lock();
+    drainTurn();
+    EXPECT_FALSE(opacity->isEnabled());
+    undo.undo();
+    drainTurn();
+    EXPECT_TRUE(opacity->isEnabled());
+}
+
 // A shape moved by a script takes the selection's frame, handles and position fields with it.
 TEST_F(InspectorFollowsChangesTest, AScriptedMoveMovesThePositionFields)
 {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class OutlinePaletteTest : public OutlineFixture {};
@@ -207,6 +209,42 @@ TEST_F(OutlinePaletteTest, ACanvasSelectionShowsAsRunsOfRows)
     feed();
     EXPECT_EQ(outline->selectedItems(), (std::vector<Shape*>{rectangle.get(), ellipse.get(), line.get(), group.get()}));
     EXPECT_EQ(tree().selectionModel()->selection().size(), 1);
+}
+
+// Copies of a whole page made at once sit each after its original, so the selected rows alternate with
+// rows not selected, and a selection left from before must go: every row is selected exactly when its shape
+// is, in each of its columns.
+TEST_F(OutlinePaletteTest, RowsApartShowTheCanvasSelectionExactly)
+{
+    const auto shapes = fiveShapes();
+    const auto showsCanvasSelection = [this] {
+        const Canvas::Shapes selected = canvas->selectedShapes();
+        QItemSelectionModel& rows = *tree().selectionModel();
+        for (const auto& shape : outline->items()) {
+            const bool chosen = std::find(selected.begin(), selected.end(), shape) != selected.end();
+            for (int column = 0; column < outline->model()->columnCount(); ++column)
+                EXPECT_EQ(rows.isSelected(outline->indexForItem(shape.get()).siblingAtColumn(column)), chosen)
+                    << shape->displayTitle().toStdString() << " column " << column;
+        }
+        EXPECT_EQ(rows.selectedRows().size(), qsizetype(selected.size()));
+    };
+    canvas->replaceSelectionWithShapes({shapes[0], shapes[2], shapes[4]});
+    feed();
+    showsCanvasSelection();
+
+    canvas->selectAll();
+    canvas->duplicate();
+    feed();
+    ASSERT_EQ(outline->items().size(), 10u);
+    ASSERT_EQ(canvas->selectedShapes().size(), 5u);
+    for (std::size_t i = 0; i < 10; i += 2)
+        ASSERT_TRUE(!outline->items()[i]->isSelected() && outline->items()[i + 1]->isSelected())
+            << "copies interleave with their originals";
+    showsCanvasSelection();
+
+    canvas->replaceSelectionWithShapes({shapes[1], shapes[3]});
+    feed();
+    showsCanvasSelection();
 }
 
 // ---- editing ----

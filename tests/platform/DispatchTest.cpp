@@ -109,6 +109,66 @@ TEST_F(DispatchTest, AnOwnerCancelsItsCallsWhenDestroyedOrAsked)
     EXPECT_EQ(log, QStringList({"revert"}));
 }
 
+// Calls are kept by tag: a cancel by tag reaches every call of that tag and no other, however many calls
+// are waiting; a request made once a tag waits is absorbed, and once that call has run (or been cancelled,
+// here or through its handle) the next request makes a call again.
+TEST_F(DispatchTest, AnOwnerFindsItsCallsByTag)
+{
+    pf::DelayedCallOwner owner;
+    for (int i = 0; i < 1000; ++i)
+        owner.performAfterDelay([this, i] { log << QString::number(i); }, 10ms, QStringLiteral("many"));
+    owner.performAfterDelay([this] { log << "kept"; }, 10ms, QStringLiteral("kept"));
+    owner.performAfterDelay([this] { log << "replaced"; }, 10ms, QStringLiteral("replace"));
+    owner.cancelPreviousPerformRequests(QStringLiteral("replace"));
+    owner.performAfterDelay([this] { log << "replacement"; }, 10ms, QStringLiteral("replace"));
+    owner.cancelPreviousPerformRequests(QStringLiteral("many"));
+    clock.advance(10ms);
+    pf::drainMainQueue();
+    EXPECT_EQ(log, QStringList({"kept", "replacement"}));
+
+    log.clear();
+    const auto once = [&](const char* what) {
+        owner.performOnceAfterDelay([this, what] { log << what; }, 0ns, QStringLiteral("once"));
+    };
+    once("first");
+    once("second"); // absorbed: "first" is still to come
+    pf::drainMainQueue();
+    once("after it ran");
+    pf::drainMainQueue();
+    once("cancelled by tag");
+    owner.cancelPreviousPerformRequests(QStringLiteral("once"));
+    once("after the cancel");
+    pf::drainMainQueue();
+    pf::DelayedCall handle = owner.performAfterDelay([this] { log << "cancelled by handle"; }, 5ms,
+                                                     QStringLiteral("once"));
+    handle.cancel();
+    once("after the handle's cancel");
+    clock.advance(5ms);
+    pf::drainMainQueue();
+    EXPECT_EQ(log, QStringList({"first", "after it ran", "after the cancel", "after the handle's cancel"}));
+}
+
+// A call that destroys its owner as it runs, and calls the owner made long ago and cancelled through their
+// handles, leave nothing behind to run or to reach a freed owner.
+TEST_F(DispatchTest, AnOwnerMayGoInsideItsOwnCall)
+{
+    auto owner = std::make_unique<pf::DelayedCallOwner>();
+    for (int i = 0; i < 300; ++i)
+        owner->performAfterDelay([this] { log << "stale"; }, 1s).cancel();
+    owner->performAfterDelay(
+        [this, &owner] {
+            log << "last";
+            owner.reset();
+        },
+        0ns, QStringLiteral("last"));
+    owner->performAfterDelay([this] { log << "never"; }, 0ns, QStringLiteral("after"));
+    pf::drainMainQueue();
+    clock.advance(2s);
+    pf::drainMainQueue();
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(log, QStringList({"last"}));
+}
+
 TEST_F(DispatchTest, PendingCallsKeepTheirRemainingDelayWhenTheClockChanges)
 {
     clock.advance(1s);

@@ -98,6 +98,27 @@ TEST(PaletteTest, TenRequestsInOneTurnMakeOneUpdateAndOneMadeInsideItIsAbsorbed)
     pf::drainMainQueue();
 }
 
+// The update a burst shares is not absorbed into later turns: a single request after it, and a whole
+// page's worth of requests after that, each update once more.
+TEST(PaletteTest, EachTurnWithRequestsUpdatesOnceAfterABurstAsAfterOne)
+{
+    pf::VirtualClock clock;
+    CountingPalette palette(paletteFile);
+    for (const int requests : {20000, 1, 1, 20000, 1}) {
+        const int before = palette.updates;
+        for (int k = 0; k < requests; ++k)
+            palette.setNeedsUpdate();
+        pf::drainMainQueue();
+        EXPECT_EQ(palette.updates, before + 1) << requests << " requests";
+    }
+    // An update made directly leaves the call already made to serve the next request.
+    palette.setNeedsUpdate();
+    palette.updateConditionally();
+    palette.setNeedsUpdate();
+    pf::drainMainQueue();
+    EXPECT_EQ(palette.updates, 7);
+}
+
 TEST(PaletteTest, ThePaletteViewIsStyledAndItsListReloadsTheTurnAfterItIsShown)
 {
     pf::VirtualClock clock;

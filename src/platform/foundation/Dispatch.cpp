@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace pf {
 
@@ -301,28 +302,70 @@ DelayedCallOwner::~DelayedCallOwner()
 
 DelayedCall DelayedCallOwner::performAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag)
 {
-    // Forget the calls that have run, so a long-lived owner's list stays short.
-    std::erase_if(pending_, [](const auto& entry) { return !entry.second.isPending(); });
-    DelayedCall handle = performOnMainThreadAfterDelay(std::move(call), delay);
-    pending_.emplace_back(tag, handle);
+    if (count_ >= sweepAt_) {
+        for (auto it = pending_.begin(); it != pending_.end();) {
+            std::erase_if(it.value(), [](const auto& entry) { return !entry.second.isPending(); });
+            it = it.value().empty() ? pending_.erase(it) : std::next(it);
+        }
+        count_ = 0;
+        for (const auto& calls : std::as_const(pending_))
+            count_ += calls.size();
+        sweepAt_ = std::max<std::size_t>(64, 2 * count_);
+    }
+    const std::uint64_t id = nextId_++;
+    // Every call made here ends before its owner (which cancels them when destroyed), so the call takes
+    // itself off the list first: what it runs may destroy the owner.
+    DelayedCall handle = performOnMainThreadAfterDelay(
+        [this, tag, id, call = std::move(call)] {
+            forget(tag, id);
+            call();
+        },
+        delay);
+    pending_[tag].emplace(id, handle);
+    ++count_;
     return handle;
+}
+
+void DelayedCallOwner::forget(const QString& tag, std::uint64_t id)
+{
+    const auto calls = pending_.find(tag);
+    if (calls == pending_.end() || !calls.value().erase(id))
+        return;
+    --count_;
+    if (calls.value().empty())
+        pending_.erase(calls);
 }
 
 void DelayedCallOwner::cancelPreviousPerformRequests()
 {
-    for (auto& entry : pending_)
-        entry.second.cancel();
-    pending_.clear();
+    // The list is emptied before the calls are cancelled.
+    auto calls = std::exchange(pending_, {});
+    count_ = 0;
+    for (auto& tagged : calls)
+        for (auto& entry : tagged)
+            entry.second.cancel();
 }
 
 void DelayedCallOwner::cancelPreviousPerformRequests(const QString& tag)
 {
-    std::erase_if(pending_, [&tag](auto& entry) {
-        if (entry.first != tag)
-            return false;
+    const auto calls = pending_.find(tag);
+    if (calls == pending_.end())
+        return;
+    std::map<std::uint64_t, DelayedCall> taken = std::move(calls.value());
+    pending_.erase(calls);
+    count_ -= taken.size();
+    for (auto& entry : taken)
         entry.second.cancel();
-        return true;
-    });
+}
+
+void DelayedCallOwner::performOnceAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag)
+{
+    const auto calls = pending_.constFind(tag);
+    // The newest first: it is the one likely still to come.
+    if (calls != pending_.cend() && std::any_of(calls.value().rbegin(), calls.value().rend(),
+                                                [](const auto& entry) { return entry.second.isPending(); }))
+        return;
+    performAfterDelay(std::move(call), delay, tag);
 }
 
 } // namespace pf

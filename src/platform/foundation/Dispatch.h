@@ -14,12 +14,14 @@
 // Qt's event loop must exist (a QCoreApplication) before the main queue is used.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -115,9 +117,19 @@ public:
     DelayedCall performAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag = {});
     void cancelPreviousPerformRequests();
     void cancelPreviousPerformRequests(const QString& tag);
+    // As performAfterDelay, unless a call made under `tag` has yet to run: a burst of requests shares it.
+    void performOnceAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag);
 
 private:
-    std::vector<std::pair<QString, DelayedCall>> pending_;
+    void forget(const QString& tag, std::uint64_t id);
+
+    // The calls not yet run, by tag and then in the order made; a call leaves when it runs, so neither
+    // making nor finding one scans the others. Calls cancelled through their own handle are swept out
+    // once the list has doubled since the last sweep.
+    QHash<QString, std::map<std::uint64_t, DelayedCall>> pending_;
+    std::uint64_t nextId_ = 0;
+    std::size_t count_ = 0;
+    std::size_t sweepAt_ = 64;
 };
 
 } // namespace pf
