@@ -18,13 +18,13 @@ import os
 import plistlib
 import re
 import statistics
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
-from quorvel_session import BUS_DEST, BUS_INTERFACE, FRONT_DOCUMENT, Session, bus_call, fail, wait_for  # noqa: E402
+from quorvel_session import FRONT_DOCUMENT, Session, bus_call, fail, wait_for  # noqa: E402
+from large_selection import gdbus  # noqa: E402
 from save_large_document import FRAMED  # noqa: E402
 
 CELL = 60
@@ -79,14 +79,6 @@ def fill_page(package, count):
     page["metrics"] = dict(page["metrics"], width=float(across * CELL), height=float(across * CELL))
     with open(path, "wb") as f:
         plistlib.dump(data, f)
-
-
-def gdbus(env, method, *args):
-    result = subprocess.run(["gdbus", "call", *BUS_DEST, "--timeout", "300", "--method", f"{BUS_INTERFACE}.{method}",
-                             *args], env=env, capture_output=True, text=True, timeout=310)
-    if result.returncode != 0:
-        fail(f"{method} {args} failed: {result.stderr.strip()}")
-    return result.stdout.strip()
 
 
 def measure(program, sample, count, runs):

@@ -13,8 +13,8 @@ and no other, as the saved copy shows. The screenshot shows the field with the t
 import os
 import plistlib
 
-from page_strip import overflow_button, page_count, selected_page
-from quorvel_session import Screen, Session, arguments, convert_xwd, fail, settled, wait_for
+from page_strip import add_pages_from_menu, overflow_button, page_count
+from quorvel_session import Screen, Session, arguments, convert_xwd, fail, saved_composition, settled, wait_for
 
 PAGES = 14
 TYPED = "Renamed"
@@ -61,14 +61,6 @@ def changed_box(before, after, session):
     return box
 
 
-def saved(package):
-    try:
-        with open(os.path.join(package, "composition_data.plist"), "rb") as f:
-            return plistlib.load(f)
-    except Exception:
-        return None  # being written
-
-
 def main():
     program, sample, screenshot = arguments(needs_bus=True)
     with Session(program, sample) as session:
@@ -91,13 +83,7 @@ def main():
         cx, cy = x0 + 380, y0 + 400
         session.xdotool("mousemove", "--sync", str(cx), str(cy))
         session.xdotool("click", "1")
-        while count < PAGES:
-            session.xdotool("key", "--window", session.win, "alt+p")
-            session.xdotool("key", "--window", session.win, "Return")
-            count = wait_for(f"page {count + 1} from the Page menu",
-                             lambda: (lambda n: n if n and n > count else None)(page_count(env)))
-        if selected_page(env) != PAGES:
-            fail(f"the new page is not selected: page {selected_page(env)} of {PAGES}")
+        add_pages_from_menu(session, count, PAGES)
 
         # The wheel over the strip turns it back to its first tabs: the selected, last one is out of sight.
         left, top, right, bottom = wait_for("the page strip", lambda: strip_rect(session))
@@ -139,7 +125,7 @@ def main():
             return titles[PAGES - 1] == TYPED and titles[:len(first_titles)] == first_titles \
                 and TYPED not in titles[:PAGES - 1]
 
-        session.save_and_quit(lambda: renamed(saved(session.copy)))
+        session.save_and_quit(lambda: renamed(saved_composition(session.copy)))
         print(f"edit_title: page {PAGES} of {PAGES}, its tab turned out of the strip, renamed \"{TYPED}\" by "
               f"Page > Edit Title with the field inside the strip at {box}; saved; quorvel exited with 0")
 

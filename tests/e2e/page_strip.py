@@ -33,6 +33,18 @@ def selected_page(env):
     return int(match.group(1)) if match else None
 
 
+def add_pages_from_menu(session, count, pages):
+    """New Page from the Page menu, one page at a time, from count pages to pages; the last is selected."""
+    env = session.env
+    while count < pages:
+        session.xdotool("key", "--window", session.win, "alt+p")
+        session.xdotool("key", "--window", session.win, "Return")
+        count = wait_for(f"page {count + 1} from the Page menu",
+                         lambda: (lambda n: n if n and n > count else None)(page_count(env)))
+    if selected_page(env) != pages:
+        fail(f"the new page is not selected: page {selected_page(env)} of {pages}")
+
+
 def overflow_button(session):
     """The centre of "»": the strip's button column is edged on its left by a grey line, and holds the add
     button's "+" in its upper half; "»" is the dark mark in its lower half, drawn only when tabs overflow."""
@@ -71,13 +83,7 @@ def main():
         # A click on the page gives the window the keys; New Page from the Page menu, one page at a time.
         session.xdotool("mousemove", "--sync", str(cx), str(cy))
         session.xdotool("click", "1")
-        while count < PAGES:
-            session.xdotool("key", "--window", session.win, "alt+p")
-            session.xdotool("key", "--window", session.win, "Return")
-            count = wait_for(f"page {count + 1} from the Page menu",
-                             lambda: (lambda n: n if n and n > count else None)(page_count(env)))
-        if selected_page(env) != PAGES:
-            fail(f"the new page is not selected: page {selected_page(env)} of {PAGES}")
+        add_pages_from_menu(session, count, PAGES)
 
         session.xdotool("windowsize", "--sync", session.win, "900", "700")
         x0, y0, _, _ = session.frame

@@ -199,6 +199,15 @@ def tree_digest(path):
     return digest.hexdigest()
 
 
+def saved_composition(package):
+    """The saved package's composition data, or None while it is being written."""
+    try:
+        with open(os.path.join(package, "composition_data.plist"), "rb") as f:
+            return plistlib.load(f)
+    except Exception:
+        return None
+
+
 def count_shapes(package, matches):
     """The shapes of the saved package, on every page and through groups, whose class name matches."""
     with open(os.path.join(package, "composition_data.plist"), "rb") as f:

@@ -15,7 +15,7 @@ import plistlib
 import re
 
 from page_strip import gdbus, page_count
-from quorvel_session import FRONT_DOCUMENT, Screen, Session, arguments, convert_xwd, fail, wait_for
+from quorvel_session import FRONT_DOCUMENT, Screen, Session, arguments, convert_xwd, fail, saved_composition, wait_for
 
 TYPED = "Hello"
 PAGE = f"{{'want': <'cTab'>, 'form': <'indx'>, 'seld': <1>, 'from': <{FRONT_DOCUMENT}>}}"
@@ -53,15 +53,6 @@ def page_menu_title(session):
     page = titles[MENUS_BEFORE_PAGE]
     ys = [y for y in rows for x in page if sum(screen.at(x, y)) < 3 * 0x70]
     return (page[0] + page[-1]) // 2, (min(ys) + max(ys)) // 2
-
-
-def saved(package):
-    path = os.path.join(package, "composition_data.plist")
-    try:
-        with open(path, "rb") as f:
-            return plistlib.load(f)
-    except Exception:
-        return None  # being written
 
 
 def main():
@@ -102,7 +93,7 @@ def main():
 
         session.save_and_quit(lambda: (lambda data: data and len(data["compositions"]) == pages - 1
                                        and len(data["compositions"][0].get("children", [])) == kept)
-                              (saved(session.copy)))
+                              (saved_composition(session.copy)))
         print(f"remove_page_while_typing: the page typed into removed from the Page menu; a rectangle drawn "
               f"after it undone by Ctrl+Z; {pages - 1} page of {kept} shapes saved; quorvel exited with 0")
         if shot and shot[0]:
