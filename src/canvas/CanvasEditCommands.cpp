@@ -112,10 +112,11 @@ bool Canvas::canEditText() const
 
 bool Canvas::canSelectAll() const
 {
-    // The page always holds its own selection object: enabled only when there is a shape to select.
+    // The page always holds its own selection object: enabled only when there is a shape to select. The
+    // selection object is passed over before its lock is asked: that would ask every selected shape.
     const auto page = composition();
     return page && std::any_of(page->children().begin(), page->children().end(), [](const auto& shape) {
-               return shape && !shape->isLocked() && !shape->isManipulator() && !shape->isLasso();
+               return shape && !shape->isManipulator() && !shape->isLasso() && !shape->isLocked();
            });
 }
 
