@@ -352,6 +352,8 @@ public:
     // What a temporary guide paints (page points): its band from its first point to its second and a
     // little beyond for the ends' rounding to pixels, not across the view as its dirty rect reaches.
     pf::Rect tempGuidePaintedRect(const Guide& guide) const;
+    // How far past its ends a temporary guide paints (page points): the ends' rounding to pixels.
+    double tempGuideEndReach() const;
     // Asks for each temporary guide's painted rect alone: guides far apart must not repaint all between.
     void setNeedsDisplayForTempGuides();
     // Appended unless the active tool does not want them.
@@ -384,6 +386,8 @@ public:
     void addSnappedShape(const std::shared_ptr<Shape>& shape) override;
     // Unmarks the snapped shapes; answers their rect joined with the selection's (page points).
     pf::Rect clearSnappedSet();
+    // Unmarks one snapped shape and repaints where its mark showed.
+    void unmarkSnapped(Shape& shape);
     pf::Rect snappedSetDirtyRect() const;
     const Shapes& snappedSet() const { return snappedSet_; }
 
@@ -692,8 +696,6 @@ private:
     void unbindPage(Composition& page);
     // Closes the text edit's undo group once no group opened after it is open (CanvasTextEditing.cpp).
     void closeTextUndoGroup();
-    // The connection's target stops showing it as a connection being made (CanvasMarks.cpp).
-    static void dropOffer(const Connection& connection);
 
     // The press, drag or band in progress, handled the same whether the event is left or right.
     void handleMouseDown(const pf::Event& e, bool rightClick);

@@ -723,17 +723,11 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
         return std::find(shapes.begin(), shapes.end(), shape) != shapes.end();
     };
     for (const auto& shape : snappedBefore) {
-        if (kept(snappedSet_, shape))
-            continue;
-        // Where it shows with its mark, halo included.
-        const pf::Rect marked = shape->paintedRect();
-        shape->setSnapped(false);
-        setNeedsDisplayInCompositionRect(marked);
+        if (!kept(snappedSet_, shape))
+            unmarkSnapped(*shape);
     }
     // A temporary guide is repainted along its own length (tempGuidePaintedRect), not across the view.
-    const double s = currentScale() > 0 ? currentScale() : 1.0;
-    const double endReach = 3.0 / s;
-    const auto painted = [this](const Guide& guide) { return tempGuidePaintedRect(guide); };
+    const double endReach = tempGuideEndReach();
     // A guide that stays on its line and only grows or shrinks with the selection (as it follows the
     // drag) is repainted about the ends that moved; its unchanged stretch, often most of it, is not.
     const auto sameLine = [](const Guide& a, const Guide& b) {
@@ -743,7 +737,7 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
                               : a.p1().y == b.p1().y && a.p2().y == b.p2().y;
     };
     const auto repaintChange = [&](const Guide& before, const Guide& after) {
-        const pf::Rect a = painted(before), b = painted(after);
+        const pf::Rect a = tempGuidePaintedRect(before), b = tempGuidePaintedRect(after);
         if (a == b)
             return;
         const bool vertical = after.isVertical();
@@ -768,11 +762,11 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
         if (const Guide* now = match(tempGuides_, *guide))
             repaintChange(*guide, *now);
         else
-            setNeedsDisplayInCompositionRect(painted(*guide));
+            setNeedsDisplayInCompositionRect(tempGuidePaintedRect(*guide));
     }
     for (const auto& guide : tempGuides_)
         if (!match(guidesBefore, *guide))
-            setNeedsDisplayInCompositionRect(painted(*guide));
+            setNeedsDisplayInCompositionRect(tempGuidePaintedRect(*guide));
     if (connectingBefore)
         setNeedsDisplayInCompositionRect(connectingBefore->dirtyRect());
     // The selection's handles may stand far from its frame (the rotation handle a page-size reach away at

@@ -27,11 +27,15 @@ pf::Rect Canvas::tempGuidesDirtyRect() const
     return r;
 }
 
+double Canvas::tempGuideEndReach() const
+{
+    return 3.0 / (currentScale() > 0 ? currentScale() : 1.0);
+}
+
 pf::Rect Canvas::tempGuidePaintedRect(const Guide& guide) const
 {
     // Drawn from its first point to its second (drawGuideInContext).
-    const double s = currentScale() > 0 ? currentScale() : 1.0;
-    const double endReach = 3.0 / s;
+    const double endReach = tempGuideEndReach();
     const pf::Rect band = guide.dirtyRect();
     const pf::Rect segment = QVRectOutset(QVRectFromPoints(guide.p1(), guide.p2()).standardized(), endReach, endReach);
     return guide.isVertical() ? pf::Rect(band.x(), segment.y(), band.width(), segment.height())

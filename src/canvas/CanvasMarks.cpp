@@ -43,6 +43,17 @@ void registerConnectionUndo(Composition& page, const std::shared_ptr<Connection>
     });
 }
 
+// The connection's target stops showing it as a connection being made.
+void dropOffer(const Connection& connection)
+{
+    // The target draws an offer it holds whenever a later drag turns the flash on; an undo step may keep the
+    // connection alive long after, so the target lets go of it here.
+    if (const auto shape = connection.shape(); shape && shape->provisionalConnection().get() == &connection) {
+        shape->setProvisionalConnection(nullptr);
+        shape->setNeedsDisplay();
+    }
+}
+
 } // namespace
 
 void Canvas::addConnection(const std::shared_ptr<Connection>& connection)
@@ -60,16 +71,6 @@ void Canvas::discardConnection()
     setConnectingShapesRectDirty();
     dropOffer(*draggingConnection_);
     draggingConnection_.reset();
-}
-
-void Canvas::dropOffer(const Connection& connection)
-{
-    // The target draws an offer it holds whenever a later drag turns the flash on; an undo step may keep the
-    // connection alive long after, so the target lets go of it here.
-    if (const auto shape = connection.shape(); shape && shape->provisionalConnection().get() == &connection) {
-        shape->setProvisionalConnection(nullptr);
-        shape->setNeedsDisplay();
-    }
 }
 
 pf::Rect Canvas::clearConnectingSet() const
@@ -184,6 +185,14 @@ void Canvas::addSnappedShape(const std::shared_ptr<Shape>& shape)
     }
     if (std::find(snappedSet_.begin(), snappedSet_.end(), shape) == snappedSet_.end())
         snappedSet_.push_back(shape);
+}
+
+void Canvas::unmarkSnapped(Shape& shape)
+{
+    // Where it shows with its mark, halo included.
+    const pf::Rect marked = shape.paintedRect();
+    shape.setSnapped(false);
+    setNeedsDisplayInCompositionRect(marked);
 }
 
 pf::Rect Canvas::clearSnappedSet()

@@ -98,11 +98,8 @@ void Canvas::clearTempGuidesNow()
     // page selected), which would repaint all of it once more after a nudge.
     setNeedsDisplayForTempGuides();
     tempGuides_.clear();
-    for (const auto& shape : std::exchange(snappedSet_, {})) {
-        const pf::Rect marked = shape->paintedRect();
-        shape->setSnapped(false);
-        setNeedsDisplayInCompositionRect(marked);
-    }
+    for (const auto& shape : std::exchange(snappedSet_, {}))
+        unmarkSnapped(*shape);
 }
 
 // ---- the nearest shape in a direction ----

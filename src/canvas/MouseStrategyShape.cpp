@@ -89,7 +89,6 @@ void MouseStrategyShape::firstClickInCanvas(const pf::Event& event, Canvas& canv
         finishInCanvas(canvas, event.isCommandKeyPressed());
         return;
     }
-    firstMouseDownCompPoint_ = p;
     firstMouseDownViewPoint_ = event.location;
     selection->setProvisional(true);
     canvas.optimizeSnapping(p);

@@ -37,7 +37,6 @@ public:
     void finishInCanvas(Canvas& canvas, bool persist);
 
     bool started() const { return started_; }
-    const pf::Point& firstMouseDownCompPoint() const { return firstMouseDownCompPoint_; }
 
 private:
     // Ends the running resize of the new shape as a mouse-up does.
@@ -50,7 +49,6 @@ private:
         std::weak_ptr<Manipulator> selection;
     };
     std::optional<Finish> pendingFinish_;
-    pf::Point firstMouseDownCompPoint_;
     pf::Point firstMouseDownViewPoint_;
     std::weak_ptr<Shape> shape_;
     std::weak_ptr<Manipulator> selection_;

@@ -208,6 +208,9 @@ public:
     // ---- drawing and notices ----
     // When exporting, the fill colour covers the page first; then every child draws.
     void drawInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty) override;
+    // Draws the shapes from index `from` up to `to` (stacking order), as the page draws them all.
+    void drawChildrenInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty, std::size_t from,
+                                        std::size_t to);
     void setNeedsDisplayInRectUpdatePalettes(const pf::Rect& rect, bool updatePalettes) override;
     // Asks the owner to redraw the rect, without counting it among the changes of the page's look.
     void setNeedsDisplayOfMarksInRect(const pf::Rect& rect) override;

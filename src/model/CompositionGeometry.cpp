@@ -307,10 +307,16 @@ void Composition::drawInContextDirtyRect(pf::GraphicsContext& context, const pf:
         context.fillRect(bounds());
         context.restoreGState();
     }
+    drawChildrenInContextDirtyRect(context, dirty, 0, children().size());
+}
+
+void Composition::drawChildrenInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty, std::size_t from,
+                                                 std::size_t to)
+{
     // Each shape held while it draws, not a copy of the whole list: a copy touches every shape's count
     // before the first draws, a line apiece that has gone cold again by the time its shape is drawn.
     const Children& kids = children();
-    for (std::size_t i = 0; i < kids.size(); ++i) {
+    for (std::size_t i = from; i < std::min(to, kids.size()); ++i) {
         const std::shared_ptr<Shape> kid = kids[i];
         kid->drawInContextDirtyRect(context, dirty);
     }

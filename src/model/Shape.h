@@ -973,12 +973,11 @@ private:
     mutable std::unique_ptr<pf::Gradient> gradient_;
     mutable std::optional<ContentFilters> contentFilters_;
     mutable std::vector<FilterSpecValues> contentFiltersMadeFrom_;
-    // paintedRect, for the display stamp, zoom and marks (selected, snapped) it was worked out at (stamp
-    // 0: work it out again).
+    // paintedRect, for the display stamp (renewed by selecting and snapping too) and zoom it was worked out
+    // at (stamp 0: work it out again).
     mutable pf::Rect paintedRect_;
     mutable std::uint64_t paintedRectStamp_ = 0;
     mutable double paintedRectScale_ = 0;
-    mutable std::uint8_t paintedRectMarks_ = 0;
     // The last path an even stroke shifted, and its shifted copy: the main and border strokes of a path,
     // frame after frame, reuse one copy and what painting keeps with it.
     // Made on the first even stroke drawn: most shapes never draw one, and two paths are some 300 bytes.

@@ -213,12 +213,10 @@ const pf::Rect& Shape::paintedRect() const
         return paintedRect_;
     }
     const double scale = currentScale();
-    const std::uint8_t marks = std::uint8_t(selected_) | std::uint8_t(snapped_) << 1;
-    if (paintedRectStamp_ != displayStamp_ || paintedRectScale_ != scale || paintedRectMarks_ != marks) {
-        paintedRect_ = marks ? QVCombineRects(calcPaintedRect(), haloRect()) : calcPaintedRect();
+    if (paintedRectStamp_ != displayStamp_ || paintedRectScale_ != scale) {
+        paintedRect_ = selected_ || snapped_ ? QVCombineRects(calcPaintedRect(), haloRect()) : calcPaintedRect();
         paintedRectStamp_ = displayStamp_;
         paintedRectScale_ = scale;
-        paintedRectMarks_ = marks;
     }
     return paintedRect_;
 }

@@ -46,7 +46,6 @@ pf::View* buildArrowPanel(ArrowFacet& facet)
         box->setGeometry(52, int(y), 130, 24);
         box->setIconSize(QSize(int(pictureSize.width), int(pictureSize.height)));
         facet.setOutlet(QString::fromLatin1(outlet), box);
-        enableWith(facet, QStringLiteral("selectionCompletelyUnlocked"), {box});
         return box;
     };
     QComboBox* first = arrowPopUp(6, "Start", "arrowPopUpButtonA");
@@ -56,7 +55,6 @@ pf::View* buildArrowPanel(ArrowFacet& facet)
     swap->setGeometry(188, 20, 26, 26);
     facet.setOutlet(QStringLiteral("swapButton"), swap);
     QObject::connect(swap, &QPushButton::clicked, swap, [&facet] { facet.swapArrow(); });
-    enableWith(facet, QStringLiteral("selectionCompletelyUnlocked"), {swap});
     facet.setFirstKeyView(first);
     return panel;
 }

@@ -15,21 +15,21 @@
 
 using namespace facetcontrols;
 
-bool GeometryFacet::isGeometryEditable() const
+bool GeometryFacet::isSelectionEditable() const
 {
     return isSelectionCompletelyUnlocked() && !(inspector() && inspector()->isSelectionGrouped());
 }
 
 void TextGeometryFacet::sizeToFit(bool optionHeld)
 {
-    if (isGeometryEditable() && selectedObject())
+    if (isSelectionEditable() && selectedObject())
         selectedObject()->sizeToFitText(optionHeld);
 }
 
 void FlipGeometryFacet::flip()
 {
     // The same rule as every other geometry edit: a locked or grouped selection is not flipped.
-    if (!isGeometryEditable() || !selectedObject())
+    if (!isSelectionEditable() || !selectedObject())
         return;
     const bool flipped = selectedObject()->valueForKeyPath(QStringLiteral("flipped")).get<bool>().value_or(false);
     selectedObject()->setValueForKeyPath(pf::Variant(std::int64_t(flipped ? 0 : 1)), QStringLiteral("flipped"));

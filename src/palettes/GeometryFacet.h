@@ -15,8 +15,7 @@ public:
     GeometryFacet(InspectorViewController* inspector, const FacetClassInfo& info) : Facet(inspector, info) {}
 
     // Unlocked and not grouped.
-    bool isGeometryEditable() const;
-    bool isSelectionEditable() const override { return isGeometryEditable(); }
+    bool isSelectionEditable() const override;
 
     // Registers the classes' makers and the builders of their interface files.
     static void registerFacets();

@@ -16,7 +16,6 @@ using namespace facetcontrols;
 
 namespace {
 
-const QString unlockedKey = QStringLiteral("selectionCompletelyUnlocked");
 
 // One labelled number field on a panel of one row.
 pf::View* numberPanel(Facet& facet, const char* title, const char* key, const char* outlet, const NumberFormat& format)
@@ -24,7 +23,6 @@ pf::View* numberPanel(Facet& facet, const char* title, const char* key, const ch
     pf::View* panel = makePanel(36);
     label(panel, QString::fromLatin1(title), pf::Rect(10, 7, 100, 22));
     QDoubleSpinBox* field = numberField(facet, panel, pf::Rect(132, 7, 80, 22), selected(key), format);
-    enableWith(facet, unlockedKey, {field});
     facet.setOutlet(QString::fromLatin1(outlet), field);
     facet.setFirstKeyView(field);
     return panel;
@@ -37,7 +35,6 @@ QSlider* curveSlider(Facet& facet, QWidget* panel, double y)
     QSlider* slider = unitSlider(facet, panel, pf::Rect(72, y, 140, 22), selected("curveRatio"), 100,
                                  new PathCurveSlider(panel));
     groupSliderDrags(facet, slider);
-    enableWith(facet, unlockedKey, {slider});
     facet.setOutlet(QStringLiteral("curveRatioSlider"), slider);
     return slider;
 }
@@ -47,7 +44,6 @@ pf::View* buildPathPanel(Facet& facet)
     pf::View* panel = makePanel(62);
     label(panel, QStringLiteral("Corners"), pf::Rect(10, 6, 60, 22));
     QComboBox* type = popUp(facet, panel, pf::Rect(72, 6, 140, 22), selected("pathType"), {{"Straight", 0}, {"Rounded", 1}});
-    enableWith(facet, unlockedKey, {type});
     facet.setOutlet(QStringLiteral("pathTypePopUpButton"), type);
     curveSlider(facet, panel, 34);
     facet.setFirstKeyView(type);

@@ -29,7 +29,6 @@ namespace {
 const QString appearanceKey = QStringLiteral("textAppearanceType");
 const QString textColorKey = QStringLiteral("textColor");
 const QString drawOnPathKey = QStringLiteral("textDrawOnPath");
-const QString unlockedKey = QStringLiteral("selectionCompletelyUnlocked");
 
 // Appearance 2 shows the text only while it is edited.
 constexpr std::int64_t hiddenUnlessEdited = 2;
@@ -64,7 +63,6 @@ void alignmentRow(TextFacet& facet, QWidget* panel, double y, const char* title,
     fitSegmentsToTitles(strip);
     if (auto* group = strip->findChild<QButtonGroup*>())
         QObject::connect(group, &QButtonGroup::idClicked, strip, [&facet](int) { facet.textPropertyChanged(); });
-    enableWith(facet, unlockedKey, {strip});
     facet.setOutlet(QString::fromLatin1(outlet), strip);
 }
 
@@ -83,14 +81,12 @@ pf::View* buildTextPanel(TextFacet& facet, TextPanel kind)
         QObject::connect(placement, &QComboBox::activated, placement, [&line, placement](int index) {
             line.textAppearanceTypeChanged(placement->itemData(index).toInt());
         });
-        enableWith(facet, unlockedKey, {placement});
         facet.setOutlet(QStringLiteral("textPopUpButton"), placement);
         first = placement;
     } else {
         QComboBox* appearance = popUp(facet, panel, pf::Rect(10, y, 140, 22), selected("textAppearanceType"),
                                       {{"Plain", 0}, {"Clipped", 1}, {"Hidden Unless Edited", 2}});
         QObject::connect(appearance, &QComboBox::activated, appearance, [&facet](int) { facet.textPropertyChanged(); });
-        enableWith(facet, unlockedKey, {appearance});
         facet.setOutlet(QStringLiteral("textAppearanceTypePopUpButton"), appearance);
         first = appearance;
     }

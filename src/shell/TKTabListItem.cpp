@@ -308,12 +308,7 @@ void drawPageClipped(pf::GraphicsContext& context, Composition& page, const pf::
     } else if (from == 0 && to == children.size()) {
         page.drawInContextDirtyRect(context, pf::Rect(pf::Point(), page.frame().size));
     } else {
-        // Each shape held while it draws, not a copy of the list (as the page draws them).
-        const pf::Rect whole(pf::Point(), page.frame().size);
-        for (std::size_t i = from; i < to; ++i) {
-            const std::shared_ptr<Shape> kid = children[i];
-            kid->drawInContextDirtyRect(context, whole);
-        }
+        page.drawChildrenInContextDirtyRect(context, pf::Rect(pf::Point(), page.frame().size), from, to);
     }
     page.setDrawingThumbnail(false);
     page.setOverrideZoomScale(0);
@@ -715,13 +710,19 @@ void TKTabListItem::drawWholePicture(Composition& page, const TKPageThumbnailGeo
         drawPictureParts();
         return;
     }
-    thumbnail_ = TKPageThumbnailImage::render(page, geometry, ratio);
-    thumbnailGeometryRect_ = geometry.pictureRect;
-    thumbnailPixelRatio_ = ratio;
-    thumbnailPage_ = &page;
-    thumbnailPageSize_ = page.frame().size;
+    keepPicture(TKPageThumbnailImage::render(page, geometry, ratio), geometry.pictureRect, ratio, &page, page.frame().size);
     if (geometry.scale > 0)
         notePageDrawn(true);
+}
+
+void TKTabListItem::keepPicture(TKPageThumbnailImage picture, const pf::Rect& pictureRect, double pixelRatio,
+                                const Composition* page, const pf::Size& pageSize)
+{
+    thumbnail_ = std::move(picture);
+    thumbnailGeometryRect_ = pictureRect;
+    thumbnailPixelRatio_ = pixelRatio;
+    thumbnailPage_ = page;
+    thumbnailPageSize_ = pageSize;
 }
 
 void TKTabListItem::drawPictureParts()
@@ -751,11 +752,7 @@ void TKTabListItem::drawPictureParts()
         parts_.performAfterDelay([this] { drawPictureParts(); }, pf::Nanoseconds(0));
         return;
     }
-    thumbnail_ = std::move(parts->picture);
-    thumbnailGeometryRect_ = parts->geometry.pictureRect;
-    thumbnailPixelRatio_ = parts->pixelRatio;
-    thumbnailPage_ = parts->page;
-    thumbnailPageSize_ = parts->pageSize;
+    keepPicture(std::move(parts->picture), parts->geometry.pictureRect, parts->pixelRatio, parts->page, parts->pageSize);
     thumbnailChangeCount_ = parts->changeCount;
     // Changes made while it was drawn are drawn again at the next drawing of the item, as any edit's.
     thumbnailStale_ = page->displayChangeCount() != parts->changeCount;

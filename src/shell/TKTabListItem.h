@@ -282,6 +282,9 @@ private:
     void drawWholePicture(Composition& page, const TKPageThumbnailGeometry& geometry, double ratio, bool inParts);
     // One turn's part of the picture being drawn in parts; the next is asked for the next turn.
     void drawPictureParts();
+    // Shows a finished picture of the page, of that size, from now on.
+    void keepPicture(TKPageThumbnailImage picture, const pf::Rect& pictureRect, double pixelRatio, const Composition* page,
+                     const pf::Size& pageSize);
     // Counts a drawing of the page made now.
     void notePageDrawn(bool whole);
 
