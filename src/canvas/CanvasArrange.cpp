@@ -169,23 +169,23 @@ void Canvas::ungroup()
 
 // ---- lock and hide ----
 
-void Canvas::lock()
+namespace {
+
+void setSelectionLocked(Canvas& canvas, bool locked)
 {
-    for (const auto& shape : selectedShapes())
-        shape->setLocked(true);
-    if (const auto page = composition())
-        page->setNeedsDisplayInRect(manipulator_ ? manipulator_->dirtyRect() : pf::Rect());
-    updatePalettes();
+    for (const auto& shape : canvas.selectedShapes())
+        shape->setLocked(locked);
+    // The handles show the lock; the page itself, and so its tab's picture, is as it was.
+    if (const auto page = canvas.composition())
+        page->setNeedsDisplayOfMarksInRect(canvas.manipulator() ? canvas.manipulator()->dirtyRect() : pf::Rect());
+    canvas.updatePalettes();
 }
 
-void Canvas::unlock()
-{
-    for (const auto& shape : selectedShapes())
-        shape->setLocked(false);
-    if (const auto page = composition())
-        page->setNeedsDisplayInRect(manipulator_ ? manipulator_->dirtyRect() : pf::Rect());
-    updatePalettes();
-}
+} // namespace
+
+void Canvas::lock() { setSelectionLocked(*this, true); }
+
+void Canvas::unlock() { setSelectionLocked(*this, false); }
 
 void Canvas::hide(int tag)
 {

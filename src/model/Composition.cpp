@@ -244,7 +244,7 @@ void Composition::removeShape(const std::shared_ptr<Shape>& shapeRef)
         shape->setComposition(nullptr);
         shape->setParent(nullptr);
     }
-    setNeedsDisplayInRectUpdatePalettes(dirty, !shape->isManipulator());
+    setNeedsDisplayOfChildInRect(*shape, dirty, true);
     if (!deregistered)
         return;
     if (delegate_)
@@ -266,7 +266,16 @@ void Composition::adoptChild(Shape& shape)
     shape.setComposition(this);
     shape.setParent(this);
     shape.calcDisplayFrameOrigin();
-    setNeedsDisplayInRectUpdatePalettes(shape.dirtyRect(), !shape.isLasso() && !shape.isManipulator());
+    setNeedsDisplayOfChildInRect(shape, shape.dirtyRect(), !shape.isLasso());
+}
+
+void Composition::setNeedsDisplayOfChildInRect(const Shape& shape, const pf::Rect& rect, bool updatePalettes)
+{
+    // The selection object comes and goes with every selection and paints nothing into the page: marks only.
+    if (shape.isManipulator())
+        setNeedsDisplayOfMarksInRect(rect);
+    else
+        setNeedsDisplayInRectUpdatePalettes(rect, updatePalettes);
 }
 
 void Composition::insertShapesAtIndexes(const Children& shapes, const std::vector<std::size_t>& indexes)
@@ -343,7 +352,7 @@ void Composition::removeShapes(const Children& shapes)
         }
         shape->setComposition(nullptr);
         shape->setParent(nullptr);
-        setNeedsDisplayInRectUpdatePalettes(dirty, !shape->isManipulator());
+        setNeedsDisplayOfChildInRect(*shape, dirty, true);
     }
     if (deregistered.empty())
         return;

@@ -213,7 +213,7 @@ public:
                                         std::size_t to);
     void setNeedsDisplayInRectUpdatePalettes(const pf::Rect& rect, bool updatePalettes) override;
     // Asks the owner to redraw the rect, without counting it among the changes of the page's look.
-    void setNeedsDisplayOfMarksInRect(const pf::Rect& rect) override;
+    void setNeedsDisplayOfMarksInRect(const pf::Rect& rect, bool updatePalettes = false) override;
     void selectedShapeDidChange() override;
     void notifyDelegateEditedInRect(const pf::Rect& rect) { setNeedsDisplayInRectUpdatePalettes(rect, true); }
     void postNotificationName(const QString& name) const;
@@ -262,6 +262,8 @@ private:
     pf::Value plistWithChildren(pf::Value children) const;
     // A shape just put into the page's list: its page, parent and display origin, and its area redrawn.
     void adoptChild(Shape& shape);
+    // A child's area redrawn as it comes or goes.
+    void setNeedsDisplayOfChildInRect(const Shape& shape, const pf::Rect& rect, bool updatePalettes);
     // Puts back connections a removal detached, once both of their ends are on the page again.
     void restoreConnections(const std::vector<std::shared_ptr<Connection>>& connections);
 

@@ -341,10 +341,10 @@ void Composition::setNeedsDisplayInRectUpdatePalettes(const pf::Rect& rect, bool
         delegate_->compositionWasEditedInRectUpdatePalettes(*this, rect, updatePalettes);
 }
 
-void Composition::setNeedsDisplayOfMarksInRect(const pf::Rect& rect)
+void Composition::setNeedsDisplayOfMarksInRect(const pf::Rect& rect, bool updatePalettes)
 {
     if (delegate_)
-        delegate_->compositionWasEditedInRectUpdatePalettes(*this, rect, false);
+        delegate_->compositionWasEditedInRectUpdatePalettes(*this, rect, updatePalettes);
 }
 
 void Composition::selectedShapeDidChange()

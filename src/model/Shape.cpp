@@ -397,7 +397,9 @@ void Shape::setNeedsDisplayMoved(bool moved, bool marksOnly)
     if (!composition_)
         return;
     const pf::Rect rect = QVCombineRects(before, paintedRect());
-    if (marksOnly)
+    // The selection object paints nothing into the page (the canvas's overlay draws its handles): its frame
+    // following the selection is no change to the page, which the tab's picture would draw again.
+    if (marksOnly || isManipulator())
         composition_->setNeedsDisplayOfMarksInRect(rect);
     else
         composition_->setNeedsDisplayInRectUpdatePalettes(rect, false);

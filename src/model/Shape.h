@@ -84,6 +84,9 @@ public:
         RedisplayBefore = 1u << 6,   // redraw the old area before the change
         Redisplay = 1u << 7,         // redraw after the change
         RedisplayPalettes = 1u << 8, // redraw the dirty rect and refresh the palettes after the change
+        // As RedisplayPalettes, for a change that only the marks the canvas draws over the shape show (its
+        // lock): the page's own drawings (a tab's picture) stay as they are.
+        RedisplayMarksPalettes = 1u << 9,
     };
 
     // One setter's key, undo action name and effects.
@@ -1107,10 +1110,10 @@ bool Shape::setProperty(T& field, std::type_identity_t<T> value, void (C::*sette
         else if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T>)
             writeSticky(change.key, stickyValue(field));
     }
-    finishChange(change.effects & ~(Redisplay | RedisplayPalettes));
+    finishChange(change.effects & ~(Redisplay | RedisplayPalettes | RedisplayMarksPalettes));
     if constexpr (!std::is_same_v<F, void (*)()>)
         followUp();
-    finishChange(change.effects & (Redisplay | RedisplayPalettes));
+    finishChange(change.effects & (Redisplay | RedisplayPalettes | RedisplayMarksPalettes));
     // Keys that redraw nothing (a title, the aspect lock) must still reach the panels.
     noteChangeToSelection();
     return true;

@@ -40,9 +40,12 @@ public:
     }
 
     virtual void setNeedsDisplayInRectUpdatePalettes(const pf::Rect& rect, bool updatePalettes) = 0;
-    // A shape's selection halo came or went there: only the screen shows it, so the page's own drawings
-    // (a tab's picture) need not draw that area again.
-    virtual void setNeedsDisplayOfMarksInRect(const pf::Rect& rect) { setNeedsDisplayInRectUpdatePalettes(rect, false); }
+    // A shape's selection halo came or went there, or its lock: only the screen shows it, so the page's own
+    // drawings (a tab's picture) need not draw that area again.
+    virtual void setNeedsDisplayOfMarksInRect(const pf::Rect& rect, bool updatePalettes = false)
+    {
+        setNeedsDisplayInRectUpdatePalettes(rect, updatePalettes);
+    }
     // A selected shape (or a shape inside one) changed, by whatever route: an edit, undo, a script. Called
     // once per change of each such shape, so it must cost next to nothing; the owner gathers them.
     virtual void selectedShapeDidChange() {}

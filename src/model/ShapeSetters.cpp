@@ -13,7 +13,7 @@ constexpr unsigned TextStyle = Sticky | Redisplay;
 
 const PropertyChange title{"title", "Edit Title"};
 const PropertyChange hidden{"hidden", "Hide Object", "Show Object", Dirty | RedisplayPalettes};
-const PropertyChange locked{"locked", "Lock Object", nullptr, Dirty | RedisplayPalettes};
+const PropertyChange locked{"locked", "Lock Object", nullptr, Dirty | RedisplayMarksPalettes};
 const PropertyChange opacity{"opacity", "Opacity", nullptr, Dirty | Redisplay};
 const PropertyChange constrainAspectRatio{"constrainAspectRatio", "Constrain Aspect Ration"};
 const PropertyChange rotationAngle{"rotationAngle", "Rotation", nullptr, RedisplayBefore | Dirty | Redisplay};
@@ -245,7 +245,7 @@ void Shape::writeStickyColor(const char* key, const pf::OptionalColor& color)
 void Shape::finishChange(unsigned effects)
 {
     // A redisplay request drops the form itself.
-    if (!(effects & (Redisplay | RedisplayPalettes)))
+    if (!(effects & (Redisplay | RedisplayPalettes | RedisplayMarksPalettes)))
         storedForms::drop(this);
     if (effects & Dirty)
         dirtyRectDirty_ = true;
@@ -263,4 +263,9 @@ void Shape::finishChange(unsigned effects)
         setNeedsDisplay();
     if (effects & RedisplayPalettes)
         setNeedsDisplayInRectUpdatePalettes(dirtyRect(), true);
+    if (effects & RedisplayMarksPalettes) {
+        renewDisplayStamps();
+        if (composition_)
+            composition_->setNeedsDisplayOfMarksInRect(dirtyRect(), true);
+    }
 }

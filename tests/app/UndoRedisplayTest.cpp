@@ -555,4 +555,52 @@ TEST_F(UndoRedisplayTest, ThePagesTabDrawsOnlyAboutAnEditAndMatchesAFreshDrawing
     }
 }
 
+// A selection and its lock show as halos and handles over the page, which no tab picture shows: selecting
+// everything and nothing, locking and unlocking from the keys draw no page into the tab and change none of its
+// pixels.
+TEST_F(UndoRedisplayTest, SelectingAndLockingFromTheKeysDrawNoTabPicture)
+{
+    if (!window->isTabsPaletteVisible())
+        window->toggleTabsPalette();
+    auto* strip = dynamic_cast<TKTabsListViewController*>(window->tabsListViewController());
+    ASSERT_NE(strip, nullptr);
+    auto* tab = dynamic_cast<TKTabListItem*>(strip->listView()->itemAtIndex(0));
+    ASSERT_NE(tab, nullptr);
+    const auto shownTab = [&] {
+        clock.advance(TKTabListItem::pictureRefreshInterval);
+        pf::drainMainQueue();
+        QImage image(tab->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        tab->render(&image);
+        return image;
+    };
+    settle();
+    const QImage before = shownTab();
+    const int draws = tab->pageDrawCount();
+
+    const std::size_t all = columns * columns;
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::size_t selected;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"select all", Qt::Key_A, Qt::ControlModifier, all, false},
+        {"deselect all", Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, 0, false},
+        {"select all again", Qt::Key_A, Qt::ControlModifier, all, false},
+        {"lock", Qt::Key_L, Qt::ControlModifier, all, true},
+        {"unlock", Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier, all, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        key(c.key, c.modifiers);
+        ASSERT_EQ(canvas->selectedShapes().size(), c.selected);
+        EXPECT_EQ(shapeAt(100)->isLocked(), c.locked);
+        EXPECT_EQ(shownTab(), before);
+        EXPECT_EQ(tab->pageDrawCount(), draws);
+    }
+}
+
 } // namespace
