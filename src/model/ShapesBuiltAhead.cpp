@@ -188,6 +188,11 @@ void ShapesBuiltAhead::setMinimumCount(std::size_t count)
     minimumCount.store(count, std::memory_order_relaxed);
 }
 
+std::size_t ShapesBuiltAhead::currentMinimumCount()
+{
+    return minimumCount.load(std::memory_order_relaxed);
+}
+
 std::size_t ShapesBuiltAhead::takenOfLastPage()
 {
     return lastTaken.load(std::memory_order_relaxed);

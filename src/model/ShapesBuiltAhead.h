@@ -34,6 +34,7 @@ public:
 
     // Pages with fewer children are made on the reading thread alone (tests make small ones ahead).
     static void setMinimumCount(std::size_t count);
+    static std::size_t currentMinimumCount();
     // Shapes of the last page read that were made ahead and taken (tests).
     static std::size_t takenOfLastPage();
 

@@ -3,6 +3,7 @@
 #include "controls/ControlKinds.h"
 #include "model/Composition.h"
 #include "model/CompositionHelper.h"
+#include "model/ShapesBuiltAhead.h"
 #include "model/StickyDefaults.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/PackageImages.h"
@@ -17,6 +18,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -88,7 +90,13 @@ PFResult generatePreview(PFQLPreviewRequest* preview, const char* url)
     std::optional<CompositionHelper::Pages> built;
     {
         const std::lock_guard lock(readingMutex);
+        // Shapes are made on this thread alone, not ahead on others: a preview writes no sticky defaults,
+        // so each kind's defaults read here serve all its shapes, where a thread making shapes ahead reads
+        // them again for every one; the other cores serve the previews asked for at the same time.
+        const std::size_t ahead = ShapesBuiltAhead::currentMinimumCount();
+        ShapesBuiltAhead::setMinimumCount(std::numeric_limits<std::size_t>::max());
         built = CompositionHelper::compositionsFromData(data, &error);
+        ShapesBuiltAhead::setMinimumCount(ahead);
     }
     if (!built || built->empty())
         return quickLookPreviewFailed;

@@ -1,14 +1,18 @@
 // The preview plug-in loaded by its host: packages drawn into PDFs, and the failures a user can meet.
 #include "controls/ControlKinds.h"
 #include "model/Composition.h"
+#include "model/CompositionHelper.h"
 #include "model/Rectangle.h"
 #include "model/ShapeClass.h"
+#include "model/ShapesBuiltAhead.h"
+#include "model/StickyDefaults.h"
 #include "model/UserDefaults.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaultsStore.h"
 #include "platform/plugin/PlugIn.h"
 #include "platform/plugin/QuickLookAbi.h"
+#include "quicklook/PreviewGenerator.h"
 #include "quicklook/host/PreviewHost.h"
 #include "shapes/Bezier.h"
 #include "shapes/Brush.h"
@@ -339,6 +343,52 @@ int acceptAnyPdf(void*, double, double, double width, double height, const PFQLP
 void keepPdf(void* host, const char* bytes, size_t length)
 {
     static_cast<Delivered*>(host)->pdf = QByteArray(bytes, static_cast<qsizetype>(length));
+}
+
+// A preview makes a page's shapes on the reading thread alone (a thread making them ahead reads every
+// kind's defaults again for each shape, which a preview never changes), and leaves the process's setting
+// for documents read as it found it: a program that also edits documents keeps building them ahead.
+TEST(PreviewReading, MakesShapesOnTheReadingThreadAndLeavesBuildingAheadAsItWas)
+{
+    registerControlKinds(pf::ClassRegistry::shared());
+    const StickyDefaults::ProcessSwitchRestorer stickySwitch;
+    const bool brushSamples = Brush::loadsSamplePath();
+    const std::size_t minimum = ShapesBuiltAhead::currentMinimumCount();
+    ShapesBuiltAhead::setMinimumCount(2);
+
+    auto metrics = std::make_shared<Metrics>();
+    metrics->setWidth(400);
+    metrics->setHeight(400);
+    auto page = Composition::make(metrics);
+    for (int i = 0; i < 100; ++i)
+        page->addShape(Shape::make<Rectangle>(pf::Rect((i % 10) * 40.0, (i / 10) * 40.0, 30, 30)));
+    pf::Value document = pf::Value::dictionary();
+    document.set("version", 8);
+    document.set("compositions", pf::Value(pf::Value::Array{page->asPlist()}));
+    const QByteArray data = *pf::writePropertyList(document).data;
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("Many.quorveldoc"));
+    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/Resources")));
+    QFile file(package + QStringLiteral("/composition_data.plist"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+
+    // The same data read as the editor reads it is made partly ahead where there are cores to spare.
+    ASSERT_TRUE(CompositionHelper::compositionsFromData(data));
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(ShapesBuiltAhead::takenOfLastPage(), 0u);
+    }
+
+    Delivered delivered;
+    PFQLPreviewRequest request{&delivered, acceptAnyPdf, keepPdf};
+    EXPECT_EQ(generatePreview(&request, QFile::encodeName(package).constData()), PF_S_OK);
+    EXPECT_TRUE(delivered.pdf.startsWith("%PDF"));
+    EXPECT_EQ(ShapesBuiltAhead::takenOfLastPage(), 0u);
+    EXPECT_EQ(ShapesBuiltAhead::currentMinimumCount(), 2u);
+
+    ShapesBuiltAhead::setMinimumCount(minimum);
+    Brush::setLoadsSamplePath(brushSamples);
 }
 
 // The plug-in declares concurrent requests supported: eight at once, many times over, through the loaded
