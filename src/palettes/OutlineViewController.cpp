@@ -235,8 +235,11 @@ std::optional<bool> CompositionOutlineModel::changeTopRows(const Shapes& items)
         while (end < items.size() && coming.count(items[end].get()))
             ++end;
         beginInsertRows({}, int(begin), int(end - 1));
+        std::vector<Shape*> run;
+        run.reserve(end - begin);
         for (std::size_t i = begin; i < end; ++i)
-            shown_.top.insert(shown_.top.begin() + std::ptrdiff_t(i), items[i].get());
+            run.push_back(items[i].get());
+        shown_.top.insert(shown_.top.begin() + std::ptrdiff_t(begin), run.begin(), run.end());
         addEntries(nullptr, items, begin, end, gone);
         numberTopRowsFrom(end);
         endInsertRows();
