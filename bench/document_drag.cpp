@@ -12,6 +12,8 @@
 // picture costs the drag, and the rows across sizes show how the drag scales. Goal: the drag on 10,000
 // shapes takes at most 1.1 times the CPU of the drag on 1,000.
 //
+// BM_DocumentDragRelease times the release that ends a drag, with the paint and pictures it asks for.
+//
 // BM_DocumentFirstDrag times each step of the first drag on a window just opened (goal: 95 % of the steps
 // within a 60 Hz frame, as later drags).
 #include "canvas/Canvas.h"
@@ -191,6 +193,26 @@ void BM_DocumentFirstDrag(benchmark::State& state)
         double(std::count_if(steps.begin(), steps.end(), [](double ms) { return ms > 1000.0 / 60; })) / double(steps.size());
 }
 
+// The release that ends a drag of one shape, timed with what it leads to in the next turns (the canvas's
+// paint, the palettes, the tab's picture). The window is made anew for each iteration, outside the timing.
+void BM_DocumentDragRelease(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            DragWindow window(int(state.range(0)), true);
+            for (int n = 1; n <= 4; ++n)
+                window.step(n);
+            window.clock.advance(TKTabListItem::pictureRefreshInterval);
+            state.ResumeTiming();
+            window.send(QEvent::MouseButtonRelease, window.from + pf::Point(10, 10), Qt::LeftButton);
+            window.settle();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 // Each size beside its peer.
@@ -200,4 +222,5 @@ BENCHMARK(BM_DocumentDrag)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentDragWithoutTabPictures)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentDrag)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentDragWithoutTabPictures)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DocumentDragRelease)->Arg(10000)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentFirstDrag)->Arg(10000)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);

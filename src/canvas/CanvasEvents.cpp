@@ -413,15 +413,21 @@ void Canvas::mouseUp(const pf::Event& e)
     }
     if (page)
         page->setMouseDragging(false);
-    // The palettes were told of each drag step before the shapes took it: they catch up at the end.
-    const auto redrawAndUpdatePalettes = [&] {
-        if (page)
-            page->setNeedsDisplayInRectUpdatePalettes(convertRectToComposition(visibleRect()), true);
+    // The palettes were told of each drag step before the shapes took it: they catch up at the end. What
+    // the end changed is drawn again (the steps drew their own areas), and the loupes, whose pictures
+    // waited for the drag's end.
+    const auto redrawAndUpdatePalettes = [&](pf::Rect changed) {
+        if (!page)
+            return;
+        for (const auto& shape : page->children())
+            if (shape->isLoupe())
+                changed = QVCombineRects(changed, shape->paintedRect());
+        page->setNeedsDisplayInRectUpdatePalettes(changed, true);
     };
     if (mouseStrategy_) {
         mouseStrategy_->mouseUpInCanvas(e, *this);
         if (manipulator_)
-            redrawAndUpdatePalettes();
+            redrawAndUpdatePalettes(manipulator_->dirtyRect());
         return;
     }
     lastDragEvent_.reset();
@@ -455,9 +461,7 @@ void Canvas::mouseUp(const pf::Event& e)
         hideToolTip();
         const std::shared_ptr<Manipulator> selection = manipulator_;
         endSelectionDrag(*selection, e, true);
-        clearConnectingSet();
-        clearSnappedSet();
-        redrawAndUpdatePalettes();
+        redrawAndUpdatePalettes(clearDragMarks());
         selection->setDragDidChange(false);
     }
     if (dragCopy_) {

@@ -23,12 +23,14 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 
 namespace {
 
@@ -103,44 +105,178 @@ const QStringList& CompositionOutlineModel::columnIdentifiers()
 
 bool CompositionOutlineModel::takeSnapshot()
 {
-    Snapshot next;
-    next.held.reserve(controller_.items().size());
-    for (const auto& item : controller_.items()) {
-        next.held.push_back(item);
-        next.top.push_back(item.get());
-    }
-    addEntries(next, nullptr, next.top);
-    if (sameTree(next, shown_)) {
-        shown_.held.swap(next.held);
-        for (auto& [shape, entry] : shown_.entries) {
-            const Entry& now = next.entries.at(shape);
-            if (now.visible == entry.visible && now.title == entry.title)
-                continue;
-            entry.visible = now.visible;
-            entry.title = now.title;
-            const QModelIndex row = indexForShape(shape);
-            emit dataChanged(row, row.siblingAtColumn(columnCount() - 1));
-        }
+    const Shapes& items = controller_.items();
+    const bool sameTop = items.size() == shown_.top.size() &&
+                         std::equal(items.begin(), items.end(), shown_.top.begin(),
+                                    [](const auto& item, const Shape* shown) { return item.get() == shown; });
+    if (sameTop && std::all_of(items.begin(), items.end(), [this](const auto& item) { return subtreeUnchanged(*item); })) {
+        refreshValues();
         return false;
     }
+    if (const std::optional<bool> groupCame = changeTopRows(items)) {
+        refreshValues();
+        return *groupCame;
+    }
     beginResetModel();
-    shown_.held.swap(next.held);
-    shown_.top.swap(next.top);
-    shown_.entries.swap(next.entries);
-    observeTitles();
+    Entries before;
+    before.swap(shown_.entries);
+    shown_.entries.reserve(std::max(before.size(), items.size()));
+    shown_.top.clear();
+    shown_.top.reserve(items.size());
+    for (const auto& item : items)
+        shown_.top.push_back(item.get());
+    addEntries(nullptr, items, 0, items.size(), before);
     endResetModel();
+    // `before` lets the shapes no longer listed go now, with their observers.
     return true;
 }
 
-void CompositionOutlineModel::observeTitles()
+bool CompositionOutlineModel::subtreeUnchanged(const Shape& shape) const
 {
-    // The snapshot holds every listed shape, so none is const in fact.
-    for (auto& [shape, entry] : shown_.entries)
-        entry.titleObservation = const_cast<Shape*>(shape)->addObserver(
-            titleIdentifier, [this](pf::Object&, const QString&, pf::ChangePhase phase) {
-                if (phase == pf::ChangePhase::Did)
-                    controller_.setNeedsUpdate();
-            });
+    const auto it = shown_.entries.find(&shape);
+    if (it == shown_.entries.end() || it->second.expandable != shape.isGroup())
+        return false;
+    const Entry& entry = it->second;
+    const auto* group = entry.expandable ? dynamic_cast<const Parent*>(&shape) : nullptr;
+    if (!group)
+        return entry.children.empty();
+    const Shapes& children = group->children();
+    if (children.size() != entry.children.size())
+        return false;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (children[i].get() != entry.children[i])
+            return false;
+        // A child listed elsewhere first (a shape in two places) is left to a reset.
+        const auto child = shown_.entries.find(children[i].get());
+        if (child == shown_.entries.end() || child->second.parent != &shape || !subtreeUnchanged(*children[i]))
+            return false;
+    }
+    return true;
+}
+
+std::optional<bool> CompositionOutlineModel::changeTopRows(const Shapes& items)
+{
+    // Each place where rows come or go costs the view a pass over its rows: more than this resets it.
+    constexpr std::size_t mostPlaces = 32;
+    std::vector<Entry*> marked;
+    const auto unmark = qScopeGuard([&marked] {
+        for (Entry* entry : marked)
+            entry->kept = false;
+    });
+    std::vector<const Shape*> kept;
+    std::unordered_set<const Shape*> coming;
+    std::size_t places = 0;
+    bool groupCame = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Shape* shape = items[i].get();
+        const auto it = shown_.entries.find(shape);
+        if (it != shown_.entries.end() && !it->second.parent && subtreeUnchanged(*shape)) {
+            if (it->second.kept)
+                return std::nullopt; // listed twice
+            it->second.kept = true;
+            marked.push_back(&it->second);
+            kept.push_back(shape);
+            continue;
+        }
+        if (!coming.insert(shape).second)
+            return std::nullopt;
+        groupCame = groupCame || shape->isGroup();
+        if ((i == 0 || coming.count(items[i - 1].get()) == 0) && ++places > mostPlaces)
+            return std::nullopt;
+    }
+    // A shape coming from inside a group must leave with that group's row.
+    for (const Shape* shape : coming) {
+        auto it = shown_.entries.find(shape);
+        while (it != shown_.entries.end() && it->second.parent)
+            it = shown_.entries.find(it->second.parent);
+        if (it != shown_.entries.end() && it->second.kept)
+            return std::nullopt;
+    }
+    const auto isKept = [this](const Shape* shape) {
+        const auto it = shown_.entries.find(shape);
+        return it != shown_.entries.end() && it->second.kept;
+    };
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < shown_.top.size(); ++i) {
+        if (isKept(shown_.top[i])) {
+            if (next == kept.size() || kept[next++] != shown_.top[i])
+                return std::nullopt; // moved
+        } else if ((i == 0 || isKept(shown_.top[i - 1])) && ++places > mostPlaces) {
+            return std::nullopt;
+        }
+    }
+    if (next != kept.size())
+        return std::nullopt;
+
+    // Rows going, from the last, then rows coming, from the first: each notice sees the rows as they are.
+    Entries gone;
+    for (std::size_t end = shown_.top.size(); end > 0;) {
+        if (isKept(shown_.top[end - 1])) {
+            --end;
+            continue;
+        }
+        std::size_t begin = end - 1;
+        while (begin > 0 && !isKept(shown_.top[begin - 1]))
+            --begin;
+        beginRemoveRows({}, int(begin), int(end - 1));
+        for (std::size_t i = begin; i < end; ++i)
+            takeEntries(shown_.top[i], gone);
+        shown_.top.erase(shown_.top.begin() + std::ptrdiff_t(begin), shown_.top.begin() + std::ptrdiff_t(end));
+        numberTopRowsFrom(begin);
+        endRemoveRows();
+        end = begin;
+    }
+    for (std::size_t begin = 0; begin < items.size();) {
+        if (!coming.count(items[begin].get())) {
+            ++begin;
+            continue;
+        }
+        std::size_t end = begin + 1;
+        while (end < items.size() && coming.count(items[end].get()))
+            ++end;
+        beginInsertRows({}, int(begin), int(end - 1));
+        std::vector<Shape*> run;
+        run.reserve(end - begin);
+        for (std::size_t i = begin; i < end; ++i)
+            run.push_back(items[i].get());
+        shown_.top.insert(shown_.top.begin() + std::ptrdiff_t(begin), run.begin(), run.end());
+        addEntries(nullptr, items, begin, end, gone);
+        numberTopRowsFrom(end);
+        endInsertRows();
+        begin = end;
+    }
+    return groupCame;
+}
+
+void CompositionOutlineModel::takeEntries(const Shape* shape, Entries& into)
+{
+    auto node = shown_.entries.extract(shape);
+    if (node.empty())
+        return;
+    for (const Shape* child : node.mapped().children)
+        if (const auto it = shown_.entries.find(child); it != shown_.entries.end() && it->second.parent == shape)
+            takeEntries(child, into);
+    into.insert(std::move(node));
+}
+
+void CompositionOutlineModel::numberTopRowsFrom(std::size_t first)
+{
+    for (std::size_t i = first; i < shown_.top.size(); ++i)
+        if (const auto it = shown_.entries.find(shown_.top[i]); it != shown_.entries.end() && !it->second.parent)
+            it->second.row = int(i);
+}
+
+void CompositionOutlineModel::refreshValues()
+{
+    for (auto& [shape, entry] : shown_.entries) {
+        const bool visible = entry.visible;
+        const QString title = entry.title;
+        readValues(entry, *shape);
+        if (entry.visible == visible && entry.title == title)
+            continue;
+        const QModelIndex row = indexForShape(shape);
+        emit dataChanged(row, row.siblingAtColumn(columnCount() - 1));
+    }
 }
 
 void CompositionOutlineModel::readValues(Entry& entry, const Shape& shape) const
@@ -149,44 +285,37 @@ void CompositionOutlineModel::readValues(Entry& entry, const Shape& shape) const
     entry.title = controller_.objectValueForColumn(columnIdentifiers().at(TitleColumn), shape).toString();
 }
 
-void CompositionOutlineModel::addEntries(Snapshot& snapshot, Shape* parent, const std::vector<Shape*>& children) const
+void CompositionOutlineModel::addEntries(Shape* parent, const Shapes& children, std::size_t first, std::size_t last,
+                                         Entries& reusable)
 {
-    int row = 0;
-    for (Shape* child : children) {
+    for (std::size_t row = first; row < last; ++row) {
+        Shape* child = children[row].get();
         // A shape listed twice (or a group inside itself) would give one item two places: the first wins.
-        if (snapshot.entries.count(child)) {
-            ++row;
+        if (shown_.entries.count(child))
             continue;
+        auto node = reusable.extract(child);
+        const bool fresh = node.empty();
+        Entry& entry = fresh ? shown_.entries[child] : shown_.entries.insert(std::move(node)).position->second;
+        if (fresh) {
+            entry.shape = children[row];
+            entry.titleObservation = child->addObserver(
+                titleIdentifier, [this](pf::Object&, const QString&, pf::ChangePhase phase) {
+                    if (phase == pf::ChangePhase::Did)
+                        controller_.setNeedsUpdate();
+                });
         }
-        Entry entry;
         entry.parent = parent;
-        entry.row = row++;
+        entry.row = int(row);
         entry.expandable = child->isGroup();
+        entry.children.clear();
         readValues(entry, *child);
-        if (entry.expandable)
-            if (const auto* group = dynamic_cast<const Parent*>(child))
-                for (const auto& grandchild : group->children()) {
-                    snapshot.held.push_back(grandchild);
-                    entry.children.push_back(grandchild.get());
-                }
-        const std::vector<Shape*> grandchildren = entry.children;
-        snapshot.entries.emplace(child, std::move(entry));
-        if (!grandchildren.empty())
-            addEntries(snapshot, child, grandchildren);
+        const auto* group = entry.expandable ? dynamic_cast<const Parent*>(child) : nullptr;
+        if (!group)
+            continue;
+        for (const auto& grandchild : group->children())
+            entry.children.push_back(grandchild.get());
+        addEntries(child, group->children(), 0, group->children().size(), reusable);
     }
-}
-
-bool CompositionOutlineModel::sameTree(const Snapshot& a, const Snapshot& b)
-{
-    if (a.top != b.top || a.entries.size() != b.entries.size())
-        return false;
-    for (const auto& [shape, entry] : a.entries) {
-        const auto it = b.entries.find(shape);
-        if (it == b.entries.end() || it->second.parent != entry.parent || it->second.row != entry.row ||
-            it->second.expandable != entry.expandable || it->second.children != entry.children)
-            return false;
-    }
-    return true;
 }
 
 Shape* CompositionOutlineModel::shapeForIndex(const QModelIndex& index) const
@@ -792,7 +921,11 @@ QItemSelection OutlineViewController::rowRanges(const std::vector<QModelIndex>& 
 
 void OutlineViewController::reloadTree()
 {
-    if (model_->takeSnapshot())
+    // Removed rows leave the selection; the canvas's own is shown again after.
+    updating_ = true;
+    const bool rowsCame = model_->takeSnapshot();
+    updating_ = false;
+    if (rowsCame)
         applyExpandedItems();
 }
 
@@ -802,16 +935,18 @@ void OutlineViewController::applyExpandedItems()
     if (!tree || expandedIdentifiers_.isEmpty())
         return;
     restoringExpansion_ = true;
-    // Parents first: a child group opens inside an open parent.
+    // Inside closed groups too: a remembered group shows open when its parent is opened.
     std::vector<const Shape*> pending(1, nullptr);
     while (!pending.empty()) {
         const Shape* parent = pending.back();
         pending.pop_back();
-        for (const Shape* child : model_->childrenOf(parent))
-            if (child->isGroup() && expandedIdentifiers_.contains(child->identifier())) {
+        for (const Shape* child : model_->childrenOf(parent)) {
+            if (!child->isGroup())
+                continue;
+            if (expandedIdentifiers_.contains(child->identifier()))
                 tree->setExpanded(model_->indexForShape(child), true);
-                pending.push_back(child);
-            }
+            pending.push_back(child);
+        }
     }
     restoringExpansion_ = false;
 }

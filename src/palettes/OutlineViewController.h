@@ -281,7 +281,10 @@ public:
 
     // Takes a new snapshot of the controller's items. The same tree as shown (the same shapes in the same
     // places) only reports the rows whose values changed, so the view keeps its state (a press about to
-    // become a drag, an open editor); another tree resets the model. Answers whether it reset.
+    // become a drag, an open editor); top-level rows that came or went in a few places are inserted and
+    // removed as such, the rest keeping their state; any other tree resets the model. Rows already listed
+    // keep their entries (and title observers) whichever way. Answers whether rows came whose groups may
+    // have to be opened again (a reset, or an inserted group).
     bool takeSnapshot();
     Shape* shapeForIndex(const QModelIndex& index) const;
     QModelIndex indexForShape(const Shape* shape, int column = 0) const;
@@ -303,27 +306,41 @@ public:
 
 private:
     struct Entry {
+        // Kept alive until the row goes, so no row outlives its shape.
+        std::shared_ptr<Shape> shape;
         Shape* parent = nullptr;
         int row = 0;
-        std::vector<Shape*> children;
         bool expandable = false;
         // The columns' values when the snapshot was taken (or the row last edited).
         bool visible = true;
+        // Marks a top-level row kept through the update being made.
+        bool kept = false;
+        std::vector<Shape*> children;
         QString title;
         // A title changes without a redisplay (a script names the shape, an undo takes a name back): its
         // change notice asks for an update.
         pf::ObservationToken titleObservation;
     };
+    using Entries = std::unordered_map<const Shape*, Entry>;
     struct Snapshot {
-        // Keeps every listed shape alive until the next snapshot.
-        std::vector<std::shared_ptr<Shape>> held;
         std::vector<Shape*> top;
-        std::unordered_map<const Shape*, Entry> entries;
+        Entries entries;
     };
-    void addEntries(Snapshot& snapshot, Shape* parent, const std::vector<Shape*>& children) const;
+    using Shapes = std::vector<std::shared_ptr<Shape>>;
+    // Lists children[first, last) under parent from row `first` on, with their subtrees; an entry is taken
+    // from `reusable` when it holds the shape, else made with its title observer.
+    void addEntries(Shape* parent, const Shapes& children, std::size_t first, std::size_t last, Entries& reusable);
     void readValues(Entry& entry, const Shape& shape) const;
-    void observeTitles();
-    static bool sameTree(const Snapshot& a, const Snapshot& b);
+    // The shape is listed with the children it has now, each the same way.
+    bool subtreeUnchanged(const Shape& shape) const;
+    // Removes and inserts the top-level rows that went and came, when the rest keep their order and the
+    // places are few; nothing (changing nothing) otherwise. Answers whether a group came.
+    std::optional<bool> changeTopRows(const Shapes& items);
+    // Moves a row's entry and those of its subtree into `into`.
+    void takeEntries(const Shape* shape, Entries& into);
+    void numberTopRowsFrom(std::size_t first);
+    // Reads every row's values again and reports those that changed.
+    void refreshValues();
 
     OutlineViewController& controller_;
     Snapshot shown_;

@@ -285,9 +285,10 @@ pf::Rect innerPixels(const pf::Rect& local, double pixelRatio)
 // clip (the picture's points); with a part (page points) only those whose paint bounds meet it, taken
 // before the picture's zoom is set: at its tiny zoom a shape's bounds hold its handles' reach, which meets
 // nearly any area. (The rects the canvas keeps are too tight: a picture widens thin strokes.)
-void drawPageClipped(pf::GraphicsContext& context, Composition& page, const pf::Rect& local, double scale,
-                     const pf::Rect& clip, const std::optional<pf::Rect>& part, std::size_t from = 0,
-                     std::size_t to = std::numeric_limits<std::size_t>::max())
+std::size_t drawPageClipped(pf::GraphicsContext& context, Composition& page, const pf::Rect& local, double scale,
+                            const pf::Rect& clip, const std::optional<pf::Rect>& part, std::size_t from = 0,
+                            std::size_t to = std::numeric_limits<std::size_t>::max(),
+                            const std::function<bool()>& enough = {})
 {
     const Composition::Children& children = page.children();
     to = std::min(to, children.size());
@@ -305,14 +306,22 @@ void drawPageClipped(pf::GraphicsContext& context, Composition& page, const pf::
     if (part) {
         for (const auto& kid : reaching)
             kid->drawInContextDirtyRect(context, *part);
-    } else if (from == 0 && to == children.size()) {
+    } else if (from == 0 && to == children.size() && !enough) {
         page.drawInContextDirtyRect(context, pf::Rect(pf::Point(), page.frame().size));
-    } else {
+    } else if (!enough) {
         page.drawChildrenInContextDirtyRect(context, pf::Rect(pf::Point(), page.frame().size), from, to);
+    } else {
+        // A shape at a time, asking after each whether the part has taken long enough.
+        while (from < to) {
+            page.drawChildrenInContextDirtyRect(context, pf::Rect(pf::Point(), page.frame().size), from, from + 1);
+            if (++from < to && enough())
+                break;
+        }
     }
     page.setDrawingThumbnail(false);
     page.setOverrideZoomScale(0);
     context.restoreGState();
+    return enough ? from : to;
 }
 
 // Paints into a picture's pixels as a bitmap context of its size and ratio does; the ratio is put back
@@ -349,15 +358,18 @@ TKPageThumbnailImage TKPageThumbnailImage::blank(const TKPageThumbnailGeometry& 
     return out;
 }
 
-void TKPageThumbnailImage::drawShapes(Composition& page, const TKPageThumbnailGeometry& g, double pixelRatio,
-                                      std::size_t from, std::size_t to)
+std::size_t TKPageThumbnailImage::drawShapes(Composition& page, const TKPageThumbnailGeometry& g, double pixelRatio,
+                                             std::size_t from, std::size_t to, const std::function<bool()>& enough)
 {
     if (image.isNull() || !(g.scale > 0))
-        return;
+        return to;
     const pf::Rect local = g.pictureRect.offsetBy(-rect.minX(), -rect.minY());
+    std::size_t next = to;
     paintInto(image, pixelRatio, [&](pf::GraphicsContext& context) {
-        drawPageClipped(context, page, local, g.scale, innerPixels(local, pixelRatio), std::nullopt, from, to);
+        next = drawPageClipped(context, page, local, g.scale, innerPixels(local, pixelRatio), std::nullopt, from, to,
+                               enough);
     });
+    return next;
 }
 
 TKPageThumbnailImage TKPageThumbnailImage::render(Composition& page, const TKPageThumbnailGeometry& g,
@@ -745,10 +757,12 @@ void TKTabListItem::drawPictureParts()
         parts->drawn = 0;
     }
     const std::size_t count = page->children().size();
-    const std::size_t to = std::min(count, parts->drawn + shapesDrawnPerTurn);
-    parts->picture.drawShapes(*page, parts->geometry, parts->pixelRatio, parts->drawn, to);
-    parts->drawn = to;
-    if (to < count) {
+    const pf::Clock& clock = pf::currentClock();
+    const std::int64_t began = clock.now();
+    parts->drawn = parts->picture.drawShapes(
+        *page, parts->geometry, parts->pixelRatio, parts->drawn, std::min(count, parts->drawn + shapesDrawnPerTurn),
+        [&clock, began] { return clock.now() - began >= pictureDrawingTimePerTurn.count(); });
+    if (parts->drawn < count) {
         parts_.performAfterDelay([this] { drawPictureParts(); }, pf::Nanoseconds(0));
         return;
     }

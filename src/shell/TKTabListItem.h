@@ -13,9 +13,10 @@
 // drawn again at most once per pictureRefreshInterval: a notice within the interval after the last drawing
 // waits for its end, so the picture shows the page as it is at most that long after the last change.
 // A page of more shapes than shapesDrawnPerTurn whose kept picture must be drawn whole again (every shape
-// moved) is drawn into a new picture that many shapes a turn of the event loop, the kept one shown
-// meanwhile: the window answers between the parts, and a burst of changes costs one drawing however many
-// came. Once done, what changed since it began is drawn again as after any edit.
+// moved) is drawn into a new picture at most that many shapes, or pictureDrawingTimePerTurn, a turn of the
+// event loop, the kept one shown meanwhile: the window answers between the parts, and a burst of changes
+// costs one drawing however many came. Once done, what changed since it began is drawn again as after any
+// edit.
 #pragma once
 
 #include "platform/foundation/Color.h"
@@ -168,9 +169,10 @@ struct TKPageThumbnailImage {
     // A picture of the geometry and ratio with nothing of the page drawn yet (P's white), for drawShapes.
     static TKPageThumbnailImage blank(const TKPageThumbnailGeometry& geometry, double pixelRatio);
     // Draws the page's shapes [from, to) into this picture made by blank (or render) with the same geometry
-    // and ratio, as render draws them: every part drawn in order gives render's pixels.
-    void drawShapes(Composition& page, const TKPageThumbnailGeometry& geometry, double pixelRatio, std::size_t from,
-                    std::size_t to);
+    // and ratio, as render draws them: every part drawn in order gives render's pixels. With `enough`, stops
+    // after the first shape drawn once it answers true. Answers the index of the next shape to draw.
+    std::size_t drawShapes(Composition& page, const TKPageThumbnailGeometry& geometry, double pixelRatio,
+                           std::size_t from, std::size_t to, const std::function<bool()>& enough = {});
 };
 
 class TabListItemStylePage : public TKTabListItemStyle {
@@ -213,8 +215,11 @@ public:
     static constexpr char modelDidChangeNotification[] = "TKTabModelDidChangeNotification";
     // The shortest time between two drawings of the page while it changes.
     static constexpr pf::Nanoseconds pictureRefreshInterval = std::chrono::milliseconds(250);
-    // How many shapes a turn a large page's picture is drawn in, when drawn whole again.
+    // A large page's picture, when drawn whole again, is drawn in parts of more shapes than this, one a
+    // turn, each ending once it has drawn this many shapes or taken this long (on the delayed calls'
+    // clock): input and bus calls are answered between parts however slow the shapes are to draw.
     static constexpr std::size_t shapesDrawnPerTurn = 1000;
+    static constexpr pf::Nanoseconds pictureDrawingTimePerTurn = std::chrono::milliseconds(8);
 
     TKTabListItem();
     ~TKTabListItem() override;

@@ -80,6 +80,30 @@ TEST_F(CanvasEventsTest, ADragPastTheThresholdMovesTheSelectionAsOneUndoStep)
     EXPECT_FALSE(undo.canUndo());
 }
 
+// The palettes, told nothing during the drag, hear of it at the release; the release redraws only what the
+// end changed (the moved shape with its handles), not the whole view, and the window shows then what a
+// whole redrawing shows.
+TEST_F(CanvasEventsTest, TheReleaseTellsThePalettesAndRedrawsWhatTheEndChanged)
+{
+    const pf::Point from = middle(rectangle);
+    press(from);
+    dragTo(from + pf::Point(15, 10));
+    dragTo(from + pf::Point(30, 20));
+    shownCanvas();
+    const std::uint64_t before = page->displayChangeCount();
+    const int told = owner.paletteUpdates;
+    release(from + pf::Point(30, 20));
+    EXPECT_GT(owner.paletteUpdates, told);
+    const std::optional<pf::Rect> asked = page->displayChangesSince(before);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(asked->contains(rectangle->frame()));
+    const pf::Rect visible = canvas->convertRectToComposition(canvas->visibleRect());
+    EXPECT_LT(asked->width() * asked->height(), visible.width() * visible.height() / 4);
+    const QImage shown = shownCanvas();
+    canvas->setNeedsDisplay();
+    EXPECT_EQ(shown, shownCanvas());
+}
+
 TEST_F(CanvasEventsTest, ShiftPressedDuringAMoveLocksTheAxisAtOnce)
 {
     const pf::Rect before = rectangle->frame();

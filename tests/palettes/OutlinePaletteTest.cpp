@@ -7,6 +7,7 @@
 #include "platform/kit/Responder.h"
 #include "shell/QVHintView.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QDrag>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -132,10 +134,33 @@ TEST_F(OutlinePaletteTest, KeepsTheShapesOfItsRowsUntilTheNextUpdate)
 
 // ---- updates and the selection ----
 
+// What the tree shows, a line a row as it shows them: depth, shape, title, tick, open and selected.
+std::string shownRows(const OutlineViewController& palette)
+{
+    QStringList rows;
+    const CompositionOutlineView& view = *palette.outlineView();
+    for (QModelIndex i = view.model()->index(0, 0); i.isValid(); i = view.indexBelow(i)) {
+        int depth = 0;
+        for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+            ++depth;
+        const QModelIndex title = i.siblingAtColumn(CompositionOutlineModel::TitleColumn);
+        const QModelIndex tick = i.siblingAtColumn(CompositionOutlineModel::HiddenColumn);
+        rows << QStringLiteral("%1%2 %3 %4%5%6")
+                    .arg(QString(depth, QLatin1Char(' ')))
+                    .arg(quintptr(palette.itemForIndex(i)), 0, 16)
+                    .arg(title.data().toString(), tick.data(Qt::CheckStateRole).toInt() == Qt::Checked ? "shown" : "hidden",
+                         view.isExpanded(i) ? QStringLiteral(" open") : QString(),
+                         view.selectionModel()->isRowSelected(i.row(), i.parent()) ? QStringLiteral(" selected") : QString());
+    }
+    return rows.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(OutlinePaletteTest, RequestsInOneTurnMakeOneUpdate)
 {
     int resets = 0;
+    // A new row counts as a change of the tree however it reaches the view.
     QObject::connect(outline->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QObject::connect(outline->model(), &QAbstractItemModel::rowsInserted, [&resets] { ++resets; });
     addShape("Rectangle", pf::Rect(10, 10, 20, 20));
     outline->setNeedsUpdate();
     outline->setNeedsUpdate();
@@ -194,6 +219,94 @@ TEST_F(OutlinePaletteTest, ChosenRowsSelectTheirShapesAndTheUpdateThatFollowsSen
     feed();
     EXPECT_FALSE(outline->selectionIndexes());
     EXPECT_TRUE(outline->selectedItems().empty());
+}
+
+// Rows that come and go in a few places are inserted and removed as such; more places reset the tree.
+// Either way every update shows what an outline made afresh for the page shows, and each shape's row
+// follows its title: copies, undone copies interleaved with their originals, a rename taken back by undo,
+// groups made and undone with their children.
+TEST_F(OutlinePaletteTest, AnUpdateAfterRowsCameAndWentShowsWhatAFreshOutlineShows)
+{
+    const QAbstractItemModelTester consistent(outline->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    outline->setItemExpanded(group.get(), true);
+    std::vector<std::shared_ptr<Shape>> shapes;
+    for (int i = 0; i < 40; ++i) {
+        shapes.push_back(addShape("Rectangle", pf::Rect(20.0 * (i % 10), 20.0 * (i / 10), 15, 15)));
+        shapes.back()->setTitle(QStringLiteral("r%1").arg(i));
+        shapes.back()->setUserSetTitle(true);
+    }
+    feed();
+    undo.removeAllActions();
+    int resets = 0;
+    QObject::connect(outline->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    // Copies right above every `step`-th shape, as one undo step.
+    const auto copyAboveEach = [&](std::size_t step) {
+        for (std::size_t i = 0; i < shapes.size(); i += step)
+            page->insertShapeAtIndex(shapes[i]->copy(), page->indexOfShape(shapes[i].get()));
+    };
+    const auto undoLast = [&] {
+        endTurn();
+        ASSERT_TRUE(undo.undo());
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool resets;
+        // The canvas tells the palette of the change; a title alone the palette hears of by observing it.
+        bool told = true;
+    };
+    const std::vector<Step> steps{
+        {"duplicate of rows apart and an open group",
+         [&] {
+             canvas->replaceSelectionWithShapes({shapes[3], shapes[10], shapes[11], group});
+             canvas->duplicate();
+         },
+         false},
+        {"its undo", undoLast, false},
+        {"copies interleaved in ten places", [&] { copyAboveEach(4); }, false},
+        {"their undo", undoLast, false},
+        {"copies interleaved everywhere", [&] { copyAboveEach(1); }, true},
+        {"their undo", undoLast, true},
+        {"rename",
+         [&] {
+             const QModelIndex title =
+                 outline->indexForItem(shapes[7].get()).siblingAtColumn(CompositionOutlineModel::TitleColumn);
+             ASSERT_TRUE(outline->model()->setData(title, QStringLiteral("Seven"), Qt::EditRole));
+         },
+         false},
+        {"the rename undone", undoLast, false, false},
+        {"group of rows apart",
+         [&] {
+             canvas->replaceSelectionWithShapes({shapes[1], shapes[5], shapes[6], group});
+             canvas->group();
+         },
+         false},
+        {"the new group opened", [&] { outline->setItemExpanded(canvas->selectedShapes().front().get(), true); }, false},
+        {"the group undone", undoLast, false},
+        {"the group redone",
+         [&] {
+             endTurn();
+             ASSERT_TRUE(undo.redo());
+         },
+         false},
+        {"delete", [&] { canvas->remove(); }, false},
+        {"its undo", undoLast, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = resets;
+        step.change();
+        if (step.told)
+            outline->setNeedsUpdate();
+        endTurn();
+        EXPECT_EQ(resets > before, step.resets);
+        const auto fresh = makeOutline();
+        EXPECT_EQ(shownRows(*outline), shownRows(*fresh));
+    }
+    EXPECT_EQ(outline->model()->data(outline->indexForItem(shapes[7].get()).siblingAtColumn(
+                                         CompositionOutlineModel::TitleColumn),
+                                     Qt::DisplayRole),
+              QStringLiteral("r7"));
 }
 
 // The canvas's selection reaches the view as runs of neighbouring rows, in any order it was made in: a

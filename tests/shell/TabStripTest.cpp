@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
@@ -58,6 +59,20 @@ public:
     pf::Color colour{1, 0, 0, 1};
     pf::Point mark;
     int draws = 0;
+};
+
+// A rectangle whose drawing takes a millisecond on the test's clock.
+class SlowRectangle : public Rectangle {
+public:
+    void drawInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty) override
+    {
+        ++drawn;
+        if (clock)
+            clock->advance(std::chrono::milliseconds(1));
+        Rectangle::drawInContextDirtyRect(context, dirty);
+    }
+    static inline pf::VirtualClock* clock = nullptr;
+    static inline int drawn = 0;
 };
 
 template <class Page = RedPage>
@@ -889,6 +904,17 @@ protected:
     // The inside of the page picture of a 70 x 83 tab, P = (4.5, 26.5, 61, 45), as painted (its frame aside,
     // which shows the list's focus).
     QImage picture(TKTabListItem& tab) const { return render(tab).copy(6, 28, 58, 42); }
+    // The picture a new item in the first tab's place draws of the page.
+    QImage freshPictureOfFirstTab(const std::shared_ptr<Composition>& page) const
+    {
+        TKTabListItem fresh;
+        fresh.setTabsListViewController(strip);
+        fresh.setRepresentedObject(page);
+        fresh.setSelected(item(0)->isSelected());
+        fresh.setTitle(item(0)->title());
+        fresh.setFrame(item(0)->frame());
+        return picture(fresh);
+    }
     int pageDraws() const
     {
         int n = 0;
@@ -1042,15 +1068,7 @@ TEST_F(TabPicturesTest, ALargePageMovedWholeIsDrawnInPartsAndShowsThePageOnceDon
     const auto changed = [&] {
         pf::NotificationCenter::defaultCenter().post(TKTabListItem::modelDidChangeNotification, model.get());
     };
-    const auto freshPicture = [&] {
-        TKTabListItem fresh;
-        fresh.setTabsListViewController(strip);
-        fresh.setRepresentedObject(page);
-        fresh.setSelected(item(0)->isSelected());
-        fresh.setTitle(item(0)->title());
-        fresh.setFrame(item(0)->frame());
-        return picture(fresh);
-    };
+    const auto freshPicture = [&] { return freshPictureOfFirstTab(page); };
     const QImage first = picture(*item(0));
     ASSERT_EQ(first, freshPicture());
     EXPECT_FALSE(item(0)->isDrawingPictureInParts());
@@ -1072,4 +1090,72 @@ TEST_F(TabPicturesTest, ALargePageMovedWholeIsDrawnInPartsAndShowsThePageOnceDon
     const QImage shown = picture(*item(0));
     EXPECT_NE(shown, first);
     EXPECT_EQ(shown, freshPicture());
+}
+
+// Shapes slow to draw end a part once its time is up, and what was queued meanwhile (a key, a bus call)
+// is handled before the next part: the kept picture shows then, the new one once every part is drawn.
+TEST_F(TabPicturesTest, APictureDrawnInPartsLetsQueuedEventsThroughBetweenParts)
+{
+    auto controller = makeStrip({}, {400, 83}, true);
+    auto page = makePage<Composition>(800, 600, QStringLiteral("Slow"));
+    std::vector<std::shared_ptr<Shape>> shapes;
+    for (int i = 0; i < 1200; ++i) {
+        shapes.push_back(Shape::make<SlowRectangle>(pf::Rect((i % 40) * 20.0, (i / 40) * 20.0, 12, 9)));
+        shapes.back()->setFillColor(pf::Color((i % 5) / 5.0, 0.2, 0.6, 1));
+        page->addShape(shapes.back());
+    }
+    controller->addPage(page);
+    controller->setSelectedTabIndex(0);
+    settle();
+    const QImage first = picture(*item(0));
+    while (item(0)->isDrawingPictureInParts())
+        settle();
+    ASSERT_EQ(picture(*item(0)), first);
+
+    clock.advance(TKTabListItem::pictureRefreshInterval);
+    for (const auto& shape : shapes)
+        shape->setFrame(shape->frame().offsetBy(0, 150));
+    pf::NotificationCenter::defaultCenter().post(TKTabListItem::modelDidChangeNotification,
+                                                 controller->tabModelAtIndex(0).get());
+    SlowRectangle::clock = &clock;
+    SlowRectangle::drawn = 0;
+    const auto stopTiming = qScopeGuard([] { SlowRectangle::clock = nullptr; });
+    EXPECT_EQ(picture(*item(0)), first) << "the kept picture shows while the new one is drawn";
+    ASSERT_TRUE(item(0)->isDrawingPictureInParts());
+    const int firstPart = SlowRectangle::drawn;
+    EXPECT_GT(firstPart, 0);
+    EXPECT_LT(std::chrono::milliseconds(firstPart), 2 * TKTabListItem::pictureDrawingTimePerTurn);
+
+    // A key queued now reaches the strip while the picture is still being drawn.
+    struct KeySeen : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress && seen)
+                std::exchange(seen, nullptr)();
+            return false;
+        }
+    } filter;
+    bool keySeen = false;
+    bool drawingWhenSeen = false;
+    QImage shownWhenSeen;
+    filter.seen = [&] {
+        keySeen = true;
+        drawingWhenSeen = item(0)->isDrawingPictureInParts();
+        shownWhenSeen = picture(*item(0));
+    };
+    QWidget& listWidget = *strip->listView();
+    listWidget.installEventFilter(&filter);
+    QCoreApplication::postEvent(&listWidget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+    QTRY_VERIFY_WITH_TIMEOUT(keySeen, 60'000);
+    listWidget.removeEventFilter(&filter);
+    EXPECT_TRUE(drawingWhenSeen);
+    EXPECT_EQ(shownWhenSeen, first);
+
+    while (item(0)->isDrawingPictureInParts())
+        settle();
+    SlowRectangle::clock = nullptr;
+    EXPECT_EQ(SlowRectangle::drawn, 1200);
+    EXPECT_EQ(picture(*item(0)), freshPictureOfFirstTab(page));
+    EXPECT_NE(picture(*item(0)), first);
 }
