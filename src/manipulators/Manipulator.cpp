@@ -266,7 +266,7 @@ std::size_t Manipulator::indexOfShape(const Shape* shape) const
 
 void Manipulator::childrenChanged()
 {
-    forgetReadValues();
+    valuesMayHaveChanged();
     setDirtyRectFlag();
     const std::int64_t angle = (rotationAngle() % 360 + 360) % 360;
     rotatedUpright_ = angle == 0 || angle == 180;
@@ -274,7 +274,7 @@ void Manipulator::childrenChanged()
 
 void Manipulator::childDidChange()
 {
-    forgetReadValues();
+    valuesMayHaveChanged();
     if (childChangePending_ || ownChanges_ > 0 || isDragging())
         return;
     childChangePending_ = true;

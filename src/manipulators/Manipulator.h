@@ -107,6 +107,10 @@ public:
     // a write to thousands of children schedules one announcement; nothing during a drag (its release
     // refreshes the palettes), a change of membership, or a write through the selection.
     void childDidChange();
+    // Changes whenever what the selection answers may have changed: a write through it, a change of its
+    // membership or of any child (each of the routes that forget the reading pass's values). A reader that
+    // kept the number of its last read knows whether an announcement brings it anything new.
+    std::uint64_t valuesVersion() const { return valuesVersion_; }
 
     // ---- queries ----
     virtual bool isEmpty() const { return children_.empty(); }
@@ -498,6 +502,13 @@ private:
     bool childChangePending_ = false;
     // The common values read during the reading passes held.
     void forgetReadValues() const { readValues_.clear(); }
+    // The answers may differ from now on: what was read is forgotten and the version moves on.
+    void valuesMayHaveChanged()
+    {
+        forgetReadValues();
+        ++valuesVersion_;
+    }
+    std::uint64_t valuesVersion_ = 0;
     mutable int readingPasses_ = 0;
     mutable QHash<QString, pf::Variant> readValues_;
     int ownChanges_ = 0;

@@ -67,7 +67,7 @@ Manipulator::ReadingPass::~ReadingPass()
 
 void Manipulator::setValueForKeyPath(const pf::Variant& value, const QString& keyPath)
 {
-    forgetReadValues();
+    valuesMayHaveChanged();
     // The write announces its key itself; its children's changes need no second announcement.
     const OwnChange own(*this);
     if (specialKeyPaths_.contains(keyPath)) {
@@ -101,7 +101,7 @@ void Manipulator::setValueForKeyPath(const pf::Variant& value, const QString& ke
 
 void Manipulator::movePageOrigin(const QString& key, double value)
 {
-    forgetReadValues();
+    valuesMayHaveChanged();
     const OwnChange own(*this);
     const bool isX = key == displayFrameXKey();
     const pf::Rect start = frame();

@@ -231,13 +231,15 @@ pf::Variant Group::valueForKey(const QString& key) const
 {
     if (isGroupsOwnKey(key))
         return Parent::valueForKey(key);
-    if (children().empty())
+    const Children& kids = children();
+    if (kids.empty())
         return {};
-    const pf::Variant first = children().front()->valueForKey(key);
+    // One pass, each child asked once: the inspector asks a group of thousands for every key it shows.
+    const pf::Variant first = kids.front()->valueForKey(key);
     if (first.isNull())
         return {};
-    for (const auto& child : children())
-        if (!(child->valueForKey(key) == first))
+    for (auto child = kids.begin() + 1; child != kids.end(); ++child)
+        if (!((*child)->valueForKey(key) == first))
             return {};
     return first;
 }

@@ -174,6 +174,7 @@ void Facet::setSelectedObject(const std::shared_ptr<Manipulator>& selection)
 {
     // Every field of the panel reads the new selection at once.
     const Manipulator::ReadingPass pass(selection.get());
+    readVersion_ = selection ? selection->valuesVersion() : 0;
     selectionTokens_.clear();
     observedKeyPaths_.clear();
     stopObservingObject(selectedObject_.get());
@@ -198,10 +199,13 @@ void Facet::setSelectedObject(const std::shared_ptr<Manipulator>& selection)
 
 void Facet::selectedShapesDidChange()
 {
-    // An update of the inspector on its way hands the selection over again, which reads it all.
-    if (!selectedObject_ || (inspector_ && (!isOnShowAndExpanded() || inspector_->needsUpdate())))
+    // An update of the inspector on its way hands the selection over again, which reads it all; one that
+    // ran since the change (the version the panel read is the selection's) has read it already.
+    if (!selectedObject_ || (inspector_ && (!isOnShowAndExpanded() || inspector_->needsUpdate())) ||
+        selectedObject_->valuesVersion() == readVersion_)
         return;
     const Manipulator::ReadingPass pass(selectedObject_.get());
+    readVersion_ = selectedObject_->valuesVersion();
     bindings_.refreshAll();
     // A copy: a refresh may hand over again, which starts a new list.
     const QStringList keys = observedKeyPaths_;

@@ -121,7 +121,8 @@ public:
     void observeSelectedObjectKeyPaths(const QStringList& keyPaths);
     // The selected shapes changed by another route than this panel's selection (undo, a script, another
     // window; Manipulator::ChildrenValuesKey): the bindings and the observed key paths are read again.
-    // A panel collapsed or off the list waits for its next hand-over, which reads everything.
+    // A panel collapsed or off the list waits for its next hand-over, which reads everything; a panel that
+    // has read the selection since the change (a hand-over came first) reads nothing again.
     virtual void selectedShapesDidChange();
 
     // ---- colour buttons and the shared colour panel ----
@@ -193,6 +194,8 @@ private:
     QPointer<QWidget> firstKeyView_;
     QPointer<QWidget> lastKeyView_;
     std::shared_ptr<Manipulator> selectedObject_;
+    // The selection's values version when the panel last read it all (Manipulator::valuesVersion).
+    std::uint64_t readVersion_ = 0;
     QString currentColorPanelKey_;
     std::int64_t currentSelectedIndex_ = -1;
     std::int64_t groupPriority_ = 0;

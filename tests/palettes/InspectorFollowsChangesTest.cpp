@@ -4,6 +4,7 @@
 #include "PanelFixture.h"
 
 #include "model/Group.h"
+#include "model/Rectangle.h"
 #include "palettes/QVGradientControl.h"
 #include "platform/foundation/UndoManager.h"
 #include "shapes/AbstractPointer.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -172,14 +174,35 @@ TEST_F(InspectorFollowsChangesTest, AnUndoOfManyShapesIsAnnouncedOnce)
     EXPECT_DOUBLE_EQ(field("StrokeFacet", "strokeLineWidthField")->value(), 1);
 }
 
+// A rectangle that counts the reads of each of its keys.
+class CountedRectangle : public Rectangle {
+public:
+    static const RectangleClass& staticClass()
+    {
+        static const RectangleClass c(QStringLiteral("InspectorCountedRectangle"), &Rectangle::staticClass(),
+                                      &Shape::allocate<CountedRectangle>);
+        return c;
+    }
+    const pf::ClassObject& classObject() const override { return staticClass(); }
+    pf::Variant valueForKey(const QString& key) const override
+    {
+        ++reads[key];
+        return Rectangle::valueForKey(key);
+    }
+    mutable std::map<QString, int> reads;
+};
+
 // A change that also asks the inspector for an update, as the canvas's commands do, is shown by that update
 // (which hands the selection over again); the announcement of the same change leaves the reading to it. The
-// update may run before or after the announcement: either way the panels show the shapes as they are.
+// update may run before or after the announcement: either way the panels show the shapes as they are, and
+// read each shape's value once (the one that comes second finds nothing new to read).
 TEST_F(InspectorFollowsChangesTest, AChangeWithAnUpdateOnItsWayIsShown)
 {
     std::vector<std::shared_ptr<Shape>> shapes;
-    for (int i = 0; i < 300; ++i)
-        shapes.push_back(addShape("Rectangle", pf::Rect(10 + i, 10, 20, 20)));
+    for (int i = 0; i < 300; ++i) {
+        shapes.push_back(Shape::make<CountedRectangle>(pf::Rect(10 + i, 10, 20, 20)));
+        page->addShape(shapes.back());
+    }
     select(shapes);
     QDoubleSpinBox* opacity = field("OpacityFacet", "opacityField");
     for (const bool updateFirst : {false, true}) {
@@ -190,8 +213,12 @@ TEST_F(InspectorFollowsChangesTest, AChangeWithAnUpdateOnItsWayIsShown)
         for (const auto& shape : shapes)
             shape->setOpacity(percent / 100); // as a script sets it
         inspector->setNeedsUpdate();
+        for (const auto& shape : shapes)
+            static_cast<CountedRectangle&>(*shape).reads.clear();
         drainTurn();
         EXPECT_DOUBLE_EQ(opacity->value(), percent);
+        for (const auto& shape : shapes)
+            ASSERT_EQ(static_cast<CountedRectangle&>(*shape).reads[QStringLiteral("opacity")], 1);
     }
     canvas->lock();
     drainTurn();
@@ -199,6 +226,34 @@ TEST_F(InspectorFollowsChangesTest, AChangeWithAnUpdateOnItsWayIsShown)
     undo.undo();
     drainTurn();
     EXPECT_TRUE(opacity->isEnabled());
+}
+
+// What a group answers for its children's key is never an answer kept from before a change: a script's
+// change to one child, its undo and a write through the panel each show in the field at once.
+TEST_F(InspectorFollowsChangesTest, AGroupsFieldsFollowEachChangeOfOneChild)
+{
+    const auto& children = std::dynamic_pointer_cast<Group>(group)->children();
+    for (const auto& child : children)
+        child->setOpacity(0.5);
+    undo.removeAllActions();
+    select({group});
+    QDoubleSpinBox* opacity = field("OpacityFacet", "opacityField");
+    ASSERT_TRUE(opacity);
+    ASSERT_DOUBLE_EQ(opacity->value(), 50);
+
+    children.back()->setOpacity(0.25); // a script, on one child
+    endTurn();
+    EXPECT_TRUE(opacity->text().trimmed().isEmpty()) << "the children differ";
+    undo.undo();
+    drainTurn();
+    EXPECT_FALSE(opacity->text().trimmed().isEmpty());
+    EXPECT_DOUBLE_EQ(opacity->value(), 50);
+    type(opacity, 80);
+    endTurn();
+    EXPECT_DOUBLE_EQ(children.front()->opacity(), 0.8);
+    children.front()->setOpacity(0.1);
+    drainTurn();
+    EXPECT_TRUE(opacity->text().trimmed().isEmpty());
 }
 
 // A shape moved by a script takes the selection's frame, handles and position fields with it.
