@@ -221,8 +221,8 @@ Canvas::Shapes Canvas::pasteShapeRecord(const pf::ShapeRecord& record, bool posi
             for (const auto& shape : made.shapes)
                 block = QVCombineRects(block, shape->frame());
             const pf::Point offset(target.x - block.width() / 2 - block.x(), target.y - block.height() / 2 - block.y());
-            // On top in record order, placed as one by one on the grid, in one pass (and one undo that
-            // takes them off in one pass).
+            // Each on the grid as if placed alone, then all on top in record order in one pass (and one
+            // undo that takes them off in one pass).
             std::vector<std::size_t> onTop;
             onTop.reserve(made.shapes.size());
             for (const auto& shape : made.shapes) {

@@ -272,6 +272,40 @@ TEST_F(CanvasClipboardTest, DuplicatesStandJustAboveTheirSourcesOnTheirFramesWha
     EXPECT_EQ(std::set(reselected.begin(), reselected.end()), std::set(copies.begin(), copies.end()));
 }
 
+// The copies of connected shapes are connected to each other, the sources keep their own connection, and
+// one undo takes the copies away with theirs.
+TEST_F(CanvasClipboardTest, DuplicatedConnectedShapesAreConnectedToEachOther)
+{
+    const auto original = connectLineToRectangle();
+    canvas->replaceSelectionWithShapes({rectangle, line});
+    endTurn();
+    undo.removeAllActions();
+    send("duplicate:");
+    auto copies = canvas->selectedShapes();
+    ASSERT_EQ(copies.size(), 2u);
+    if (copies[0]->classObject().className() != QStringLiteral("Rectangle"))
+        std::swap(copies[0], copies[1]);
+    const auto boxCopy = copies[0];
+    const auto lineCopy = copies[1];
+    ASSERT_NE(boxCopy, rectangle);
+    ASSERT_EQ(boxCopy->connections().size(), 1u);
+    const auto copied = std::dynamic_pointer_cast<Connection>(boxCopy->connections().front());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->shape(), boxCopy);
+    EXPECT_EQ(copied->pointer(), lineCopy.get());
+    EXPECT_EQ(copied->shapeEdge(), QVRectEdgeRight);
+    ASSERT_EQ(rectangle->connections().size(), 1u);
+    EXPECT_EQ(rectangle->connections().front(), original);
+    EXPECT_EQ(original->pointer(), line.get());
+
+    undo.undo();
+    endTurn();
+    EXPECT_FALSE(boxCopy->composition());
+    EXPECT_FALSE(lineCopy->composition());
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(rectangle->connections().size(), 1u);
+}
+
 TEST_F(CanvasClipboardTest, BadEntriesAreSkippedAndTheRestPasted)
 {
     const pf::Rect frame(10, 10, 30, 30);
