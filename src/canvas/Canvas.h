@@ -47,6 +47,7 @@ class Shape;
 class ToolTip;
 
 namespace pf {
+struct ShapeRecord;
 class Font;
 class FontPanel;
 class Menu;
@@ -779,6 +780,10 @@ private:
     // Calls the member once when the undo or redo step under way ends (at once outside one), however often
     // asked while pending; the member clears pending.
     void callOnceAfterStep(pf::UndoManager& undo, bool& pending, void (Canvas::*call)());
+    // The two halves of the clipboard's record kept as a record, for Duplicate and the Option-drag, which
+    // need no property list between them (CanvasClipboard.cpp).
+    pf::ShapeRecord shapeRecordFromSelection() const;
+    Shapes pasteShapeRecord(const pf::ShapeRecord& record, bool position);
     // Shapes added in the undo or redo step or the AddedShapesSelectedTogether under way, to be selected.
     Shapes addedShapes_;
     int addingTogether_ = 0;

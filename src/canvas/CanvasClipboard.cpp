@@ -128,17 +128,23 @@ QHash<QString, QString> adoptRecordImages(const pf::ShapeRecord& record, CanvasD
 
 pf::Value Canvas::plistCopyFromSelectedShapesAndConnections() const
 {
+    return shapeRecordFromSelection().toPropertyList();
+}
+
+pf::ShapeRecord Canvas::shapeRecordFromSelection() const
+{
     pf::ShapeRecord record;
     const auto page = composition();
     if (!page)
-        return record.toPropertyList();
+        return record;
     const SuddenTerminationGuard guard(*page);
     const Shapes selected = orderedSelectedShapes();
     std::unordered_map<const Shape*, std::shared_ptr<Shape>> copies;
+    copies.reserve(selected.size());
     // By address: a set of identifiers would merge two connections that a hostile document gave one name.
     std::set<std::shared_ptr<Connection>> connections;
     for (const auto& shape : selected) {
-        copies[shape.get()] = shape->copy();
+        copies.emplace(shape.get(), shape->copy());
         for (const auto& c : shape->connections())
             if (auto connection = std::dynamic_pointer_cast<Connection>(c))
                 connections.insert(connection);
@@ -156,8 +162,10 @@ pf::Value Canvas::plistCopyFromSelectedShapesAndConnections() const
         copied->setPointer(pointerCopy->second);
         kept.push_back(std::move(copied));
     }
+    record.shapes.reserve(selected.size());
+    record.peerIds.reserve(qsizetype(selected.size()));
     for (const auto& shape : selected) {
-        record.shapes.push_back(copies[shape.get()]->asPlist());
+        record.shapes.push_back(copies.at(shape.get())->asPlist());
         record.peerIds.append(shape->identifier());
     }
     for (const auto& connection : kept)
@@ -168,13 +176,12 @@ pf::Value Canvas::plistCopyFromSelectedShapesAndConnections() const
             if (!bytes.isEmpty())
                 record.images[identifier] = pf::RecordPicture{bytes, pf::pictureTypeForData(bytes)};
         }
-    return record.toPropertyList();
+    return record;
 }
 
 Canvas::Shapes Canvas::handlePasteShapeData(const pf::Value& plist, bool position)
 {
-    const auto page = composition();
-    if (!page)
+    if (!composition())
         return {};
     QString error;
     const std::optional<pf::ShapeRecord> record = pf::readShapeRecord(plist, &error);
@@ -183,8 +190,15 @@ Canvas::Shapes Canvas::handlePasteShapeData(const pf::Value& plist, bool positio
         pf::beep();
         return {};
     }
+    return pasteShapeRecord(*record, position);
+}
 
-    PastedShapes made = buildShapesFromRecord(*record, page, adoptRecordImages(*record, document()));
+Canvas::Shapes Canvas::pasteShapeRecord(const pf::ShapeRecord& record, bool position)
+{
+    const auto page = composition();
+    if (!page)
+        return {};
+    PastedShapes made = buildShapesFromRecord(record, page, adoptRecordImages(record, document()));
     for (const QString& reason : made.skipped)
         pf::logMessage(QStringLiteral("Paste: %1; skipped").arg(reason));
     if (made.shapes.empty()) {
@@ -207,15 +221,21 @@ Canvas::Shapes Canvas::handlePasteShapeData(const pf::Value& plist, bool positio
             for (const auto& shape : made.shapes)
                 block = QVCombineRects(block, shape->frame());
             const pf::Point offset(target.x - block.width() / 2 - block.x(), target.y - block.height() / 2 - block.y());
+            // Each on the grid as if placed alone, then all on top in record order in one pass (and one
+            // undo that takes them off in one pass).
+            std::vector<std::size_t> onTop;
+            onTop.reserve(made.shapes.size());
             for (const auto& shape : made.shapes) {
                 pf::Rect frame = shape->frame();
                 shape->dragStart().frame = frame;
                 frame.origin = pf::Point(frame.x() + offset.x, frame.y() + offset.y);
                 shape->setFrame(frame);
-                page->addShape(shape);
+                page->alignPlacedShapeToGrid(*shape);
+                onTop.push_back(page->children().size() + onTop.size());
             }
+            page->insertShapesAtIndexes(made.shapes, onTop);
         }
-        for (const QString& reason : addRecordConnections(*record, made.freshIdentifiers, *page))
+        for (const QString& reason : addRecordConnections(record, made.freshIdentifiers, *page))
             pf::logMessage(QStringLiteral("Paste: %1; skipped").arg(reason));
     }
     return made.shapes;
@@ -319,7 +339,7 @@ void Canvas::duplicate()
 {
     if (!canDuplicate())
         return;
-    handlePasteShapeData(plistCopyFromSelectedShapesAndConnections(), false);
+    pasteShapeRecord(shapeRecordFromSelection(), false);
 }
 
 void Canvas::copyStyle()
@@ -507,7 +527,7 @@ void Canvas::beginDragCopy()
     if (pf::UndoManager* undo = page->undoManager())
         dragCopyUndoGroup_.emplace(undo, undo->beginUndoGrouping());
     showCursor(pf::Cursor::dragCopy());
-    handlePasteShapeData(plistCopyFromSelectedShapesAndConnections(), false);
+    pasteShapeRecord(shapeRecordFromSelection(), false);
 }
 
 void Canvas::endDragCopy()

@@ -175,6 +175,19 @@ void Composition::registerUndoAction(std::function<void(Composition&)> action, c
 
 // ---- structure ----
 
+void Composition::alignPlacedShapeToGrid(Shape& shape) const
+{
+    // Duplicates sit exactly on their sources, wherever those are.
+    if (!gridEnabled_ || duplicating_)
+        return;
+    const pf::Rect old = shape.frame();
+    pf::Rect aligned(gridAlignedPointForPoint(old.origin), old.size);
+    if (old.width() > 1.0 && old.height() > 1.0)
+        aligned.size = gridAlignedSizeForSize(old.size);
+    shape.dragStart().frame = old;
+    shape.setFrame(aligned);
+}
+
 void Composition::insertShapeAtIndex(std::shared_ptr<Shape> shape, std::size_t index)
 {
     // Already here: a second entry would draw and store the shape twice. Only a shape whose parent is this
@@ -182,15 +195,7 @@ void Composition::insertShapeAtIndex(std::shared_ptr<Shape> shape, std::size_t i
     if (!shape || shape.get() == this || (shape->parent() == this && containsShape(shape.get())))
         return;
     const std::size_t count = children().size();
-    // Duplicates sit exactly on their sources, wherever those are.
-    if (gridEnabled_ && !duplicating_) {
-        const pf::Rect old = shape->frame();
-        pf::Rect aligned(gridAlignedPointForPoint(old.origin), old.size);
-        if (old.width() > 1.0 && old.height() > 1.0)
-            aligned.size = gridAlignedSizeForSize(old.size);
-        shape->dragStart().frame = old;
-        shape->setFrame(aligned);
-    }
+    alignPlacedShapeToGrid(*shape);
     // Taken out of a group: undo puts it back there, at its index, with the group's ratios as they were.
     std::shared_ptr<Group> formerGroup;
     std::size_t formerIndex = pf::NotFound;

@@ -92,6 +92,9 @@ public:
     // undo ("Add %@").
     void insertShapeAtIndex(std::shared_ptr<Shape> shape, std::size_t index) override;
     void addShape(std::shared_ptr<Shape> shape) override { insertShapeAtIndex(std::move(shape), pf::NotFound); }
+    // The alignment insertShapeAtIndex gives a shape being placed: to the grid when it is on, not while
+    // duplicating (the frame before goes to its drag start).
+    void alignPlacedShapeToGrid(Shape& shape) const;
     // Detaches its connections, deregisters it, takes it off the page; undo puts it back ("Remove %@").
     void removeShape(const std::shared_ptr<Shape>& shape) override;
     // Many at once, each step over the page's list made once, so that a large paste, duplicate or delete

@@ -202,6 +202,28 @@ TEST_F(CanvasClipboardTest, APasteIsCentredOnTheLastPressOrElseOnThePage)
     const auto atPress = canvas->handlePasteShapeData(record, true);
     ASSERT_EQ(atPress.size(), 2u);
     EXPECT_EQ(atPress[0]->frame().origin, pf::Point(200 - 140, 500 - 40));
+
+    // With the grid on, each lands on it from its place in the block, on top in the record's order; one
+    // undo takes them all away.
+    page->setGridEnabled(true);
+    page->setGridTolerance(10);
+    endTurn();
+    const std::size_t before = pageShapes().size();
+    canvas->setDragStartCanvasPoint(viewPoint(pf::Point(203, 507)));
+    const auto onGrid = canvas->handlePasteShapeData(record, true);
+    endTurn();
+    ASSERT_EQ(onGrid.size(), 2u);
+    const pf::Point unaligned[] = {{203 - 140, 507 - 40}, {203 + 60, 507 - 40}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const pf::Rect frame = onGrid[i]->frame();
+        EXPECT_EQ(frame.origin, page->gridAlignedPointForPoint(unaligned[i])) << i;
+        EXPECT_NE(frame.origin, unaligned[i]) << i;
+        EXPECT_EQ(frame.size, page->gridAlignedSizeForSize(i == 0 ? pf::Size(100, 60) : pf::Size(80, 80))) << i;
+        EXPECT_EQ(pageShapes().at(before + i), onGrid[i]) << i;
+    }
+    undo.undo();
+    endTurn();
+    EXPECT_EQ(pageShapes().size(), before);
 }
 
 TEST_F(CanvasClipboardTest, DuplicatesStandJustAboveTheirSourcesOnTheirFramesWhateverTheGrid)
@@ -248,6 +270,40 @@ TEST_F(CanvasClipboardTest, DuplicatesStandJustAboveTheirSourcesOnTheirFramesWha
     EXPECT_EQ(copies[1]->frame(), b->frame());
     const auto reselected = canvas->selectedShapes();
     EXPECT_EQ(std::set(reselected.begin(), reselected.end()), std::set(copies.begin(), copies.end()));
+}
+
+// The copies of connected shapes are connected to each other, the sources keep their own connection, and
+// one undo takes the copies away with theirs.
+TEST_F(CanvasClipboardTest, DuplicatedConnectedShapesAreConnectedToEachOther)
+{
+    const auto original = connectLineToRectangle();
+    canvas->replaceSelectionWithShapes({rectangle, line});
+    endTurn();
+    undo.removeAllActions();
+    send("duplicate:");
+    auto copies = canvas->selectedShapes();
+    ASSERT_EQ(copies.size(), 2u);
+    if (copies[0]->classObject().className() != QStringLiteral("Rectangle"))
+        std::swap(copies[0], copies[1]);
+    const auto boxCopy = copies[0];
+    const auto lineCopy = copies[1];
+    ASSERT_NE(boxCopy, rectangle);
+    ASSERT_EQ(boxCopy->connections().size(), 1u);
+    const auto copied = std::dynamic_pointer_cast<Connection>(boxCopy->connections().front());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->shape(), boxCopy);
+    EXPECT_EQ(copied->pointer(), lineCopy.get());
+    EXPECT_EQ(copied->shapeEdge(), QVRectEdgeRight);
+    ASSERT_EQ(rectangle->connections().size(), 1u);
+    EXPECT_EQ(rectangle->connections().front(), original);
+    EXPECT_EQ(original->pointer(), line.get());
+
+    undo.undo();
+    endTurn();
+    EXPECT_FALSE(boxCopy->composition());
+    EXPECT_FALSE(lineCopy->composition());
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(rectangle->connections().size(), 1u);
 }
 
 TEST_F(CanvasClipboardTest, BadEntriesAreSkippedAndTheRestPasted)
@@ -466,6 +522,46 @@ TEST_F(CanvasClipboardTest, TheClipboardAsOtherProgramsFillIt)
             EXPECT_TRUE(stored->second.bytes.startsWith("\x89PNG"));
     }
     EXPECT_EQ(beeps, 0);
+}
+
+// A paste takes what the clipboard holds now: this program's last copy, or whatever replaced it since.
+TEST_F(CanvasClipboardTest, APasteTakesWhatTheClipboardHoldsNow)
+{
+    const auto pasteAndName = [this]() -> QString {
+        const std::size_t before = pageShapes().size();
+        send("paste:");
+        if (pageShapes().size() != before + 1)
+            return QStringLiteral("%1 shapes pasted").arg(pageShapes().size() - before);
+        return pageShapes().back()->classObject().className();
+    };
+    canvas->replaceSelectionWithShape(rectangle);
+    send("copy:");
+    EXPECT_EQ(pasteAndName(), QStringLiteral("Rectangle"));
+
+    // Another program's record, then another copy here (and one more after it).
+    auto* other = new QMimeData;
+    other->setData(pf::mimeTypeForPasteboardType(pf::PasteboardType::shape),
+                   *pf::writePropertyList(pf::ShapeRecord{{shapeEntry(QStringLiteral("Ellipse"), QStringLiteral("E"),
+                                                                      pf::Rect(1, 2, 33, 44))},
+                                                          {},
+                                                          {}}
+                                              .toPropertyList())
+                        .data);
+    putOnClipboard(other);
+    EXPECT_EQ(pasteAndName(), QStringLiteral("Ellipse"));
+    EXPECT_EQ(pageShapes().back()->frame().size, pf::Size(33, 44));
+    for (const auto& shape : {rectangle, line}) {
+        canvas->replaceSelectionWithShape(shape);
+        send("copy:");
+    }
+    EXPECT_EQ(pasteAndName(), QStringLiteral("Line"));
+
+    // Text copied in place of the shapes: nothing of them comes back.
+    QGuiApplication::clipboard()->setText(QStringLiteral("words"));
+    const std::size_t before = pageShapes().size();
+    canvas->paste();
+    endTurn();
+    EXPECT_EQ(pageShapes().size(), before);
 }
 
 // A shape names its picture by an identifier of its document's store: the record carries the bytes, and

@@ -118,6 +118,49 @@ TEST(PasteboardTest, ForeignOrBrokenDataReadsAsNothing)
     EXPECT_FALSE(board.types().contains(QString()));
 }
 
+// What this program put on the clipboard reads exactly as its bytes read (an empty string as none, a
+// non-finite real as the 0 written), and only while the clipboard still holds that content.
+TEST(PasteboardTest, APropertyListWrittenHereReadsAsItsBytesWhileTheClipboardHoldsThem)
+{
+    pf::Value written = pf::Value::dictionary();
+    written.set(QStringLiteral("empty"), QString(QLatin1String("")));
+    written.set(QStringLiteral("infinite"), std::numeric_limits<double>::infinity());
+    written.set(QStringLiteral("name"), QStringLiteral("ours"));
+    pf::PasteboardContent content({Type::shape, Type::shapeStyle});
+    ASSERT_TRUE(content.setPropertyList(Type::shape, written));
+    ASSERT_TRUE(content.setPropertyList(Type::shapeStyle, written));
+    // Bytes given for a type replace its list.
+    ASSERT_TRUE(content.setData(Type::shapeStyle, *pf::writePropertyList(shapeRecord()).data));
+    const pf::Pasteboard board = pf::Pasteboard::general();
+    board.write(content);
+
+    const std::optional<pf::Value> read = board.propertyListForType(Type::shape);
+    ASSERT_TRUE(read);
+    const pf::Pasteboard bytes(QGuiApplication::clipboard()->mimeData());
+    EXPECT_EQ(*read, *bytes.propertyListForType(Type::shape));
+    EXPECT_TRUE(read->stringForKey(u"empty").isNull());
+    EXPECT_EQ(read->objectForKey(u"infinite").doubleValue(), 0.0);
+    EXPECT_EQ(read->stringForKey(u"name"), QStringLiteral("ours"));
+    EXPECT_EQ(board.propertyListForType(Type::shapeStyle), shapeRecord());
+
+    // Another program's content of the same type, then plain text: each is what a read finds.
+    auto* other = new QMimeData;
+    other->setData(pf::mimeTypeForPasteboardType(Type::shape), *pf::writePropertyList(shapeRecord()).data);
+    QGuiApplication::clipboard()->setMimeData(other);
+    EXPECT_EQ(board.propertyListForType(Type::shape), shapeRecord());
+    QGuiApplication::clipboard()->setText(QStringLiteral("words"));
+    QString error;
+    EXPECT_FALSE(board.propertyListForType(Type::shape, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // A later write of this program replaces the earlier one.
+    board.write(content);
+    pf::PasteboardContent later({Type::shape});
+    ASSERT_TRUE(later.setPropertyList(Type::shape, shapeRecord()));
+    board.write(later);
+    EXPECT_EQ(board.propertyListForType(Type::shape), shapeRecord());
+}
+
 TEST(PasteboardTest, AFileManagersOwnListIsReadWhenItComesAlone)
 {
     const QByteArray list = "copy\nfile:///tmp/a%20picture.png\n\nfile:///tmp/b.jpg\nhttps://example.org/c.png";

@@ -11,11 +11,14 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 namespace pf {
 
@@ -89,6 +92,20 @@ QByteArray exactColorText(const Color& c)
         .arg(detail::formatReal(c.red), detail::formatReal(c.green), detail::formatReal(c.blue),
              detail::formatReal(c.alpha))
         .toUtf8();
+}
+
+// The property lists of the content this program last put on the clipboard, each being read back from its
+// bytes on another thread: the same result a read at paste time would give, ready by then. Kept while the
+// clipboard holds that very content (the pointer clears when the clipboard lets go of it).
+struct ListsReadAhead {
+    QPointer<const QMimeData> mime;
+    std::map<QString, std::shared_future<PropertyListReadResult>> reads;
+};
+
+ListsReadAhead& listsReadAhead()
+{
+    static ListsReadAhead lists;
+    return lists;
 }
 
 } // namespace
@@ -176,6 +193,7 @@ bool PasteboardContent::setData(const QString& type, const QByteArray& data)
     if (!declared_.contains(type) || type == PasteboardType::color || type == PasteboardType::fileNames)
         return false;
     data_[type] = data;
+    propertyLists_.erase(type);
     return true;
 }
 
@@ -189,7 +207,10 @@ bool PasteboardContent::setPropertyList(const QString& type, const Value& plist,
             *errorOut = written.error;
         return false;
     }
-    return setData(type, *written.data);
+    if (!setData(type, *written.data))
+        return false;
+    propertyLists_.insert(type);
+    return true;
 }
 
 bool PasteboardContent::setColor(const Color& color)
@@ -246,8 +267,21 @@ const QMimeData* Pasteboard::mimeData() const
 
 void Pasteboard::write(const PasteboardContent& content) const
 {
-    if (general_)
-        QGuiApplication::clipboard()->setMimeData(content.makeMimeData().release());
+    if (!general_)
+        return;
+    std::unique_ptr<QMimeData> mime = content.makeMimeData();
+    ListsReadAhead lists{mime.get(), {}};
+    for (const QString& type : content.propertyListTypes()) {
+        try {
+            lists.reads.emplace(type, std::async(std::launch::async, [bytes = mime->data(mimeTypeForPasteboardType(type))] {
+                                          return readPropertyList(bytes);
+                                      }).share());
+        } catch (const std::system_error&) {
+            // No thread to be had: a paste reads the bytes itself.
+        }
+    }
+    QGuiApplication::clipboard()->setMimeData(mime.release());
+    listsReadAhead() = std::move(lists);
 }
 
 QStringList Pasteboard::types() const
@@ -293,7 +327,10 @@ std::optional<Value> Pasteboard::propertyListForType(const QString& type, QStrin
             *errorOut = QStringLiteral("the pasteboard holds no %1").arg(type);
         return std::nullopt;
     }
-    PropertyListReadResult read = readPropertyList(dataForType(type));
+    const ListsReadAhead& ahead = listsReadAhead();
+    const auto readAhead = general_ && ahead.mime && ahead.mime == mimeData() ? ahead.reads.find(type) : ahead.reads.end();
+    PropertyListReadResult read =
+        readAhead != ahead.reads.end() ? readAhead->second.get() : readPropertyList(dataForType(type));
     if (!read.ok()) {
         if (errorOut)
             *errorOut = QStringLiteral("%1 on the pasteboard is not a property list: %2").arg(type, read.error);

@@ -5,7 +5,9 @@
 // Writing declares the types first, in the order readers should prefer them, then fills them; the data
 // is published in the declared order. Reading asks for the first of the caller's preferred types that
 // is present. Everything read comes from other programs: property lists are parsed with errors, never
-// trusted (see PasteboardRecords.h for the editor's records).
+// trusted (see PasteboardRecords.h for the editor's records). The property lists this program writes to the
+// clipboard are read back from their bytes on another thread at once: a paste while the clipboard still
+// holds that content takes the result instead of reading a large record then.
 #pragma once
 
 #include "platform/foundation/Color.h"
@@ -18,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QMimeData;
 
@@ -80,10 +83,13 @@ public:
 
     // The declared types that were filled, in the declared order.
     std::unique_ptr<QMimeData> makeMimeData() const;
+    // The types filled by setPropertyList.
+    const std::set<QString>& propertyListTypes() const { return propertyLists_; }
 
 private:
     QStringList declared_;
     std::map<QString, QByteArray> data_;
+    std::set<QString> propertyLists_;
     std::optional<Color> color_;
     std::optional<QStringList> files_;
 };
