@@ -31,9 +31,11 @@ void CanvasShapeIndex::update(const Children& children, std::uint64_t listSerial
     }
     // Rects change only with a redisplay request, which renews the stamp, or with the zoom.
     if (changed && scale == scale_) {
-        for (const Shape* shape : *changed)
-            if (const auto found = byShape_.find(shape); found != byShape_.end())
+        for (const Shape* shape : *changed) {
+            const auto found = std::lower_bound(byShape_.begin(), byShape_.end(), std::pair(shape, std::uint32_t(0)));
+            if (found != byShape_.end() && found->first == shape)
                 refresh(found->second, *children[found->second]);
+        }
         return;
     }
     scale_ = scale;
@@ -46,9 +48,9 @@ void CanvasShapeIndex::refresh(std::uint32_t index, const Shape& shape)
     Entry& e = entries_[index];
     if (shape.displayStamp() == e.displayStamp && shape.currentScale() == e.scale)
         return;
-    const pf::Rect painted = e.painted, dirty = e.dirty;
+    const pf::Rect painted = e.painted, reach = e.reach;
     take(e, shape);
-    if (painted == e.painted && dirty == e.dirty)
+    if (painted == e.painted && reach == e.reach)
         return;
     remove(index); // by the cells it is listed in, not by its rects
     insert(index);
@@ -58,8 +60,7 @@ void CanvasShapeIndex::refresh(std::uint32_t index, const Shape& shape)
 void CanvasShapeIndex::take(Entry& e, const Shape& shape)
 {
     e.painted = shape.paintedRect();
-    e.dirty = shape.dirtyRect();
-    e.reach = QVCombineRects(e.painted.standardized(), e.dirty.standardized());
+    e.reach = QVCombineRects(e.painted.standardized(), shape.dirtyRect().standardized());
     e.displayStamp = shape.displayStamp();
     e.scale = shape.currentScale();
 }
@@ -75,13 +76,17 @@ void CanvasShapeIndex::rebuild(const Children& children, const pf::Rect& bounds)
     const double area = std::fabs(bounds.width() * bounds.height());
     cellSide_ = std::isfinite(area) && area > 0 ? std::clamp(std::sqrt(area / 1024.0), 16.0, 4096.0) : 128.0;
     entries_.resize(children.size());
+    entries_.shrink_to_fit();
+    byShape_.reserve(children.size());
     for (std::uint32_t i = 0; i < children.size(); ++i) {
         entries_[i].shape = children[i].get();
-        byShape_[children[i].get()] = i;
+        byShape_.emplace_back(children[i].get(), i);
         if (children[i])
             take(entries_[i], *children[i]);
         insert(i);
     }
+    std::sort(byShape_.begin(), byShape_.end());
+    byShape_.shrink_to_fit();
 }
 
 void CanvasShapeIndex::insert(std::uint32_t index)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class Shape;
@@ -37,8 +38,8 @@ private:
     struct Entry {
         const Shape* shape = nullptr;
         pf::Rect painted;
-        pf::Rect dirty;
-        // Both, standardized: what the cells list it by.
+        // The painted and dirty rects together, standardized: what the cells list it by and hit tests
+        // look in (the dirty rect alone is not kept: a page's worth of entries is large).
         pf::Rect reach;
         // The shape's display stamp and zoom when its rects were taken.
         std::uint64_t displayStamp = 0;
@@ -60,7 +61,8 @@ private:
     // The serial of the list indexed; none before the first.
     std::uint64_t listSerial_ = 0;
     bool indexed_ = false;
-    std::unordered_map<const Shape*, std::uint32_t> byShape_;
+    // Each shape with its index, ordered by address: a page's worth is a tenth of a hash table's room.
+    std::vector<std::pair<const Shape*, std::uint32_t>> byShape_;
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells_;
     // Shapes too large (or too far out) to list cell by cell: every query looks at them.
     std::vector<std::uint32_t> wide_;

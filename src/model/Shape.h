@@ -414,11 +414,11 @@ public:
     // Drawing caches, built by drawing and dropped by the setters that feed them (null: none made).
     const pf::Path* finalFillPath() const
     {
-        return finalFillIsOutline_ ? &path_ : finalFillPath_ ? &*finalFillPath_ : nullptr;
+        return finalFillIsOutline_ ? &path_ : finalFillPath_.get();
     }
     const pf::Path* finalGradientFillPath() const
     {
-        return finalGradientFillIsFill_ ? finalFillPath() : finalGradientFillPath_ ? &*finalGradientFillPath_ : nullptr;
+        return finalGradientFillIsFill_ ? finalFillPath() : finalGradientFillPath_.get();
     }
 
     // ---- stroke ----
@@ -966,10 +966,11 @@ private:
     FilterSpecs contentFilterSpecs_;
     // Drawing caches. A fill outline that is the outline itself (elements and winding rule), as most are,
     // is not copied: finalFillIsOutline_ names path_ instead, and the gradient's outline likewise names
-    // the fill's (finalGradientFillIsFill_). Such a copy was some 500 bytes a shape.
-    std::optional<pf::Path> finalFillPath_;
+    // the fill's (finalGradientFillIsFill_). Such a copy was some 500 bytes a shape. The few other
+    // outlines are held apart, so that the shapes without them spare a path's room each.
+    std::unique_ptr<const pf::Path> finalFillPath_;
     mutable pf::Path path_;
-    std::optional<pf::Path> finalGradientFillPath_;
+    std::unique_ptr<const pf::Path> finalGradientFillPath_;
     bool finalFillIsOutline_ = false;
     bool finalGradientFillIsFill_ = false;
     // Apart from the shape: only shapes painted with a gradient make it, and it is over 200 bytes.
@@ -1030,7 +1031,9 @@ private:
     double strokeShadowOffsetY_ = 0;
     pf::OptionalColor strokeShadowColor_;
 
-    mutable std::optional<pf::TextAttributes> textAttributes_;
+    // Made when first asked (text shapes, new text): held apart, as it is some 250 bytes, and shared by
+    // copies (it is replaced, never changed).
+    mutable std::shared_ptr<const pf::TextAttributes> textAttributes_;
     std::uint64_t textAlign_ = 0;
     std::uint64_t textVerticalAlign_ = 0;
     double textShadowBlur_ = 0;

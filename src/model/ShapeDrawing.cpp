@@ -408,7 +408,7 @@ const pf::Path* Shape::preparedFinalFillPath()
             if (sameOutline(adjusted, path()))
                 finalFillIsOutline_ = true;
             else
-                finalFillPath_ = std::move(adjusted);
+                finalFillPath_ = std::make_unique<const pf::Path>(std::move(adjusted));
         }
     return finalFillPath();
 }
@@ -424,7 +424,7 @@ const pf::Path* Shape::preparedFinalGradientFillPath()
             if (fill && sameOutline(adjusted, *fill))
                 finalGradientFillIsFill_ = true;
             else
-                finalGradientFillPath_ = std::move(adjusted);
+                finalGradientFillPath_ = std::make_unique<const pf::Path>(std::move(adjusted));
         }
     return finalGradientFillPath();
 }

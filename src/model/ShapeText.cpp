@@ -83,7 +83,7 @@ pf::TextAttributes Shape::textAttributes() const
             shadow.blur = textShadowBlur_;
             a.shadow = shadow;
         }
-        textAttributes_ = a;
+        textAttributes_ = std::make_shared<const pf::TextAttributes>(std::move(a));
     }
     return *textAttributes_;
 }
@@ -139,7 +139,7 @@ void Shape::setTextFont(const std::optional<pf::Font>& font)
     k.setStickyDoubleForKey(font->pointSize(), QStringLiteral("textFontSize"));
     pf::TextAttributes a = textAttributes();
     a.font = font;
-    textAttributes_ = a;
+    textAttributes_ = std::make_shared<const pf::TextAttributes>(std::move(a));
     measureLabels();
 }
 
@@ -155,7 +155,7 @@ void Shape::setTextColor(const pf::OptionalColor& color)
     shapeClass().setStickyColorForKey(color, QStringLiteral("textColor"));
     pf::TextAttributes a = textAttributes();
     a.foregroundColor = color;
-    textAttributes_ = a;
+    textAttributes_ = std::make_shared<const pf::TextAttributes>(std::move(a));
 }
 
 // ---- layout ----

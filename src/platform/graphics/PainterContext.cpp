@@ -675,7 +675,12 @@ std::shared_ptr<PainterContext::Mask> PainterContext::clipMask(const GState& s, 
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing, s.antialias);
             p.setTransform(toMask);
-            p.fillPath(path, Qt::black);
+            // Filling a path leaves its converted form (a few hundred bytes) on the path's data, which the
+            // kept masks share: an unshared copy of the path is filled instead, the same points.
+            QPainterPath own = path;
+            if (own.elementCount() > 0)
+                own.setElementPositionAt(0, own.elementAt(0).x, own.elementAt(0).y);
+            p.fillPath(own, Qt::black);
             return image;
         }
         // A far rect with a shape cut out: wholly covered but about the shape, which alone is rasterized
@@ -709,6 +714,9 @@ std::shared_ptr<PainterContext::Mask> PainterContext::clipMask(const GState& s, 
     // About the masks of a few thousand connectors' heads; a mask larger than a tenth of that is not kept.
     constexpr qsizetype budget = qsizetype(16) << 20;
     if (mask->alpha.sizeInBytes() <= budget / 10) {
+        // A painted image holds its paint engine (some 500 bytes) while it lives, far more than a small
+        // mask's pixels: the kept mask is a copy holding the pixels alone.
+        mask->alpha = mask->alpha.copy();
         kept.entries.emplace(hash, KeptMasks::Entry{s.clip.paths, mask});
         kept.order.emplace_back(hash, mask.get());
         kept.bytes += mask->alpha.sizeInBytes();
