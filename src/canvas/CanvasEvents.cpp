@@ -416,9 +416,14 @@ void Canvas::mouseUp(const pf::Event& e)
     // The palettes were told of each drag step before the shapes took it: they catch up at the end. What
     // the end changed is drawn again (the steps drew their own areas), and the loupes, whose pictures
     // waited for the drag's end.
-    const auto redrawAndUpdatePalettes = [&](pf::Rect changed) {
+    // A click that moved nothing changed only the marks: the page's own pictures (its tab's) stay.
+    const auto redrawAndUpdatePalettes = [&](pf::Rect changed, bool pageChanged) {
         if (!page)
             return;
+        if (!pageChanged) {
+            page->setNeedsDisplayOfMarksInRect(changed, true);
+            return;
+        }
         for (const auto& shape : page->children())
             if (shape->isLoupe())
                 changed = QVCombineRects(changed, shape->paintedRect());
@@ -427,7 +432,7 @@ void Canvas::mouseUp(const pf::Event& e)
     if (mouseStrategy_) {
         mouseStrategy_->mouseUpInCanvas(e, *this);
         if (manipulator_)
-            redrawAndUpdatePalettes(manipulator_->dirtyRect());
+            redrawAndUpdatePalettes(manipulator_->dirtyRect(), true);
         return;
     }
     lastDragEvent_.reset();
@@ -460,8 +465,9 @@ void Canvas::mouseUp(const pf::Event& e)
     } else if (manipulator_) {
         hideToolTip();
         const std::shared_ptr<Manipulator> selection = manipulator_;
+        const bool moved = selection->dragDidChange();
         endSelectionDrag(*selection, e, true);
-        redrawAndUpdatePalettes(clearDragMarks());
+        redrawAndUpdatePalettes(clearDragMarks(), moved);
         selection->setDragDidChange(false);
     }
     if (dragCopy_) {

@@ -397,9 +397,9 @@ void Shape::setNeedsDisplayMoved(bool moved, bool marksOnly)
     if (!composition_)
         return;
     const pf::Rect rect = QVCombineRects(before, paintedRect());
-    // The selection object paints nothing into the page (the canvas's overlay draws its handles): its frame
-    // following the selection is no change to the page, which the tab's picture would draw again.
-    if (marksOnly || isManipulator())
+    // The selection object and the rubber band paint nothing into the page's own pictures: their frames
+    // following the selection or the mouse are no change to the page, which a tab's picture would draw again.
+    if (marksOnly || isManipulator() || isLasso())
         composition_->setNeedsDisplayOfMarksInRect(rect);
     else
         composition_->setNeedsDisplayInRectUpdatePalettes(rect, false);

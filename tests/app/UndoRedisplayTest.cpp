@@ -556,9 +556,9 @@ TEST_F(UndoRedisplayTest, ThePagesTabDrawsOnlyAboutAnEditAndMatchesAFreshDrawing
 }
 
 // A selection and its lock show as halos and handles over the page, which no tab picture shows: selecting
-// everything and nothing, locking and unlocking from the keys draw no page into the tab and change none of its
-// pixels.
-TEST_F(UndoRedisplayTest, SelectingAndLockingFromTheKeysDrawNoTabPicture)
+// everything and nothing, locking and unlocking from the keys, and clicks that move nothing draw no page into
+// the tab and change none of its pixels.
+TEST_F(UndoRedisplayTest, SelectingAndLockingDrawNoTabPicture)
 {
     if (!window->isTabsPaletteVisible())
         window->toggleTabsPalette();
@@ -592,14 +592,32 @@ TEST_F(UndoRedisplayTest, SelectingAndLockingFromTheKeysDrawNoTabPicture)
         {"select all again", Qt::Key_A, Qt::ControlModifier, all, false},
         {"lock", Qt::Key_L, Qt::ControlModifier, all, true},
         {"unlock", Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier, all, false},
+        {"deselect all again", Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, 0, false},
+    };
+    const auto expectTabKept = [&] {
+        EXPECT_EQ(shownTab(), before);
+        EXPECT_EQ(tab->pageDrawCount(), draws);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         key(c.key, c.modifiers);
         ASSERT_EQ(canvas->selectedShapes().size(), c.selected);
         EXPECT_EQ(shapeAt(100)->isLocked(), c.locked);
-        EXPECT_EQ(shownTab(), before);
-        EXPECT_EQ(tab->pageDrawCount(), draws);
+        expectTabKept();
+    }
+    // Clicks that move nothing: on a shape, Shift on another, beside them.
+    const struct {
+        pf::Point at;
+        Qt::KeyboardModifiers modifiers;
+        std::size_t selected;
+    } clicks[] = {{QVRectGetMidMidPoint(square(37)), {}, 1},
+                  {QVRectGetMidMidPoint(square(200)), Qt::ShiftModifier, 2},
+                  {QVRectGetMidMidPoint(square(37)) + pf::Point(15, 0), {}, 0}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(testing::Message() << "a click with " << c.selected << " selected after it");
+        click(c.at, c.modifiers);
+        ASSERT_EQ(canvas->selectedShapes().size(), c.selected);
+        expectTabKept();
     }
 }
 
