@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -37,6 +38,26 @@ std::shared_ptr<Parent> sharedParent(Shape* parent)
     if (!parent)
         return nullptr;
     return std::dynamic_pointer_cast<Parent>(parent->shared_from_this());
+}
+
+// Takes the shapes out of the lists of the parents they are in, each list in one pass (one at a time, every
+// removal would shift the rest of a large page), and answers where each stood before.
+std::unordered_map<const Shape*, std::size_t> takeOutOfTheirParents(const Parent::Children& shapes)
+{
+    std::map<Parent*, std::unordered_set<const Shape*>> leaving;
+    for (const auto& shape : shapes)
+        if (auto* parent = dynamic_cast<Parent*>(shape->parent()))
+            leaving[parent].insert(shape.get());
+    std::unordered_map<const Shape*, std::size_t> stood;
+    stood.reserve(shapes.size());
+    for (auto& [parent, children] : leaving) {
+        Parent::Children removed;
+        std::vector<std::size_t> indexes;
+        parent->removeChildren(children, removed, indexes);
+        for (std::size_t k = 0; k < removed.size(); ++k)
+            stood.emplace(removed[k].get(), indexes[k]);
+    }
+    return stood;
 }
 
 // The child ratios of the committed groups a structural edit touches. The edit recaptures them (new and
@@ -276,9 +297,10 @@ void Composition::adoptChild(Shape& shape)
 
 void Composition::setNeedsDisplayOfChildInRect(const Shape& shape, const pf::Rect& rect, bool updatePalettes)
 {
-    // The selection object comes and goes with every selection and paints nothing into the page: marks only.
-    if (shape.isManipulator())
-        setNeedsDisplayOfMarksInRect(rect);
+    // The selection object and the rubber band come and go with every selection and paint nothing into the
+    // page's own pictures: marks only (the selection object tells the palettes nothing).
+    if (shape.isManipulator() || shape.isLasso())
+        setNeedsDisplayOfMarksInRect(rect, updatePalettes && shape.isLasso());
     else
         setNeedsDisplayInRectUpdatePalettes(rect, updatePalettes);
 }
@@ -435,16 +457,20 @@ void Composition::insertGroupInParentAtIndex(const std::shared_ptr<Group>& group
     SavedRatios saved;
     saved.save(parent.get());
     std::vector<FormerPlace> former;
+    Parent::Children leaving;
     for (const auto& child : group->children()) {
         auto from = sharedParent(child->parent());
-        if (from && from != group)
-            former.push_back({child, from, from->indexOfShape(child.get())});
+        if (from && from != group) {
+            saved.save(from.get());
+            former.push_back({child, from, pf::NotFound});
+            leaving.push_back(child);
+        }
     }
-    for (const auto& place : former) {
-        saved.save(place.parent.get());
-        // By identity: an equal but distinct shape elsewhere must stay where it is.
-        eraseChild(*place.parent, place.shape.get());
-    }
+    // By identity: an equal but distinct shape elsewhere must stay where it is.
+    const auto stood = takeOutOfTheirParents(leaving);
+    for (auto& place : former)
+        if (const auto it = stood.find(place.shape.get()); it != stood.end())
+            place.index = it->second;
     for (const auto& child : group->children())
         child->setParent(group.get());
     // A group put back (the undo of an ungroup, the redo of a group) finds its children where they were:
@@ -473,18 +499,33 @@ void Composition::insertGroupInParentAtIndex(const std::shared_ptr<Group>& group
 
 void Composition::restoreFormerPlaces(const std::vector<FormerPlace>& places)
 {
-    // All out first, then back in ascending order of their indices, so that each lands at its own.
+    // All out first, then back in ascending order of their indices, so that each lands at its own: each list
+    // in one pass.
+    Parent::Children shapes;
+    shapes.reserve(places.size());
     for (const auto& place : places)
-        if (auto* now = dynamic_cast<Parent*>(place.shape->parent()))
-            eraseChild(*now, place.shape.get());
+        shapes.push_back(place.shape);
+    takeOutOfTheirParents(shapes);
     std::vector<const FormerPlace*> order;
     for (const auto& place : places)
         order.push_back(&place);
-    std::stable_sort(order.begin(), order.end(), [](const FormerPlace* a, const FormerPlace* b) { return a->index < b->index; });
-    for (const FormerPlace* place : order) {
-        place->parent->insertChildAtIndex(place->shape, place->index);
-        place->shape->setParent(place->parent.get());
-        place->shape->setComposition(this);
+    std::stable_sort(order.begin(), order.end(), [](const FormerPlace* a, const FormerPlace* b) {
+        return a->parent.get() != b->parent.get() ? std::less<>()(a->parent.get(), b->parent.get()) : a->index < b->index;
+    });
+    for (auto run = order.begin(); run != order.end();) {
+        const auto end = std::find_if(run, order.end(), [&](const FormerPlace* p) { return p->parent != (*run)->parent; });
+        Parent::Children back;
+        std::vector<std::size_t> indexes;
+        for (auto it = run; it != end; ++it) {
+            back.push_back((*it)->shape);
+            indexes.push_back((*it)->index);
+        }
+        (*run)->parent->insertChildrenAtIndexes(back, indexes);
+        for (auto it = run; it != end; ++it) {
+            (*it)->shape->setParent((*it)->parent.get());
+            (*it)->shape->setComposition(this);
+        }
+        run = end;
     }
 }
 
@@ -502,20 +543,22 @@ void Composition::removeGroup(const std::shared_ptr<Group>& group)
     const Parent::Children children = group->children();
     if (index != pf::NotFound)
         eraseChild(*parent, group.get());
-    const auto place = [&](const std::shared_ptr<Shape>& child, std::size_t at) {
-        parent->insertChildAtIndex(child, at);
+    // Where the group stood, in their order, in one pass over the list; told as placed one by one were (from
+    // the top down when under other shapes).
+    const std::size_t count = parent->children().size();
+    std::vector<std::size_t> indexes(children.size());
+    std::iota(indexes.begin(), indexes.end(), std::min(index, count));
+    parent->insertChildrenAtIndexes(children, indexes);
+    const auto place = [&](const std::shared_ptr<Shape>& child) {
         child->setComposition(this);
         child->setParent(parent.get());
         if (delegate_)
             delegate_->compositionDidAddShape(*this, child);
     };
-    if (index < parent->children().size()) {
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            place(*it, index);
-    } else {
-        for (const auto& child : children)
-            place(child, pf::NotFound);
-    }
+    if (index < count)
+        std::for_each(children.rbegin(), children.rend(), place);
+    else
+        std::for_each(children.begin(), children.end(), place);
     recaptureRatios(parent.get());
     deregisterShapeRecursive(group, false);
     setNeedsDisplayInRectUpdatePalettes(group->dirtyRect(), true);

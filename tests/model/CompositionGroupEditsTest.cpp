@@ -170,6 +170,16 @@ TEST_F(CompositionGroupEditsTest, UndoingAGroupOfSeparateShapesPutsEachBackAtIts
     ASSERT_TRUE(owner.undo.undo());
     EXPECT_EQ(titles(*page), "abcde");
 
+    // Ungrouped under other shapes: the children where the group stood, in their order; undone step by step.
+    auto again = groupOnPage({boxes[0], boxes[2], boxes[4]}, 0, "H");
+    page->removeGroup(again);
+    EXPECT_EQ(titles(*page), "acebd");
+    ASSERT_TRUE(owner.undo.undo());
+    EXPECT_EQ(titles(*page), "Hbd");
+    EXPECT_EQ(titles(*again), "ace");
+    ASSERT_TRUE(owner.undo.undo());
+    EXPECT_EQ(titles(*page), "abcde");
+
     // Inside a group, the same.
     auto outer = groupOnPage({boxes[0], boxes[1], boxes[2], boxes[3]}, 0, "O");
     auto inner = Group::groupWithShapes({boxes[1], boxes[3]});
