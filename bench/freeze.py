@@ -23,7 +23,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
-from quorvel_session import FRONT_DOCUMENT, Session, bus_call, fail, wait_for  # noqa: E402
+from quorvel_session import FRONT_DOCUMENT, Session, fail  # noqa: E402
 from large_selection import gdbus  # noqa: E402
 from save_large_document import FRAMED  # noqa: E402
 
@@ -85,10 +85,8 @@ def measure(program, sample, count, runs):
     """{command: [seconds of each run]} and the bus call's own times, for a page of count shapes."""
     with Session(program, sample) as session:
         fill_page(session.copy, count)
-        session.start(deadline=300)
+        session.start_scripted(deadline=300)
         env = session.env
-        wait_for("the scripting name", lambda: bus_call(env, "Elements", "@a{sv} {}", "docu").returncode == 0,
-                 deadline=300)
 
         def answer():
             gdbus(env, "Get", FRONT_DOCUMENT, "name")

@@ -20,7 +20,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from quorvel_session import FRONT_DOCUMENT, Session, bus_call, fail, wait_for  # noqa: E402
+from quorvel_session import FRONT_DOCUMENT, Session, bus_call, fail  # noqa: E402
 import save_large_document  # noqa: E402
 
 # Callouts reach across the page from their cells (as in large_selection.py).
@@ -75,10 +75,8 @@ def idle(pid, quiet=0.5, deadline=300):
 def run(program, sample, count):
     with Session(program, sample) as session:
         fill(session.copy, count)
-        session.start(deadline=300)
+        session.start_scripted(deadline=300)
         env = session.env
-        wait_for("the scripting name", lambda: bus_call(env, "Elements", "@a{sv} {}", "docu").returncode == 0,
-                 deadline=300)
         pid = session.editor.pid
         idle(pid, quiet=1.0)
         rss = resident_kb(pid)

@@ -19,7 +19,7 @@ import re
 import subprocess
 import time
 
-from quorvel_session import (BUS_DEST, BUS_INTERFACE, FRONT_DOCUMENT, Screen, Session, arguments, bus_call, convert_xwd,
+from quorvel_session import (BUS_DEST, BUS_INTERFACE, FRONT_DOCUMENT, Screen, Session, arguments, convert_xwd,
                              fail, settled, wait_for)
 import save_large_document
 from save_large_document import SHAPES, fill_page
@@ -64,10 +64,8 @@ def main():
     with Session(program, sample) as session:
         fill_page(session.copy)
         before = saved_frames(session.copy)
-        session.start(deadline=180)
+        session.start_scripted(deadline=180)
         env = session.env
-        wait_for("the scripting name", lambda: bus_call(env, "Elements", "@a{sv} {}", "docu").returncode == 0,
-                 deadline=120)
         x, y, width, height = session.frame
 
         def timed(keys):

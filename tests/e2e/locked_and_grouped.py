@@ -75,9 +75,8 @@ def main():
     program, sample, screenshot = arguments(needs_bus=True)
     with Session(program, sample) as session:
         make_fixture(session.copy)
-        session.start()
+        session.start_scripted()
         env = session.env
-        wait_for("the scripting name", lambda: bus_call(env, "Elements", "@a{sv} {}", "docu").returncode == 0)
         x0, y0, width, height = session.frame
 
         def at(rel_x, rel_y):

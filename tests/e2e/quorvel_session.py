@@ -303,10 +303,11 @@ class Session:
         self.xdotool("windowactivate", "--sync", self.win, check=False)
         return x + width // 2, y + height // 2
 
-    def start_scripted(self):
-        """start, then waits until the editor answers on the scripting bus."""
-        centre = self.start()
-        wait_for("the scripting name", lambda: bus_call(self.env, "Elements", "@a{sv} {}", "docu").returncode == 0)
+    def start_scripted(self, deadline=DEADLINE):
+        """start, then waits until the editor answers on the scripting bus, each within the deadline."""
+        centre = self.start(deadline=deadline)
+        wait_for("the scripting name", lambda: bus_call(self.env, "Elements", "@a{sv} {}", "docu").returncode == 0,
+                 deadline=deadline)
         return centre
 
     def start_server(self):

@@ -43,10 +43,8 @@ def main():
                     f"echo $? > '{status_file}'\n")
         os.chmod(item, 0o755)
 
-        session.start()
+        session.start_scripted()
         env = session.env
-        wait_for("the scripting name",
-                 lambda: bus_call(env, "Elements", "@a{sv} {}", "docu").returncode == 0)
         count = shapes_on_page(env)
         identifier = gdbus(env, "Get", FIRST, "id")
 
