@@ -140,6 +140,30 @@ TEST(KeyValueObserving, DependentKeysAreNotifiedInsideTheirSourcesNotice)
     EXPECT_EQ(sheet.valueForKey("unitWidth"), Variant(2));
 }
 
+// The affected keys are worked out once per class and key: asked again, and asked of the superclass after the
+// subclass, each answers its own chain.
+TEST(KeyValueObserving, EachClassNotifiesItsOwnDependentsEveryTime)
+{
+    TitledSheet titled;
+    Sheet plain;
+    Log titledLog, plainLog;
+    std::vector<pf::ObservationToken> tokens;
+    for (const char* key : {"unitType", "unitWidth", "summary"}) {
+        tokens.push_back(titled.addObserver(key, titledLog.observer()));
+        tokens.push_back(plain.addObserver(key, plainLog.observer()));
+    }
+    for (unsigned unit : {1u, 0u, 1u}) {
+        titledLog.entries.clear();
+        plainLog.entries.clear();
+        titled.setUnitType(unit);
+        plain.setUnitType(unit);
+        EXPECT_EQ(titledLog.entries, QStringList({"will-unitType", "will-unitWidth", "will-summary", "did-summary",
+                                         "did-unitWidth", "did-unitType"}));
+        EXPECT_EQ(plainLog.entries,
+            QStringList({"will-unitType", "will-unitWidth", "did-unitWidth", "did-unitType"}));
+    }
+}
+
 TEST(KeyValueObserving, TokensEndObservationAlsoDuringANotice)
 {
     auto sheet = std::make_shared<Sheet>();

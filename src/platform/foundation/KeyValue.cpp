@@ -10,14 +10,14 @@ namespace pf {
 
 // ---- property tables ----
 
+PropertyTable::PropertyTable(const PropertyTable* parent)
+    : parent_(parent), allProperties_(parent ? parent->allProperties_ : QHash<QString, const Property*>())
+{
+}
+
 const Property* PropertyTable::find(const QString& key) const
 {
-    for (const PropertyTable* t = this; t; t = t->parent_) {
-        const auto found = t->properties_.constFind(key);
-        if (found != t->properties_.constEnd())
-            return &found.value();
-    }
-    return nullptr;
+    return allProperties_.value(key, nullptr);
 }
 
 void PropertyTable::appendDirectDependents(const QString& key, std::vector<QString>& out) const
@@ -29,8 +29,17 @@ void PropertyTable::appendDirectDependents(const QString& key, std::vector<QStri
     }
 }
 
-std::vector<QString> PropertyTable::keysAffectedBy(const QString& key) const
+const std::vector<QString>* PropertyTable::keysAffectedBy(const QString& key) const
 {
+    const std::lock_guard<std::mutex> lock(affected_->mutex);
+    const auto known = affected_->byKey.find(key);
+    if (known != affected_->byKey.end())
+        return &known->second;
+    // Not kept for keys the class does not know: any name a script or a document gives would stay.
+    std::vector<QString> direct;
+    appendDirectDependents(key, direct);
+    if (direct.empty() && !find(key))
+        return nullptr;
     std::vector<QString> keys{key};
     // Breadth first; the list doubles as the visited set (dependency sets are a handful of keys).
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -40,12 +49,13 @@ std::vector<QString> PropertyTable::keysAffectedBy(const QString& key) const
             if (std::find(keys.begin(), keys.end(), k) == keys.end())
                 keys.push_back(std::move(k));
     }
-    return keys;
+    return &affected_->byKey.emplace(key, std::move(keys)).first->second;
 }
 
 PropertyTable& PropertyTable::add(const QString& key, Property property)
 {
-    properties_.insert(key, std::move(property));
+    Property& own = properties_.insert_or_assign(key, std::move(property)).first->second;
+    allProperties_.insert(key, &own);
     return *this;
 }
 
@@ -124,13 +134,17 @@ void Object::notify(const QString& key, ChangePhase phase)
 {
     // Handlers may add or remove observers, or drop the last token: work on a snapshot kept alive here.
     const std::shared_ptr<detail::ObservationInfo> info = observation_;
-    std::vector<QString> keys = propertyTable().keysAffectedBy(key);
-    if (phase == ChangePhase::Did)
-        std::reverse(keys.begin(), keys.end());
-    for (const QString& k : keys) {
+    const auto tell = [&](const QString& k) {
         info->forEach([&k](const detail::KeyObserverEntry& e) { return e.key == k; },
             [&](const detail::KeyObserverEntry& e) { e.observer(*this, k, phase); });
-    }
+    };
+    const std::vector<QString>* keys = propertyTable().keysAffectedBy(key);
+    if (!keys)
+        tell(key);
+    else if (phase == ChangePhase::Did)
+        std::for_each(keys->rbegin(), keys->rend(), tell);
+    else
+        std::for_each(keys->begin(), keys->end(), tell);
 }
 
 } // namespace pf

@@ -1,7 +1,8 @@
 // Key-value coding tables and key-value observing for pf::Object.
 //
 // Each class with keys has one static PropertyTable whose parent is its superclass's table, so keys are
-// inherited along the class chain; a class answers it from the virtual `Object::propertyTable()`:
+// inherited along the class chain (a table takes its parent's keys when made: the parent is whole by then);
+// a class answers it from the virtual `Object::propertyTable()`:
 //
 //     const pf::PropertyTable& Metrics::properties()
 //     {
@@ -32,7 +33,9 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace pf {
@@ -47,13 +50,19 @@ struct Property {
 
 class PropertyTable {
 public:
-    explicit PropertyTable(const PropertyTable* parent = nullptr) : parent_(parent) {}
+    explicit PropertyTable(const PropertyTable* parent = nullptr);
+    // Moved, never copied: the table of every key points into the tables that own the properties.
+    PropertyTable(PropertyTable&&) = default;
+    PropertyTable(const PropertyTable&) = delete;
+    PropertyTable& operator=(const PropertyTable&) = delete;
 
     // The key's property in this table or the nearest ancestor that has it; null when none has.
     const Property* find(const QString& key) const;
 
-    // The key itself, then every key that depends on it directly or indirectly, each once.
-    std::vector<QString> keysAffectedBy(const QString& key) const;
+    // The key itself, then every key that depends on it directly or indirectly, each once; null for a key
+    // the class neither has nor computes another from (it affects itself alone). Worked out once per key:
+    // every change notice asks.
+    const std::vector<QString>* keysAffectedBy(const QString& key) const;
 
     // Adds or overrides (for this class and below) a key.
     PropertyTable& add(const QString& key, Property property);
@@ -79,8 +88,19 @@ private:
     void appendDirectDependents(const QString& key, std::vector<QString>& out) const;
 
     const PropertyTable* parent_;
-    QHash<QString, Property> properties_;
+    // This class's own keys (nodes stay put as keys are added and when the table moves) ...
+    std::unordered_map<QString, Property> properties_;
+    // ... and every key the class answers, its ancestors' included, found with one lookup: the inspector asks
+    // each of thousands of shapes for dozens of keys.
+    QHash<QString, const Property*> allProperties_;
     QHash<QString, std::vector<QString>> dependents_; // affecting key -> keys computed from it
+    // keysAffectedBy's answers, kept (nodes stay put: the answers are handed out by reference). Any thread
+    // may ask.
+    struct AffectedKeys {
+        std::mutex mutex;
+        std::unordered_map<QString, std::vector<QString>> byKey;
+    };
+    std::unique_ptr<AffectedKeys> affected_ = std::make_unique<AffectedKeys>();
 };
 
 enum class ChangePhase { Will, Did };
