@@ -26,6 +26,14 @@
 
 namespace {
 
+// The selection's own list, read in place: these tests run for each menu item and panel at every change, and a
+// copy of a selection of thousands would cost more than the test.
+const Canvas::Shapes& selectionOf(const Canvas& canvas)
+{
+    static const Canvas::Shapes none;
+    return canvas.manipulator() ? canvas.manipulator()->children() : none;
+}
+
 template <class Test>
 bool anySelected(const Canvas::Shapes& shapes, Test test)
 {
@@ -53,23 +61,23 @@ bool Canvas::isTextObjectFirstResponder() const
 
 bool Canvas::isSelectionCompletelyUnlocked() const
 {
-    return !anySelected(selectedShapes(), [](const Shape& s) { return s.isLocked(); });
+    return !anySelected(selectionOf(*this), [](const Shape& s) { return s.isLocked(); });
 }
 
 bool Canvas::isSelectionGrouped() const
 {
-    return anySelected(selectedShapes(), [](const Shape& s) { return s.isGrouped(); });
+    return anySelected(selectionOf(*this), [](const Shape& s) { return s.isGrouped(); });
 }
 
 bool Canvas::selectionContainsGroup() const
 {
-    return anySelected(selectedShapes(), [](const Shape& s) { return s.isGroup(); });
+    return anySelected(selectionOf(*this), [](const Shape& s) { return s.isGroup(); });
 }
 
 bool Canvas::isEntireSelectionSibling() const
 {
     const Shape* reference = nullptr;
-    for (const auto& shape : selectedShapes()) {
+    for (const auto& shape : selectionOf(*this)) {
         const Shape* parent = shape->parent();
         if (!reference)
             reference = parent;
@@ -94,7 +102,7 @@ bool Canvas::canChangeImage() const
 std::size_t Canvas::selectedPictureCount() const
 {
     std::size_t pictures = 0;
-    for (const auto& shape : selectedShapes())
+    for (const auto& shape : selectionOf(*this))
         if (!shape->imageIdentifier().isNull() && ++pictures == 2)
             break;
     return pictures;
@@ -137,24 +145,24 @@ bool Canvas::canUngroup() const
 
 bool Canvas::canHide() const
 {
-    return anySelected(selectedShapes(), [](const Shape& s) { return !s.isHidden(); })
+    return anySelected(selectionOf(*this), [](const Shape& s) { return !s.isHidden(); })
            && isSelectionCompletelyUnlocked();
 }
 
 bool Canvas::canUnhide() const
 {
-    return anySelected(selectedShapes(), [](const Shape& s) { return s.isHidden(); })
+    return anySelected(selectionOf(*this), [](const Shape& s) { return s.isHidden(); })
            && isSelectionCompletelyUnlocked();
 }
 
 bool Canvas::canLock() const
 {
-    return anySelected(selectedShapes(), [](const Shape& s) { return !s.isLocked(); });
+    return anySelected(selectionOf(*this), [](const Shape& s) { return !s.isLocked(); });
 }
 
 bool Canvas::canUnlock() const
 {
-    return anySelected(selectedShapes(), [](const Shape& s) { return s.isLocked(); });
+    return anySelected(selectionOf(*this), [](const Shape& s) { return s.isLocked(); });
 }
 
 bool Canvas::canAlign() const
@@ -164,14 +172,14 @@ bool Canvas::canAlign() const
 
 bool Canvas::canInvert() const
 {
-    const Shapes shapes = selectedShapes();
+    const Shapes& shapes = selectionOf(*this);
     return hasSelection() && shapes.size() == 1 && !shapes.front()->isLocked() && shapes.front()->canInvert()
            && !isSelectionGrouped();
 }
 
 bool Canvas::canIntersect() const
 {
-    const Shapes shapes = selectedShapes();
+    const Shapes& shapes = selectionOf(*this);
     return hasSelection() && shapes.size() == 2
            && allSelected(shapes, [](const Shape& s) { return !s.isLocked() && s.canIntersect(); })
            && !isSelectionGrouped();
@@ -179,22 +187,22 @@ bool Canvas::canIntersect() const
 
 bool Canvas::canFlip() const
 {
-    return hasSelection() && allSelected(selectedShapes(), [](const Shape& s) { return s.canFlip(); });
+    return hasSelection() && allSelected(selectionOf(*this), [](const Shape& s) { return s.canFlip(); });
 }
 
 bool Canvas::canClosePath() const
 {
-    return hasSelection() && allSelected(selectedShapes(), [](const Shape& s) { return s.canClosePath(); });
+    return hasSelection() && allSelected(selectionOf(*this), [](const Shape& s) { return s.canClosePath(); });
 }
 
 bool Canvas::canReversePath() const
 {
-    return hasSelection() && allSelected(selectedShapes(), [](const Shape& s) { return s.canReversePath(); });
+    return hasSelection() && allSelected(selectionOf(*this), [](const Shape& s) { return s.canReversePath(); });
 }
 
 bool Canvas::canSlicePath() const
 {
-    const Shapes shapes = selectedShapes();
+    const Shapes& shapes = selectionOf(*this);
     const pf::Point at = convertPointToComposition(dragStartCanvasPoint_);
     return hasSelection() && shapes.size() == 1 && shapes.front()->canSliceAtLocation(at) && !isSelectionGrouped();
 }
@@ -202,13 +210,13 @@ bool Canvas::canSlicePath() const
 bool Canvas::canCombineShapes() const
 {
     return hasSelection() && hasMultipleSelection()
-           && allSelected(selectedShapes(), [](const Shape& s) { return s.canCombine(); }) && !isSelectionGrouped();
+           && allSelected(selectionOf(*this), [](const Shape& s) { return s.canCombine(); }) && !isSelectionGrouped();
 }
 
 bool Canvas::canConvertToBezier() const
 {
     // The sources are removed for their outlines: refused removal would leave both on the page.
-    return hasSelection() && canRemove() && allSelected(selectedShapes(), [](const Shape& s) { return s.canConvertToBezier(); });
+    return hasSelection() && canRemove() && allSelected(selectionOf(*this), [](const Shape& s) { return s.canConvertToBezier(); });
 }
 
 bool Canvas::canCopyStyle() const
@@ -219,7 +227,7 @@ bool Canvas::canCopyStyle() const
 bool Canvas::canPasteStyle() const
 {
     return hasSelection() && pf::Pasteboard::general().hasType(pf::PasteboardType::shapeStyle)
-           && allSelected(selectedShapes(), [](const Shape& s) { return s.canCopyPasteStyle(); });
+           && allSelected(selectionOf(*this), [](const Shape& s) { return s.canCopyPasteStyle(); });
 }
 
 bool Canvas::canSizeToFitText() const
