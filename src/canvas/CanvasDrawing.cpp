@@ -10,6 +10,7 @@
 #include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
 #include "model/Composition.h"
+#include "model/Group.h"
 #include "model/Guide.h"
 #include "model/Metrics.h"
 #include "model/UserDefaults.h"
@@ -628,6 +629,35 @@ void Canvas::drawRect(pf::GraphicsContext& context, const pf::Rect& dirtyRect)
     }
 }
 
+namespace {
+
+// One shape on screen, from the effect cache's pictures where it has them.
+void drawShapeFromPictures(pf::GraphicsContext& context, CanvasEffectCache& cache, Shape& shape, const pf::Rect& dirty)
+{
+    if (cache.drawShape(context, shape, dirty))
+        return;
+    // A selected shape's halo from the halos' pictures, under its look (the order it draws them in).
+    if (CanvasEffectCache::drawsHaloApart(shape)) {
+        if (shape.dirtyRect().intersects(dirty)) {
+            cache.drawHalo(context, shape);
+            shape.drawLookInContextDirtyRect(context, dirty);
+        }
+        return;
+    }
+    // A group's children the same way: a selected group of thousands shows a halo about each.
+    if (auto* group = dynamic_cast<Group*>(&shape)) {
+        group->drawInContextDirtyRect(context, dirty, [&](Shape& child, const pf::Rect& childDirty) {
+            // Only what the rect meets: the page's index found the group, not its children.
+            if (child.dirtyRect().intersects(childDirty))
+                drawShapeFromPictures(context, cache, child, childDirty);
+        });
+        return;
+    }
+    shape.drawInContextDirtyRect(context, dirty);
+}
+
+} // namespace
+
 void Canvas::drawShapesInContext(pf::GraphicsContext& context, Composition& page, const pf::Rect& pageDirtyRect,
                                  bool onScreen)
 {
@@ -650,19 +680,8 @@ void Canvas::drawShapesInContext(pf::GraphicsContext& context, Composition& page
     // into, whose density may differ from the screen's.
     cache.beginFrame(context, page, context.targetPixelRatio());
     for (std::size_t n = 0; n < drawn.size(); ++n) {
-        Shape& shape = *drawn[n];
         ++drawingStats_.shapesDrawn;
-        if (cache.drawShape(context, shape, pageDirtyRect))
-            continue;
-        // A selected shape's halo from the halos' pictures, under its look (the order it draws them in).
-        if (CanvasEffectCache::drawsHaloApart(shape)) {
-            if (shape.dirtyRect().intersects(pageDirtyRect)) {
-                cache.drawHalo(context, shape);
-                shape.drawLookInContextDirtyRect(context, pageDirtyRect);
-            }
-            continue;
-        }
-        shape.drawInContextDirtyRect(context, pageDirtyRect);
+        drawShapeFromPictures(context, cache, *drawn[n], pageDirtyRect);
     }
     cache.endFrame();
 }

@@ -389,16 +389,27 @@ pf::Rect Group::calcDirtyRect() const
 
 void Group::drawInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty)
 {
+    drawInContextDirtyRect(context, dirty, [&context](Shape& child, const pf::Rect& childDirty) {
+        child.drawInContextDirtyRect(context, childDirty);
+    });
+}
+
+void Group::drawInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty, const ChildDrawer& drawChild)
+{
     context.saveGState();
-    const pf::Point c = center();
-    context.translate(c.x, c.y);
-    context.rotate(static_cast<double>(rotationAngle()) * std::numbers::pi / 180.0);
-    context.translate(-c.x, -c.y);
+    // Unturned, the space stays the page's to the bit: the canvas puts its pictures back by it.
+    const int angle = rotationAngle() % 360;
+    if (angle != 0) {
+        const pf::Point c = center();
+        context.translate(c.x, c.y);
+        context.rotate(static_cast<double>(rotationAngle()) * std::numbers::pi / 180.0);
+        context.translate(-c.x, -c.y);
+    }
     // The children lie in the group's unturned space: the rect they are tested against is turned back.
-    const pf::Rect childDirty = rotationAngle() != 0 && !dirty.isEmpty() ? rotationTransform(-(rotationAngle() % 360)).apply(dirty) : dirty;
+    const pf::Rect childDirty = angle != 0 && !dirty.isEmpty() ? rotationTransform(-angle).apply(dirty) : dirty;
     const Children kids = children();
     for (const auto& child : kids)
-        child->drawInContextDirtyRect(context, childDirty);
+        drawChild(*child, childDirty);
     context.restoreGState();
     const ShapePage* page = composition();
     if (context.drawsToScreen() && !(page && (page->isDrawingThumbnail() || page->isDrawingLoupe() || page->isExporting())))

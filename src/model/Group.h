@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 class GroupClass : public RectangleClass {
 public:
     using RectangleClass::RectangleClass;
@@ -94,6 +96,10 @@ public:
 
     // The children turned by the group's rotation; on screen also the group's own highlights.
     void drawInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty) override;
+    // The same, each child drawn by drawChild, in the group's unturned space with the rect turned back as the
+    // child sees it (the canvas draws them from its pictures).
+    using ChildDrawer = std::function<void(Shape& child, const pf::Rect& childDirty)>;
+    void drawInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty, const ChildDrawer& drawChild);
     void drawFillInContext(pf::GraphicsContext& context) override { (void)context; }
     void drawStrokeInContext(pf::GraphicsContext& context) override { (void)context; }
 

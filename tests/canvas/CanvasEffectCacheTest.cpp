@@ -688,3 +688,51 @@ TEST_F(CanvasEffectCacheTest, HalosOfAlikeShapesShareAPictureAndPaintWhatTheirSt
     ASSERT_EQ(shapes[1]->frame(), frame);
     expectSame("after their undo");
 }
+
+// A selected group shows a halo about each of its children: unturned, they come from the same pictures as
+// the page's own shapes (halos shared, a shadowed child's look kept), and the paint is what the group draws
+// itself. A turned group's children are drawn as the group draws them.
+TEST_F(CanvasEffectCacheTest, ASelectedGroupsChildrenDrawFromPicturesAsTheGroupDrawsThem)
+{
+    const auto makeGroup = [&](double top) {
+        Parent::Children kids;
+        for (int i = 0; i < 24; ++i) {
+            auto shape = addShape(i % 2 ? "Ellipse" : "RoundRectangle", pf::Rect(20 + (i % 12) * 64, top + (i / 12) * 70, 56, 44));
+            if (i % 8 == 3)
+                shadow(*shape, 3);
+            kids.push_back(shape);
+        }
+        auto group = Group::groupWithShapes(kids);
+        page->insertGroupInParentAtIndex(group, page, pf::NotFound);
+        return group;
+    };
+    const auto upright = makeGroup(30);
+    const auto turned = makeGroup(220);
+    turned->setRotationAngle(20);
+    canvas->selectNone();
+    canvas->addShapesToSelection({upright, turned});
+    endTurn();
+    ASSERT_TRUE(upright->children().front()->isSelected());
+    for (const std::int64_t step : {std::int64_t(-1), std::int64_t(0), std::int64_t(1)}) {
+        SCOPED_TRACE(step);
+        page->setZoomScaleIndex(step);
+        endTurn();
+        for (const double density : {1.0, 2.0}) {
+            SCOPED_TRACE(density);
+            cache().clear();
+            paint(whole(), density);
+            cache().resetStats();
+            const QImage cached = paint(whole(), density);
+            EXPECT_GT(cache().stats().halosReused, 20u);
+            // Below 100 % a small shadow is drawn directly: it costs less than a picture.
+            if (step >= 0)
+                EXPECT_GT(cache().stats().reused, 2u);
+            EXPECT_EQ(cache().stats().built, 0u);
+            // A shadow's picture rounds its channels once more: a level or two, on few pixels.
+            const QImage direct = paintWithoutPictures(whole(), density);
+            const Difference d = difference(direct, cached, 2);
+            EXPECT_LE(d.largest, 3);
+            EXPECT_LE(d.beyond, direct.width() * direct.height() / 10000);
+        }
+    }
+}
