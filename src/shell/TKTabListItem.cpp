@@ -5,6 +5,7 @@
 
 #include "geometry/QVColor.h"
 #include "model/Composition.h"
+#include "model/Group.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PainterContext.h"
@@ -281,47 +282,72 @@ pf::Rect innerPixels(const pf::Rect& local, double pixelRatio)
                     std::floor(local.maxY() * pixelRatio) / pixelRatio - top);
 }
 
-// The page's shapes [from, to) (the page draws each of its shapes alone), scaled into P, drawn inside the
-// clip (the picture's points); with a part (page points) only those whose paint bounds meet it, taken
-// before the picture's zoom is set: at its tiny zoom a shape's bounds hold its handles' reach, which meets
-// nearly any area. (The rects the canvas keeps are too tight: a picture widens thin strokes.)
+// What a picture drawn in parts counts and draws one at a time: the page's shapes, with an unturned group's
+// children in its place (in a picture it draws them as they are and nothing of its own), so a page that is
+// one group of thousands is drawn in parts too. Visits them in order with their index, while visit answers
+// true; answers whether it went through all.
+template <class Visit>
+bool visitShapesDrawnApart(const Parent::Children& shapes, std::size_t& index, Visit&& visit)
+{
+    for (const auto& shape : shapes) {
+        if (shape->isGroup() && shape->rotationAngle() % 360 == 0) {
+            if (!visitShapesDrawnApart(static_cast<const Group&>(*shape).children(), index, visit))
+                return false;
+        } else if (!visit(shape, index++)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The page's shapes [from, to) as visitShapesDrawnApart counts them (the page draws each alone), scaled
+// into P, drawn inside the clip (the picture's points); with a part (page points) only the page's shapes
+// whose paint bounds meet it, taken before the picture's zoom is set: at its tiny zoom a shape's bounds hold
+// its handles' reach, which meets nearly any area. (The rects the canvas keeps are too tight: a picture
+// widens thin strokes.)
 std::size_t drawPageClipped(pf::GraphicsContext& context, Composition& page, const pf::Rect& local, double scale,
                             const pf::Rect& clip, const std::optional<pf::Rect>& part, std::size_t from = 0,
                             std::size_t to = std::numeric_limits<std::size_t>::max(),
                             const std::function<bool()>& enough = {})
 {
-    const Composition::Children& children = page.children();
-    to = std::min(to, children.size());
+    const bool whole = !part && from == 0 && to == std::numeric_limits<std::size_t>::max() && !enough;
     std::vector<std::shared_ptr<Shape>> reaching;
     if (part)
-        for (std::size_t i = from; i < to; ++i)
-            if (children[i]->paintBounds().intersects(*part))
-                reaching.push_back(children[i]);
+        for (const auto& kid : page.children())
+            if (kid->paintBounds().intersects(*part))
+                reaching.push_back(kid);
     context.saveGState();
     context.clipToRect(clip);
     context.translate(local.minX(), local.minY());
     context.scale(scale, scale);
     page.setOverrideZoomScale(scale);
     page.setDrawingThumbnail(true);
+    std::size_t next = from;
     if (part) {
         for (const auto& kid : reaching)
             kid->drawInContextDirtyRect(context, *part);
-    } else if (from == 0 && to == children.size() && !enough) {
+    } else if (whole) {
         page.drawInContextDirtyRect(context, pf::Rect(pf::Point(), page.frame().size));
-    } else if (!enough) {
-        page.drawChildrenInContextDirtyRect(context, pf::Rect(pf::Point(), page.frame().size), from, to);
     } else {
-        // A shape at a time, asking after each whether the part has taken long enough.
-        while (from < to) {
-            page.drawChildrenInContextDirtyRect(context, pf::Rect(pf::Point(), page.frame().size), from, from + 1);
-            if (++from < to && enough())
-                break;
-        }
+        // A shape at a time; with `enough`, asking after each whether the part has taken long enough. Each
+        // held while it draws.
+        const pf::Rect all(pf::Point(), page.frame().size);
+        std::size_t index = 0;
+        visitShapesDrawnApart(page.children(), index, [&](const std::shared_ptr<Shape>& shape, std::size_t at) {
+            if (at < from)
+                return true;
+            if (at >= to)
+                return false;
+            const std::shared_ptr<Shape> held = shape;
+            held->drawInContextDirtyRect(context, all);
+            next = at + 1;
+            return !(enough && enough());
+        });
     }
     page.setDrawingThumbnail(false);
     page.setOverrideZoomScale(0);
     context.restoreGState();
-    return enough ? from : to;
+    return next;
 }
 
 // Paints into a picture's pixels as a bitmap context of its size and ratio does; the ratio is put back
@@ -340,6 +366,13 @@ void paintInto(QImage& image, double pixelRatio, Paint&& paint)
 }
 
 } // namespace
+
+std::size_t TKPageThumbnailImage::shapeCount(const Composition& page)
+{
+    std::size_t count = 0;
+    visitShapesDrawnApart(page.children(), count, [](const std::shared_ptr<Shape>&, std::size_t) { return true; });
+    return count;
+}
 
 TKPageThumbnailImage TKPageThumbnailImage::blank(const TKPageThumbnailGeometry& g, double pixelRatio)
 {
@@ -376,7 +409,7 @@ TKPageThumbnailImage TKPageThumbnailImage::render(Composition& page, const TKPag
                                                   double pixelRatio)
 {
     TKPageThumbnailImage out = blank(g, pixelRatio);
-    out.drawShapes(page, g, pixelRatio, 0, page.children().size());
+    out.drawShapes(page, g, pixelRatio, 0, std::numeric_limits<std::size_t>::max());
     return out;
 }
 
@@ -711,7 +744,7 @@ void TKTabListItem::drawWholePicture(Composition& page, const TKPageThumbnailGeo
 {
     parts_.cancelPreviousPerformRequests();
     partsPicture_.reset();
-    if (inParts && geometry.scale > 0 && page.children().size() > shapesDrawnPerTurn) {
+    if (inParts && geometry.scale > 0 && TKPageThumbnailImage::shapeCount(page) > shapesDrawnPerTurn) {
         // The kept picture stays up while the new one is drawn, a part a turn.
         partsPicture_ = std::make_unique<PartsPicture>();
         PartsPicture& parts = *partsPicture_;
@@ -750,13 +783,14 @@ void TKTabListItem::drawPictureParts()
         return;
     }
     // A shape added or taken away moves those after it: the parts drawn would miss or repeat one.
-    if (parts->childrenSerial != page->childrenSerial()) {
+    const std::size_t count = TKPageThumbnailImage::shapeCount(*page);
+    if (parts->childrenSerial != page->childrenSerial() || parts->count != count) {
         parts->picture = TKPageThumbnailImage::blank(parts->geometry, parts->pixelRatio);
         parts->childrenSerial = page->childrenSerial();
+        parts->count = count;
         parts->changeCount = page->displayChangeCount();
         parts->drawn = 0;
     }
-    const std::size_t count = page->children().size();
     const pf::Clock& clock = pf::currentClock();
     const std::int64_t began = clock.now();
     parts->drawn = parts->picture.drawShapes(

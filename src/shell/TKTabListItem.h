@@ -12,7 +12,7 @@
 // is large or unknown. While the page keeps changing (a drag sends a notice every step) the picture is
 // drawn again at most once per pictureRefreshInterval: a notice within the interval after the last drawing
 // waits for its end, so the picture shows the page as it is at most that long after the last change.
-// A page of more shapes than shapesDrawnPerTurn whose kept picture must be drawn whole again (every shape
+// A page of more shapes than shapesDrawnPerTurn (an unturned group counts its children) whose kept picture must be drawn whole again (every shape
 // moved) is drawn into a new picture at most that many shapes, or pictureDrawingTimePerTurn, a turn of the
 // event loop, the kept one shown meanwhile: the window answers between the parts, and a burst of changes
 // costs one drawing however many came. Once done, what changed since it began is drawn again as after any
@@ -168,9 +168,12 @@ struct TKPageThumbnailImage {
                     const pf::Rect& area);
     // A picture of the geometry and ratio with nothing of the page drawn yet (P's white), for drawShapes.
     static TKPageThumbnailImage blank(const TKPageThumbnailGeometry& geometry, double pixelRatio);
-    // Draws the page's shapes [from, to) into this picture made by blank (or render) with the same geometry
-    // and ratio, as render draws them: every part drawn in order gives render's pixels. With `enough`, stops
-    // after the first shape drawn once it answers true. Answers the index of the next shape to draw.
+    // The shapes drawShapes counts: the page's, an unturned group's children in its place.
+    static std::size_t shapeCount(const Composition& page);
+    // Draws the page's shapes [from, to) as shapeCount counts them into this picture made by blank (or
+    // render) with the same geometry and ratio, as render draws them: every part drawn in order gives
+    // render's pixels. With `enough`, stops after the first shape drawn once it answers true. Answers the
+    // index of the next shape to draw.
     std::size_t drawShapes(Composition& page, const TKPageThumbnailGeometry& geometry, double pixelRatio,
                            std::size_t from, std::size_t to, const std::function<bool()>& enough = {});
 };
@@ -329,6 +332,7 @@ private:
         const Composition* page = nullptr;
         pf::Size pageSize;
         std::optional<std::uint64_t> childrenSerial; // none before the first part
+        std::size_t count = 0;                        // shapeCount when the picture began
         std::uint64_t changeCount = 0;
         std::size_t drawn = 0;
     };

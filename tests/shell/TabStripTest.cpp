@@ -5,6 +5,7 @@
 #include "kit/KitTestSupport.h"
 
 #include "model/Composition.h"
+#include "model/Group.h"
 #include "model/Metrics.h"
 #include "model/Rectangle.h"
 #include "platform/foundation/Dispatch.h"
@@ -1050,46 +1051,64 @@ TEST_F(TabPicturesTest, SelectingShapesDrawsNoTabPicture)
 // A large page whose every shape moved is drawn again in parts, one a turn, while the tab shows the picture
 // it had; once done, the tab shows the page exactly as a fresh drawing does, also when a shape was removed
 // and another restyled after the first part was drawn.
+// Whether the shapes are the page's own or the children of one unturned group (whose picture draws them as
+// they are), nested or not.
 TEST_F(TabPicturesTest, ALargePageMovedWholeIsDrawnInPartsAndShowsThePageOnceDone)
 {
-    auto controller = makeStrip({}, {400, 83}, true);
-    auto page = makePage<Composition>(800, 600, QStringLiteral("Large"));
-    std::vector<std::shared_ptr<Shape>> shapes;
-    for (int i = 0; i < 2500; ++i) {
-        auto shape = Shape::make<Rectangle>(pf::Rect((i % 50) * 16.0, (i / 50) * 12.0, 12, 9));
-        shape->setFillColor(pf::Color((i % 7) / 7.0, (i % 11) / 11.0, 0.5, 1));
-        page->addShape(shape);
-        shapes.push_back(shape);
-    }
-    controller->addPage(page);
-    controller->setSelectedTabIndex(0);
-    settle();
-    const auto model = controller->tabModelAtIndex(0);
-    const auto changed = [&] {
-        pf::NotificationCenter::defaultCenter().post(TKTabListItem::modelDidChangeNotification, model.get());
-    };
-    const auto freshPicture = [&] { return freshPictureOfFirstTab(page); };
-    const QImage first = picture(*item(0));
-    ASSERT_EQ(first, freshPicture());
-    EXPECT_FALSE(item(0)->isDrawingPictureInParts());
+    enum class Held { ByThePage, ByAGroup, ByNestedGroups };
+    for (const Held held : {Held::ByThePage, Held::ByAGroup, Held::ByNestedGroups}) {
+        SCOPED_TRACE(int(held));
+        auto controller = makeStrip({}, {400, 83}, true);
+        auto page = makePage<Composition>(800, 600, QStringLiteral("Large"));
+        std::vector<std::shared_ptr<Shape>> shapes;
+        for (int i = 0; i < 2500; ++i) {
+            auto shape = Shape::make<Rectangle>(pf::Rect((i % 50) * 16.0, (i / 50) * 12.0, 12, 9));
+            shape->setFillColor(pf::Color((i % 7) / 7.0, (i % 11) / 11.0, 0.5, 1));
+            page->addShape(shape);
+            shapes.push_back(shape);
+        }
+        if (held == Held::ByAGroup) {
+            page->insertGroupInParentAtIndex(Group::groupWithShapes(shapes), page, pf::NotFound);
+        } else if (held == Held::ByNestedGroups) {
+            const Parent::Children front(shapes.begin(), shapes.begin() + 1500), back(shapes.begin() + 1500, shapes.end());
+            auto inner = Group::groupWithShapes(front);
+            page->insertGroupInParentAtIndex(inner, page, pf::NotFound);
+            Parent::Children outer{inner};
+            outer.insert(outer.end(), back.begin(), back.end());
+            page->insertGroupInParentAtIndex(Group::groupWithShapes(outer), page, pf::NotFound);
+        }
+        ASSERT_EQ(page->children().size(), held == Held::ByThePage ? shapes.size() : 1u);
+        controller->addPage(page);
+        controller->setSelectedTabIndex(0);
+        settle();
+        const auto model = controller->tabModelAtIndex(0);
+        const auto changed = [&] {
+            pf::NotificationCenter::defaultCenter().post(TKTabListItem::modelDidChangeNotification, model.get());
+        };
+        const auto freshPicture = [&] { return freshPictureOfFirstTab(page); };
+        const QImage first = picture(*item(0));
+        ASSERT_EQ(first, freshPicture());
+        EXPECT_FALSE(item(0)->isDrawingPictureInParts());
 
-    clock.advance(TKTabListItem::pictureRefreshInterval);
-    for (const auto& shape : shapes)
-        shape->setFrame(shape->frame().offsetBy(200, 150));
-    changed();
-    EXPECT_EQ(picture(*item(0)), first) << "the kept picture shows while the new one is drawn";
-    EXPECT_TRUE(item(0)->isDrawingPictureInParts());
-    // The first part is drawn; the rest wait for later turns.
-    page->removeShape(shapes[40]);
-    shapes[2400]->setFillColor(pf::Color(0, 0, 0, 1));
-    changed();
-    settle();
-    EXPECT_FALSE(item(0)->isDrawingPictureInParts());
-    clock.advance(TKTabListItem::pictureRefreshInterval);
-    settle();
-    const QImage shown = picture(*item(0));
-    EXPECT_NE(shown, first);
-    EXPECT_EQ(shown, freshPicture());
+        clock.advance(TKTabListItem::pictureRefreshInterval);
+        for (const auto& shape : shapes)
+            shape->setFrame(shape->frame().offsetBy(200, 150));
+        changed();
+        EXPECT_EQ(picture(*item(0)), first) << "the kept picture shows while the new one is drawn";
+        EXPECT_TRUE(item(0)->isDrawingPictureInParts());
+        // The first part is drawn; the rest wait for later turns.
+        if (held == Held::ByThePage)
+            page->removeShape(shapes[40]);
+        shapes[2400]->setFillColor(pf::Color(0, 0, 0, 1));
+        changed();
+        settle();
+        EXPECT_FALSE(item(0)->isDrawingPictureInParts());
+        clock.advance(TKTabListItem::pictureRefreshInterval);
+        settle();
+        const QImage shown = picture(*item(0));
+        EXPECT_NE(shown, first);
+        EXPECT_EQ(shown, freshPicture());
+    }
 }
 
 // Shapes slow to draw end a part once its time is up, and what was queued meanwhile (a key, a bus call)
