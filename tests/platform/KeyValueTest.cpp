@@ -231,6 +231,28 @@ TEST(KeyValueCoding, ReadsAndWritesGoThroughTheClassesAccessors)
     sheet->setValueForKeyPath(Variant(3), "child.child.width");         // and writes nothing
 }
 
+// One key string asked of objects of several classes in turn, as a panel asks a mixed selection, and strings
+// of the same characters made anew, or another key built in the same place: each class answers its own.
+TEST(KeyValueCoding, AKeyAskedOfSeveralClassesInTurnFindsEachClasssOwn)
+{
+    TitledSheet titled;
+    Sheet plain;
+    plain.setTitle("Plain");
+    const QString title = QStringLiteral("title");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(titled.valueForKey(title), Variant("fixed"));
+        EXPECT_EQ(plain.valueForKey(title), Variant("Plain"));
+        QString built = QStringLiteral("tit");
+        built += QStringLiteral("le");
+        EXPECT_EQ(titled.valueForKey(built), Variant("fixed"));
+        EXPECT_EQ(plain.valueForKey(built), Variant("Plain"));
+        built.replace(0, 5, QStringLiteral("width"));
+        plain.setWidth(round);
+        EXPECT_EQ(plain.valueForKey(built), Variant(double(round)));
+        EXPECT_EQ(titled.propertyTable().find(QStringLiteral("summary")), nullptr);
+    }
+}
+
 TEST(KeyValueCoding, UnknownKeysWrongKindsAndReadOnlyKeysAreLoggedAndIgnored)
 {
     Sheet sheet;

@@ -5,6 +5,8 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace pf {
 
@@ -17,7 +19,20 @@ PropertyTable::PropertyTable(const PropertyTable* parent)
 
 const Property* PropertyTable::find(const QString& key) const
 {
-    return allProperties_.value(key, nullptr);
+    // A panel asks thousands of shapes of a few classes for one key after another, the same string each
+    // time: the last answers of each thread, by table and by the string's own characters, are kept. A kept
+    // string holds its characters, so no other string can have them at that address.
+    struct Answer {
+        const PropertyTable* table = nullptr;
+        QString key;
+        const Property* property = nullptr;
+    };
+    thread_local std::array<Answer, 16> answers;
+    Answer& kept = answers[(reinterpret_cast<std::uintptr_t>(this) / alignof(PropertyTable)) % answers.size()];
+    if (kept.table == this && kept.key.constData() == key.constData() && kept.key.size() == key.size())
+        return kept.property;
+    kept = {this, key, allProperties_.value(key, nullptr)};
+    return kept.property;
 }
 
 void PropertyTable::appendDirectDependents(const QString& key, std::vector<QString>& out) const
