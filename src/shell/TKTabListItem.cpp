@@ -282,35 +282,32 @@ pf::Rect innerPixels(const pf::Rect& local, double pixelRatio)
                     std::floor(local.maxY() * pixelRatio) / pixelRatio - top);
 }
 
-// What a picture drawn in parts counts and draws one at a time: the page's shapes, with an unturned group's
-// children in its place (in a picture it draws them as they are and nothing of its own), so a page that is
-// one group of thousands is drawn in parts too. Visits them in order with their index, while visit answers
-// true; answers whether it went through all.
-template <class Visit>
-bool visitShapesDrawnApart(const Parent::Children& shapes, std::size_t& index, Visit&& visit)
+void appendShapesDrawnApart(const Parent::Children& shapes, TKPageThumbnailImage::Shapes& out)
 {
     for (const auto& shape : shapes) {
-        if (shape->isGroup() && shape->rotationAngle() % 360 == 0) {
-            if (!visitShapesDrawnApart(static_cast<const Group&>(*shape).children(), index, visit))
-                return false;
-        } else if (!visit(shape, index++)) {
-            return false;
-        }
+        if (shape->isGroup() && shape->rotationAngle() % 360 == 0)
+            appendShapesDrawnApart(static_cast<const Group&>(*shape).children(), out);
+        else
+            out.push_back(shape);
     }
-    return true;
 }
 
-// The page's shapes [from, to) as visitShapesDrawnApart counts them (the page draws each alone), scaled
-// into P, drawn inside the clip (the picture's points); with a part (page points) only the page's shapes
-// whose paint bounds meet it, taken before the picture's zoom is set: at its tiny zoom a shape's bounds hold
-// its handles' reach, which meets nearly any area. (The rects the canvas keeps are too tight: a picture
-// widens thin strokes.)
+// The page scaled into P, drawn inside the clip (the picture's points): whole, or with a part (page points)
+// only the page's shapes whose paint bounds meet it, taken before the picture's zoom is set: at its tiny
+// zoom a shape's bounds hold its handles' reach, which meets nearly any area. (The rects the canvas keeps
+// are too tight: a picture widens thin strokes.) Or, with a list, its shapes [from, to) (the page draws
+// each alone); with `enough`, stopping after the first drawn once it answers true. Answers the index of
+// the next shape of the list to draw.
+struct ShapesOfList {
+    const TKPageThumbnailImage::Shapes& shapes;
+    std::size_t from;
+    std::size_t to;
+    const std::function<bool()>& enough;
+};
 std::size_t drawPageClipped(pf::GraphicsContext& context, Composition& page, const pf::Rect& local, double scale,
-                            const pf::Rect& clip, const std::optional<pf::Rect>& part, std::size_t from = 0,
-                            std::size_t to = std::numeric_limits<std::size_t>::max(),
-                            const std::function<bool()>& enough = {})
+                            const pf::Rect& clip, const std::optional<pf::Rect>& part,
+                            const std::optional<ShapesOfList>& list = std::nullopt)
 {
-    const bool whole = !part && from == 0 && to == std::numeric_limits<std::size_t>::max() && !enough;
     std::vector<std::shared_ptr<Shape>> reaching;
     if (part)
         for (const auto& kid : page.children())
@@ -322,27 +319,22 @@ std::size_t drawPageClipped(pf::GraphicsContext& context, Composition& page, con
     context.scale(scale, scale);
     page.setOverrideZoomScale(scale);
     page.setDrawingThumbnail(true);
-    std::size_t next = from;
+    const pf::Rect all(pf::Point(), page.frame().size);
+    std::size_t next = 0;
     if (part) {
         for (const auto& kid : reaching)
             kid->drawInContextDirtyRect(context, *part);
-    } else if (whole) {
-        page.drawInContextDirtyRect(context, pf::Rect(pf::Point(), page.frame().size));
+    } else if (!list) {
+        page.drawInContextDirtyRect(context, all);
     } else {
-        // A shape at a time; with `enough`, asking after each whether the part has taken long enough. Each
-        // held while it draws.
-        const pf::Rect all(pf::Point(), page.frame().size);
-        std::size_t index = 0;
-        visitShapesDrawnApart(page.children(), index, [&](const std::shared_ptr<Shape>& shape, std::size_t at) {
-            if (at < from)
-                return true;
-            if (at >= to)
-                return false;
-            const std::shared_ptr<Shape> held = shape;
-            held->drawInContextDirtyRect(context, all);
-            next = at + 1;
-            return !(enough && enough());
-        });
+        const std::size_t to = std::min(list->to, list->shapes.size());
+        for (next = list->from; next < to;) {
+            // One taken off the page since the list was made draws nothing: the picture is drawn again.
+            if (const auto& shape = list->shapes[next]; shape->composition() == &page)
+                shape->drawInContextDirtyRect(context, all);
+            if (++next < to && list->enough && list->enough())
+                break;
+        }
     }
     page.setDrawingThumbnail(false);
     page.setOverrideZoomScale(0);
@@ -365,13 +357,26 @@ void paintInto(QImage& image, double pixelRatio, Paint&& paint)
     image.setDevicePixelRatio(pixelRatio);
 }
 
+// The page whole, or the list's shapes, drawn into a picture's pixels (its rect in the geometry's points).
+std::size_t paintPage(QImage& image, const pf::Rect& rect, Composition& page, const TKPageThumbnailGeometry& g,
+                      double pixelRatio, const std::optional<ShapesOfList>& list = std::nullopt)
+{
+    const pf::Rect local = g.pictureRect.offsetBy(-rect.minX(), -rect.minY());
+    std::size_t next = 0;
+    paintInto(image, pixelRatio, [&](pf::GraphicsContext& context) {
+        next = drawPageClipped(context, page, local, g.scale, innerPixels(local, pixelRatio), std::nullopt, list);
+    });
+    return next;
+}
+
 } // namespace
 
-std::size_t TKPageThumbnailImage::shapeCount(const Composition& page)
+TKPageThumbnailImage::Shapes TKPageThumbnailImage::shapesDrawnApart(const Composition& page)
 {
-    std::size_t count = 0;
-    visitShapesDrawnApart(page.children(), count, [](const std::shared_ptr<Shape>&, std::size_t) { return true; });
-    return count;
+    Shapes shapes;
+    shapes.reserve(page.children().size());
+    appendShapesDrawnApart(page.children(), shapes);
+    return shapes;
 }
 
 TKPageThumbnailImage TKPageThumbnailImage::blank(const TKPageThumbnailGeometry& g, double pixelRatio)
@@ -392,24 +397,20 @@ TKPageThumbnailImage TKPageThumbnailImage::blank(const TKPageThumbnailGeometry& 
 }
 
 std::size_t TKPageThumbnailImage::drawShapes(Composition& page, const TKPageThumbnailGeometry& g, double pixelRatio,
-                                             std::size_t from, std::size_t to, const std::function<bool()>& enough)
+                                             const Shapes& shapes, std::size_t from, std::size_t to,
+                                             const std::function<bool()>& enough)
 {
     if (image.isNull() || !(g.scale > 0))
         return to;
-    const pf::Rect local = g.pictureRect.offsetBy(-rect.minX(), -rect.minY());
-    std::size_t next = to;
-    paintInto(image, pixelRatio, [&](pf::GraphicsContext& context) {
-        next = drawPageClipped(context, page, local, g.scale, innerPixels(local, pixelRatio), std::nullopt, from, to,
-                               enough);
-    });
-    return next;
+    return paintPage(image, rect, page, g, pixelRatio, ShapesOfList{shapes, from, to, enough});
 }
 
 TKPageThumbnailImage TKPageThumbnailImage::render(Composition& page, const TKPageThumbnailGeometry& g,
                                                   double pixelRatio)
 {
     TKPageThumbnailImage out = blank(g, pixelRatio);
-    out.drawShapes(page, g, pixelRatio, 0, std::numeric_limits<std::size_t>::max());
+    if (!out.image.isNull() && g.scale > 0)
+        paintPage(out.image, out.rect, page, g, pixelRatio);
     return out;
 }
 
@@ -744,7 +745,10 @@ void TKTabListItem::drawWholePicture(Composition& page, const TKPageThumbnailGeo
 {
     parts_.cancelPreviousPerformRequests();
     partsPicture_.reset();
-    if (inParts && geometry.scale > 0 && TKPageThumbnailImage::shapeCount(page) > shapesDrawnPerTurn) {
+    TKPageThumbnailImage::Shapes shapes;
+    if (inParts && geometry.scale > 0)
+        shapes = TKPageThumbnailImage::shapesDrawnApart(page);
+    if (shapes.size() > shapesDrawnPerTurn) {
         // The kept picture stays up while the new one is drawn, a part a turn.
         partsPicture_ = std::make_unique<PartsPicture>();
         PartsPicture& parts = *partsPicture_;
@@ -752,6 +756,7 @@ void TKTabListItem::drawWholePicture(Composition& page, const TKPageThumbnailGeo
         parts.pixelRatio = ratio;
         parts.page = &page;
         parts.pageSize = page.frame().size;
+        parts.shapes = std::move(shapes);
         drawPictureParts();
         return;
     }
@@ -782,19 +787,22 @@ void TKTabListItem::drawPictureParts()
         setNeedsDisplay(true);
         return;
     }
-    // A shape added or taken away moves those after it: the parts drawn would miss or repeat one.
-    const std::size_t count = TKPageThumbnailImage::shapeCount(*page);
-    if (parts->childrenSerial != page->childrenSerial() || parts->count != count) {
+    // A shape added or taken away moves those after it: the parts drawn would miss or repeat one. (The first
+    // part has the list made for the page as it is.)
+    if (parts->childrenSerial != page->childrenSerial()) {
+        if (parts->childrenSerial)
+            parts->shapes = TKPageThumbnailImage::shapesDrawnApart(*page);
         parts->picture = TKPageThumbnailImage::blank(parts->geometry, parts->pixelRatio);
         parts->childrenSerial = page->childrenSerial();
-        parts->count = count;
         parts->changeCount = page->displayChangeCount();
         parts->drawn = 0;
     }
+    const std::size_t count = parts->shapes.size();
     const pf::Clock& clock = pf::currentClock();
     const std::int64_t began = clock.now();
     parts->drawn = parts->picture.drawShapes(
-        *page, parts->geometry, parts->pixelRatio, parts->drawn, std::min(count, parts->drawn + shapesDrawnPerTurn),
+        *page, parts->geometry, parts->pixelRatio, parts->shapes, parts->drawn,
+        std::min(count, parts->drawn + shapesDrawnPerTurn),
         [&clock, began] { return clock.now() - began >= pictureDrawingTimePerTurn.count(); });
     if (parts->drawn < count) {
         parts_.performAfterDelay([this] { drawPictureParts(); }, pf::Nanoseconds(0));

@@ -38,6 +38,7 @@ namespace pf {
 class Object;
 }
 class Composition;
+class Shape;
 class TKTabListItem;
 class TKTabsListViewController;
 
@@ -168,14 +169,18 @@ struct TKPageThumbnailImage {
                     const pf::Rect& area);
     // A picture of the geometry and ratio with nothing of the page drawn yet (P's white), for drawShapes.
     static TKPageThumbnailImage blank(const TKPageThumbnailGeometry& geometry, double pixelRatio);
-    // The shapes drawShapes counts: the page's, an unturned group's children in its place.
-    static std::size_t shapeCount(const Composition& page);
-    // Draws the page's shapes [from, to) as shapeCount counts them into this picture made by blank (or
-    // render) with the same geometry and ratio, as render draws them: every part drawn in order gives
-    // render's pixels. With `enough`, stops after the first shape drawn once it answers true. Answers the
-    // index of the next shape to draw.
+    // What a picture drawn in parts draws one at a time: the page's shapes, with an unturned group's
+    // children in its place (in a picture it draws them as they are and nothing of its own), so a page that
+    // is one group of thousands is drawn in parts too.
+    using Shapes = std::vector<std::shared_ptr<Shape>>;
+    static Shapes shapesDrawnApart(const Composition& page);
+    // Draws the shapes [from, to) of such a list of the page into this picture made by blank (or render)
+    // with the same geometry and ratio, as render draws them: every part drawn in order gives render's
+    // pixels (a shape no longer on the page draws nothing). With `enough`, stops after the first shape drawn
+    // once it answers true. Answers the index of the next shape to draw.
     std::size_t drawShapes(Composition& page, const TKPageThumbnailGeometry& geometry, double pixelRatio,
-                           std::size_t from, std::size_t to, const std::function<bool()>& enough = {});
+                           const Shapes& shapes, std::size_t from, std::size_t to,
+                           const std::function<bool()>& enough = {});
 };
 
 class TabListItemStylePage : public TKTabListItemStyle {
@@ -332,7 +337,7 @@ private:
         const Composition* page = nullptr;
         pf::Size pageSize;
         std::optional<std::uint64_t> childrenSerial; // none before the first part
-        std::size_t count = 0;                        // shapeCount when the picture began
+        TKPageThumbnailImage::Shapes shapes;         // shapesDrawnApart of the page the parts draw
         std::uint64_t changeCount = 0;
         std::size_t drawn = 0;
     };
