@@ -9,6 +9,7 @@
 #include "model/Connection.h"
 #include "model/Group.h"
 #include "model/Rectangle.h"
+#include "model/StickyDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/kit/Pasteboard.h"
 #include "platform/kit/PasteboardRecords.h"
@@ -622,6 +623,36 @@ TEST_F(CanvasClipboardTest, PastedFramesThatAreNotFiniteAreRefused)
         EXPECT_EQ(pageShapes().back()->frame().size, *c.size);
         EXPECT_EQ(beeps, 0);
     }
+}
+
+// A document may hold a frame beyond the limits a paste keeps to: Duplicate leaves such a shape behind (and
+// says so), and beeps when nothing else is selected.
+TEST_F(CanvasClipboardTest, DuplicateLeavesAFrameBeyondTheLimitsBehind)
+{
+    pf::Value stored = pf::Value::dictionary();
+    stored.set(QStringLiteral("className"), QStringLiteral("Rectangle"));
+    stored.set(QStringLiteral("frame"), QStringLiteral("{{1e8, 10}, {30, 20}}"));
+    const auto far = StickyDefaults::doWithoutStickySetting([&] { return Shape::fromPlist(stored); });
+    ASSERT_TRUE(far);
+    page->addShape(far);
+    ASSERT_EQ(far->frame().x(), 1e8);
+    endTurn();
+    const std::size_t before = pageShapes().size();
+
+    canvas->replaceSelectionWithShapes({rectangle, far});
+    send("duplicate:");
+    EXPECT_EQ(pageShapes().size(), before + 1);
+    ASSERT_EQ(canvas->selectedShapes().size(), 1u);
+    EXPECT_EQ(canvas->selectedShapes().front()->frame(), rectangle->frame());
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Duplicate: entry 1 has a frame that is not finite or lies beyond")))
+        << logged[0].toStdString();
+    EXPECT_EQ(beeps, 0);
+
+    canvas->replaceSelectionWithShape(far);
+    send("duplicate:");
+    EXPECT_EQ(pageShapes().size(), before + 1);
+    EXPECT_EQ(beeps, 1);
 }
 
 TEST_F(CanvasClipboardTest, CopyOffersTheRecordAndAPictureOfTheSelection)
