@@ -37,7 +37,8 @@ namespace {
 
 // Where each copy goes in the page's list it joins: just above its source (null for none) when that is a
 // child of the page, else on top; each index counts the copies placed below.
-std::vector<std::size_t> indexesAboveSources(const Composition& page, const std::vector<std::shared_ptr<Shape>>& sources)
+std::vector<std::size_t> indexesAboveSources(const Composition& page,
+                                             const std::vector<std::shared_ptr<Shape>>& sources)
 {
     std::unordered_map<const Shape*, std::size_t> pageIndex;
     for (std::size_t i = 0; i < page.children().size(); ++i)
