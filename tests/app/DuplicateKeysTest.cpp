@@ -1,5 +1,5 @@
 // Duplicate of a whole page of every kind from the program's keys, and its undo and redo from the keys:
-// each step gives back exactly the page, the selection and the picture the one before it left.
+// each step gives back exactly the page and the picture of it that the one before it left.
 #include "app/DocumentFixture.h"
 #include "canvas/support/VariedPage.h"
 #include "model/Composition.h"

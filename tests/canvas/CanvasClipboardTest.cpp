@@ -379,12 +379,12 @@ TEST_F(CanvasClipboardTest, DuplicatedConnectedShapesAreConnectedToEachOther)
 TEST_F(CanvasClipboardTest, ADuplicateOfEveryKindStoresWhatItsRecordWould)
 {
     const QString sample = QStringLiteral(QUORVEL_TEST_DATA "/../../resources/samples/Sample.quorveldoc");
-    const VariedShapes varied = addVariedShapes(*page, document, sample);
+    const auto pictured = addVariedShapes(*page, document, sample);
     const Canvas::Shapes sources = pageShapes();
     canvas->replaceSelectionWithShapes(sources);
     endTurn();
     undo.removeAllActions();
-    const QString picture = varied.picture->imageIdentifier();
+    const QString picture = pictured->imageIdentifier();
     const int counted = document.images.at(picture).count;
     const pf::Value record = canvas->plistCopyFromSelectedShapesAndConnections();
 

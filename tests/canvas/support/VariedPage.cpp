@@ -42,9 +42,9 @@ std::shared_ptr<Group> grouped(Composition& page, const std::vector<std::shared_
 
 } // namespace
 
-VariedShapes addVariedShapes(Composition& page, CanvasDocument& document, const QString& samplePackage)
+std::shared_ptr<Shape> addVariedShapes(Composition& page, CanvasDocument& document, const QString& samplePackage)
 {
-    VariedShapes made;
+    std::shared_ptr<Shape> picture;
     // The pictures first: the page counts them as their shapes join it.
     for (const QString& name : QDir(samplePackage + QStringLiteral("/Resources")).entryList(QDir::Files)) {
         QString error;
@@ -60,38 +60,39 @@ VariedShapes addVariedShapes(Composition& page, CanvasDocument& document, const 
         for (const auto& shape : std::vector(samplePage->children())) {
             page.addShape(shape);
             if (!shape->imageIdentifier().isNull())
-                made.picture = shape;
+                picture = shape;
         }
-    EXPECT_TRUE(made.picture);
+    EXPECT_TRUE(picture);
 
     // Its locked member leaves the group free to be copied, as a locked shape of the page is not.
     const auto locked = added(page, "Ellipse", {560, 440, 30, 30});
     auto inner = grouped(page, {added(page, "Rectangle", {500, 420, 40, 30}), locked});
-    made.outerGroup = grouped(page, {inner, added(page, "Star", {500, 480, 50, 50})});
+    grouped(page, {inner, added(page, "Star", {500, 480, 50, 50})});
     locked->setLocked(true);
 
-    made.box = added(page, "Rectangle", {40, 420, 80, 50});
-    made.line = added(page, "Line", {200, 420, 120, 40});
+    // The line's first end on the box's right edge.
+    const auto box = added(page, "Rectangle", {40, 420, 80, 50});
+    const auto line = added(page, "Line", {200, 420, 120, 40});
     auto tie = Connection::make(&page);
-    tie->setShape(made.box);
-    tie->setPointer(made.line);
+    tie->setShape(box);
+    tie->setPointer(line);
     tie->setShapeEdge(QVRectEdgeRight);
     tie->setShapeRatio(0.25);
     tie->setCommitted(true);
     page.addConnection(tie);
 
-    made.text = added(page, "Rectangle", {40, 500, 240, 60});
+    const auto text = added(page, "Rectangle", {40, 500, 240, 60});
     pf::TextAttributes plain;
     plain.font = pf::Font(QStringLiteral("Helvetica"), 12);
     pf::TextAttributes bold = plain;
     bold.font = pf::Font(QStringLiteral("Helvetica-Bold"), 18);
     bold.foregroundColor = pf::Color(1, 0, 0, 1);
-    pf::MutableAttributedString text(QStringLiteral("Plain "), plain);
-    text.append(pf::AttributedString(QStringLiteral("bold red"), bold));
-    made.text->setAttributedText(text);
-    made.text->clearTextAttributes();
+    pf::MutableAttributedString runs(QStringLiteral("Plain "), plain);
+    runs.append(pf::AttributedString(QStringLiteral("bold red"), bold));
+    text->setAttributedText(runs);
+    text->clearTextAttributes();
 
     added(page, "Triangle", {400, 500, 60, 40})->setHidden(true);
     added(page, "Diamond", {480, 500, 60, 40})->setRotationAngle(30);
-    return made;
+    return picture;
 }

@@ -9,17 +9,8 @@
 
 class CanvasDocument;
 class Composition;
-class Group;
 class Shape;
 
-struct VariedShapes {
-    std::shared_ptr<Group> outerGroup;
-    std::shared_ptr<Shape> box;       // the line's first end is tied to its right edge
-    std::shared_ptr<Shape> line;
-    std::shared_ptr<Shape> text;      // a rectangle showing two runs
-    std::shared_ptr<Shape> picture;   // the sample's image shape showing its stored picture
-};
-
 // Adds them on top of the page from the sample package (the tests' data folder knows where it is); the undo
-// steps that made them are the caller's to drop.
-VariedShapes addVariedShapes(Composition& page, CanvasDocument& document, const QString& samplePackage);
+// steps that made them are the caller's to drop. Answers the image shape that shows the stored picture.
+std::shared_ptr<Shape> addVariedShapes(Composition& page, CanvasDocument& document, const QString& samplePackage);
