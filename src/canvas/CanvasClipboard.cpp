@@ -35,18 +35,18 @@
 
 namespace {
 
-// Where each copy goes in the page's list it joins: just above its source (peers: the identifier each was
-// copied from) when that is a child of the page, else on top; each index counts the copies placed below.
-std::vector<std::size_t> indexesAboveSources(const Composition& page, const QStringList& peers)
+// Where each copy goes in the page's list it joins: just above its source (null for none) when that is a
+// child of the page, else on top; each index counts the copies placed below.
+std::vector<std::size_t> indexesAboveSources(const Composition& page,
+                                             const std::vector<std::shared_ptr<Shape>>& sources)
 {
     std::unordered_map<const Shape*, std::size_t> pageIndex;
     for (std::size_t i = 0; i < page.children().size(); ++i)
         pageIndex.emplace(page.children()[i].get(), i);
     std::vector<std::pair<std::size_t, std::size_t>> sourceAndCopy;
-    for (qsizetype i = 0; i < peers.size(); ++i) {
-        const auto source = peers[i].isEmpty() ? nullptr : page.shapeForIdentifier(peers[i]);
-        const auto found = source ? pageIndex.find(source.get()) : pageIndex.end();
-        sourceAndCopy.emplace_back(found == pageIndex.end() ? pf::NotFound : found->second, std::size_t(i));
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const auto found = sources[i] ? pageIndex.find(sources[i].get()) : pageIndex.end();
+        sourceAndCopy.emplace_back(found == pageIndex.end() ? pf::NotFound : found->second, i);
     }
     std::stable_sort(sourceAndCopy.begin(), sourceAndCopy.end());
     std::vector<std::size_t> indexes(sourceAndCopy.size());
@@ -56,6 +56,44 @@ std::vector<std::size_t> indexesAboveSources(const Composition& page, const QStr
         indexes[copy] = source == pf::NotFound ? count + k : source + 1 + k;
     }
     return indexes;
+}
+
+// Copies of shapes, each with an identifier of its own (a group's members at any depth too), beside their
+// sources, and copies of the connections that join two of the sources, tied to the copies and to no page
+// yet: a connection with an end outside the sources stays behind.
+struct CopiedShapes {
+    std::vector<std::shared_ptr<Shape>> shapes;
+    std::vector<std::shared_ptr<Connection>> connections;
+};
+
+CopiedShapes copiesOf(const std::vector<std::shared_ptr<Shape>>& sources)
+{
+    CopiedShapes copied;
+    copied.shapes.reserve(sources.size());
+    std::unordered_map<const Shape*, std::shared_ptr<Shape>> copies;
+    copies.reserve(sources.size());
+    // By address: a set of identifiers would merge two connections that a hostile document gave one name.
+    std::set<std::shared_ptr<Connection>> connections;
+    for (const auto& shape : sources) {
+        copied.shapes.push_back(shape->copy());
+        copies.emplace(shape.get(), copied.shapes.back());
+        for (const auto& c : shape->connections())
+            if (auto connection = std::dynamic_pointer_cast<Connection>(c))
+                connections.insert(connection);
+    }
+    for (const auto& connection : connections) {
+        const auto shape = connection->shape();
+        const auto shapeCopy = shape ? copies.find(shape.get()) : copies.end();
+        const auto pointerCopy = copies.find(connection->pointer());
+        if (shapeCopy == copies.end() || pointerCopy == copies.end())
+            continue;
+        auto copy = connection->copy();
+        copy->setShape(shapeCopy->second);
+        shapeCopy->second->setProvisionalConnection(nullptr);
+        copy->setPointer(pointerCopy->second);
+        copied.connections.push_back(std::move(copy));
+    }
+    return copied;
 }
 
 // Raises the page's sudden-termination count for a scope.
@@ -139,36 +177,14 @@ pf::ShapeRecord Canvas::shapeRecordFromSelection() const
         return record;
     const SuddenTerminationGuard guard(*page);
     const Shapes selected = orderedSelectedShapes();
-    std::unordered_map<const Shape*, std::shared_ptr<Shape>> copies;
-    copies.reserve(selected.size());
-    // By address: a set of identifiers would merge two connections that a hostile document gave one name.
-    std::set<std::shared_ptr<Connection>> connections;
-    for (const auto& shape : selected) {
-        copies.emplace(shape.get(), shape->copy());
-        for (const auto& c : shape->connections())
-            if (auto connection = std::dynamic_pointer_cast<Connection>(c))
-                connections.insert(connection);
-    }
-    std::vector<std::shared_ptr<Connection>> kept;
-    for (const auto& connection : connections) {
-        const auto shape = connection->shape();
-        const auto shapeCopy = shape ? copies.find(shape.get()) : copies.end();
-        const auto pointerCopy = copies.find(connection->pointer());
-        if (shapeCopy == copies.end() || pointerCopy == copies.end())
-            continue;
-        auto copied = connection->copy();
-        copied->setShape(shapeCopy->second);
-        shapeCopy->second->setProvisionalConnection(nullptr);
-        copied->setPointer(pointerCopy->second);
-        kept.push_back(std::move(copied));
-    }
+    const CopiedShapes copied = copiesOf(selected);
     record.shapes.reserve(selected.size());
     record.peerIds.reserve(qsizetype(selected.size()));
-    for (const auto& shape : selected) {
-        record.shapes.push_back(copies.at(shape.get())->asPlist());
-        record.peerIds.append(shape->identifier());
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        record.shapes.push_back(copied.shapes[i]->asPlist());
+        record.peerIds.append(selected[i]->identifier());
     }
-    for (const auto& connection : kept)
+    for (const auto& connection : copied.connections)
         record.connections.push_back(connection->asPlist());
     if (CanvasDocument* doc = document())
         for (const QString& identifier : imageIdentifiersInRecord(record)) {
@@ -212,7 +228,11 @@ Canvas::Shapes Canvas::pasteShapeRecord(const pf::ShapeRecord& record, bool posi
         if (!position) {
             // Each copy just above its source when that is still a child of the page itself (all in one
             // pass over the page's list); the grid leaves duplicates exactly on their sources.
-            page->insertShapesAtIndexes(made.shapes, indexesAboveSources(*page, made.peers));
+            std::vector<std::shared_ptr<Shape>> sources;
+            sources.reserve(made.shapes.size());
+            for (const QString& peer : made.peers)
+                sources.push_back(peer.isEmpty() ? nullptr : page->shapeForIdentifier(peer));
+            page->insertShapesAtIndexes(made.shapes, indexesAboveSources(*page, sources));
         } else {
             const pf::Point target = dragStartCanvasPoint_ == pf::Point()
                 ? page->center()
@@ -339,7 +359,40 @@ void Canvas::duplicate()
 {
     if (!canDuplicate())
         return;
-    pasteShapeRecord(shapeRecordFromSelection(), false);
+    duplicateSelectionInPlace();
+}
+
+Canvas::Shapes Canvas::duplicateSelectionInPlace()
+{
+    const auto page = composition();
+    if (!page)
+        return {};
+    const SuddenTerminationGuard guard(*page);
+    // A frame beyond the limits (a document may hold one) is not spread further.
+    Shapes sources;
+    const Shapes selected = orderedSelectedShapes();
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        if (isWithinDisplayLimit(*selected[i]))
+            sources.push_back(selected[i]);
+        else
+            pf::logMessage(QStringLiteral("Duplicate: %1; skipped").arg(beyondDisplayLimit(i)));
+    }
+    if (sources.empty()) {
+        pf::beep();
+        return {};
+    }
+    // Made straight from the shapes: pictures stay in the document as they are, and each copy gets its
+    // page, registration and picture counts as it joins the page.
+    CopiedShapes copied = copiesOf(sources);
+    {
+        const AddedShapesSelectedTogether together(*this);
+        page->insertShapesAtIndexes(copied.shapes, indexesAboveSources(*page, sources));
+        for (const auto& connection : copied.connections) {
+            connection->setComposition(page.get());
+            page->addConnection(connection);
+        }
+    }
+    return copied.shapes;
 }
 
 void Canvas::copyStyle()
@@ -527,7 +580,7 @@ void Canvas::beginDragCopy()
     if (pf::UndoManager* undo = page->undoManager())
         dragCopyUndoGroup_.emplace(undo, undo->beginUndoGrouping());
     showCursor(pf::Cursor::dragCopy());
-    pasteShapeRecord(shapeRecordFromSelection(), false);
+    duplicateSelectionInPlace();
 }
 
 void Canvas::endDragCopy()

@@ -77,8 +77,8 @@ bool statesFramesWithinDisplayLimit(const pf::Value& entry)
     return true;
 }
 
-// The built shape too, the members of a group included: a kind may make its frame from more than the one
-// stated.
+} // namespace
+
 bool isWithinDisplayLimit(const Shape& shape)
 {
     if (!isWithinDisplayLimit(shape.frame()))
@@ -90,14 +90,12 @@ bool isWithinDisplayLimit(const Shape& shape)
     return true;
 }
 
-QString beyondLimit(std::size_t entry)
+QString beyondDisplayLimit(std::size_t entry)
 {
     return QStringLiteral("entry %1 has a frame that is not finite or lies beyond %2 points")
         .arg(entry)
         .arg(Shape::displayFrameLimit, 0, 'g', 3);
 }
-
-} // namespace
 
 QSet<QString> imageIdentifiersInRecord(const pf::ShapeRecord& record)
 {
@@ -117,7 +115,7 @@ PastedShapes buildShapesFromRecord(const pf::ShapeRecord& record, const std::sha
     for (std::size_t i = 0; i < record.shapes.size(); ++i) {
         pf::Value entry = record.shapes[i];
         if (!statesFramesWithinDisplayLimit(entry)) {
-            pasted.skipped << beyondLimit(i);
+            pasted.skipped << beyondDisplayLimit(i);
             continue;
         }
         renewIdentifiers(entry, pasted.freshIdentifiers, renamedImages);
@@ -132,7 +130,7 @@ PastedShapes buildShapesFromRecord(const pf::ShapeRecord& record, const std::sha
             continue;
         }
         if (!isWithinDisplayLimit(*shape)) {
-            pasted.skipped << beyondLimit(i);
+            pasted.skipped << beyondDisplayLimit(i);
             page->deregisterShape(shape);
             continue;
         }

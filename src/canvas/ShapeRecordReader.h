@@ -27,6 +27,13 @@ struct PastedShapes {
     QStringList skipped;
 };
 
+// Whether the shape's frame, and its members' at any depth, are four finite numbers within
+// Shape::displayFrameLimit: a larger one would make every later sum over it (a fitted page, a selection's
+// frame) infinite. A negative size is kept: a shape drawn up or left has one.
+bool isWithinDisplayLimit(const Shape& shape);
+// Why the entry at this index was left out for its frame.
+QString beyondDisplayLimit(std::size_t entry);
+
 // The identifiers of the pictures the record's entries show, nested ones too.
 QSet<QString> imageIdentifiersInRecord(const pf::ShapeRecord& record);
 

@@ -439,10 +439,11 @@ void Shape::copyFrom(const Shape& s)
     opacity_ = s.opacity_;
     constrainAspectRatio_ = s.constrainAspectRatio_;
     rotationAngle_ = s.rotationAngle_;
-    rotationHandleRadius_ = s.rotationHandleRadius_;
     adjustmentRatioX_ = s.adjustmentRatioX_;
     adjustmentRatioY_ = s.adjustmentRatioY_;
     setCopyFrame(s.frame_);
+    // After the frame, which moves a handle it finds on a side handle: the source's already stands clear.
+    rotationHandleRadius_ = s.rotationHandleRadius_;
 
     fillType_ = s.fillType_;
     fillColor_ = s.fillColor_;

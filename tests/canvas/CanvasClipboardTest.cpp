@@ -2,11 +2,14 @@
 // hostile records, where pastes and duplicates land, the clipboard as other programs fill it, and the
 // Option-drag copy.
 #include "canvas/support/CanvasFixture.h"
+#include "canvas/support/VariedPage.h"
 
+#include "canvas/CanvasFieldEditorTextView.h"
 #include "manipulators/Manipulator.h"
 #include "model/Connection.h"
 #include "model/Group.h"
 #include "model/Rectangle.h"
+#include "model/StickyDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/kit/Pasteboard.h"
 #include "platform/kit/PasteboardRecords.h"
@@ -16,10 +19,12 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTest>
 #include <QTemporaryDir>
@@ -57,6 +62,35 @@ QByteArray imageBytes(const QColor& colour, const char* format, QSize size = {4,
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+// Copies made two ways store the same, identifiers aside (nested ones too): the first difference of each
+// branch is reported by its path of keys.
+void expectSameStoredForm(const pf::Value& made, const pf::Value& expected, const QString& path)
+{
+    if (made.isDictionary() && expected.isDictionary()) {
+        QStringList keys;
+        for (const auto* side : {&made, &expected})
+            for (const auto& entry : side->asDictionary())
+                if (entry.first != u"identifier" && !keys.contains(entry.first))
+                    keys << entry.first;
+        for (const QString& key : keys)
+            expectSameStoredForm(made.objectForKey(key), expected.objectForKey(key), path + u'.' + key);
+    } else if (made.isArray() && expected.isArray() && made.asArray().size() == expected.asArray().size()) {
+        for (std::size_t i = 0; i < made.asArray().size(); ++i)
+            expectSameStoredForm(made.asArray()[i], expected.asArray()[i], path + QStringLiteral("[%1]").arg(i));
+    } else {
+        EXPECT_EQ(made, expected) << path.toStdString();
+    }
+}
+
+// The shape and its members at any depth.
+void forEachNested(const Shape& shape, const std::function<void(const Shape&)>& visit)
+{
+    visit(shape);
+    if (const auto* group = dynamic_cast<const Group*>(&shape))
+        for (const auto& child : group->children())
+            forEachNested(*child, visit);
 }
 
 pf::Value shapeEntry(const QString& className, const QString& identifier, const pf::Rect& frame)
@@ -277,6 +311,15 @@ TEST_F(CanvasClipboardTest, DuplicatesStandJustAboveTheirSourcesOnTheirFramesWha
 TEST_F(CanvasClipboardTest, DuplicatedConnectedShapesAreConnectedToEachOther)
 {
     const auto original = connectLineToRectangle();
+    // The line's other end on the ellipse, which is not duplicated: that tie stays with the sources.
+    auto outside = Connection::make(page.get());
+    outside->setShape(ellipse);
+    outside->setPointer(line);
+    outside->setPointerCorner(1);
+    outside->setShapeEdge(QVRectEdgeLeft);
+    outside->setCommitted(true);
+    page->addConnection(outside);
+    const std::size_t pageConnections = page->pageConnections().size();
     canvas->replaceSelectionWithShapes({rectangle, line});
     endTurn();
     undo.removeAllActions();
@@ -294,16 +337,174 @@ TEST_F(CanvasClipboardTest, DuplicatedConnectedShapesAreConnectedToEachOther)
     EXPECT_EQ(copied->shape(), boxCopy);
     EXPECT_EQ(copied->pointer(), lineCopy.get());
     EXPECT_EQ(copied->shapeEdge(), QVRectEdgeRight);
+    EXPECT_EQ(copied->composition(), page.get());
+    EXPECT_FALSE(boxCopy->provisionalConnection());
+    EXPECT_EQ(lineCopy->connections(), boxCopy->connections());
+    EXPECT_EQ(page->pageConnections().size(), pageConnections + 1);
     ASSERT_EQ(rectangle->connections().size(), 1u);
     EXPECT_EQ(rectangle->connections().front(), original);
     EXPECT_EQ(original->pointer(), line.get());
+    EXPECT_EQ(line->connections().size(), 2u);
+
+    // The copied line's end follows its own box, not the source's.
+    const pf::Point end = original->locationInComposition();
+    EXPECT_EQ(copied->locationInComposition(), end);
+    const pf::Rect frame = boxCopy->frame();
+    boxCopy->setFrame(pf::Rect(frame.x() + 40, frame.y() + 30, frame.width(), frame.height()));
+    endTurn();
+    EXPECT_EQ(copied->locationInComposition(), pf::Point(end.x + 40, end.y + 30));
+    EXPECT_EQ(original->locationInComposition(), end);
+    undo.undo();
+    endTurn();
 
     undo.undo();
     endTurn();
+    EXPECT_FALSE(undo.canUndo());
     EXPECT_FALSE(boxCopy->composition());
     EXPECT_FALSE(lineCopy->composition());
-    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(page->pageConnections().size(), pageConnections);
     EXPECT_EQ(rectangle->connections().size(), 1u);
+    // Redo brings the copies back tied to each other.
+    undo.redo();
+    endTurn();
+    EXPECT_EQ(boxCopy->composition(), page.get());
+    EXPECT_EQ(boxCopy->connections(), Shape::Connections{copied});
+    EXPECT_EQ(lineCopy->connections(), Shape::Connections{copied});
+    EXPECT_EQ(page->pageConnections().size(), pageConnections + 1);
+}
+
+// Duplicate copies each shape straight from its source; what it makes is what the clipboard's record of the
+// same selection makes (the paste that puts copies above their sources), for every kind and every stored
+// key, nested members, pictures and connections included.
+TEST_F(CanvasClipboardTest, ADuplicateOfEveryKindStoresWhatItsRecordWould)
+{
+    const QString sample = QStringLiteral(QUORVEL_TEST_DATA "/../../resources/samples/Sample.quorveldoc");
+    const auto pictured = addVariedShapes(*page, document, sample);
+    const Canvas::Shapes sources = pageShapes();
+    canvas->replaceSelectionWithShapes(sources);
+    endTurn();
+    undo.removeAllActions();
+    const QString picture = pictured->imageIdentifier();
+    const int counted = document.images.at(picture).count;
+    const pf::Value record = canvas->plistCopyFromSelectedShapesAndConnections();
+
+    send("duplicate:");
+    const std::set<std::shared_ptr<Shape>> originals(sources.begin(), sources.end());
+    Canvas::Shapes duplicated;
+    for (const auto& shape : pageShapes())
+        if (!originals.count(shape))
+            duplicated.push_back(shape);
+    ASSERT_EQ(duplicated.size(), sources.size());
+    // Every identifier on the page, members' at any depth too, is its own and names its shape; the copies'
+    // members are on the page.
+    std::set<QString> identifiers;
+    std::size_t shapes = 0;
+    for (const auto& shape : pageShapes())
+        forEachNested(*shape, [&](const Shape& s) {
+            identifiers.insert(s.identifier());
+            ++shapes;
+            EXPECT_EQ(page->shapeForIdentifier(s.identifier()).get(), &s);
+            EXPECT_EQ(s.composition(), page.get());
+        });
+    EXPECT_EQ(identifiers.size(), shapes);
+    const int countedByDuplicate = document.images.at(picture).count;
+    const auto pasted = canvas->handlePasteShapeData(record, false);
+    endTurn();
+    ASSERT_EQ(pasted.size(), sources.size());
+
+    std::set<QString> kinds;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const QString kind = sources[i]->classObject().className();
+        SCOPED_TRACE(kind.toStdString());
+        kinds.insert(kind);
+        expectSameStoredForm(duplicated[i]->asPlist(), pasted[i]->asPlist(), kind);
+        EXPECT_EQ(page->indexOfShape(duplicated[i].get()), page->indexOfShape(sources[i].get()) + 2);
+    }
+    EXPECT_GE(kinds.size(), 60u);
+    EXPECT_EQ(countedByDuplicate - counted, 1);
+    EXPECT_EQ(document.images.at(picture).count - countedByDuplicate, 1);
+
+    // Each tie among the copies as the record's: the same ends (by place in the selection), edge and ratio.
+    const auto ties = [&](const Canvas::Shapes& copies) {
+        QStringList found;
+        for (std::size_t i = 0; i < copies.size(); ++i)
+            for (const auto& c : copies[i]->connections()) {
+                const auto connection = std::dynamic_pointer_cast<Connection>(c);
+                if (!connection || connection->shape() != copies[i])
+                    continue;
+                const auto pointer = std::find_if(copies.begin(), copies.end(),
+                                                  [&](const auto& s) { return s.get() == connection->pointer(); });
+                pf::Value plist = connection->asPlist();
+                plist.remove(u"shapeIdentifier");
+                plist.remove(u"pointerIdentifier");
+                QString stored;
+                QDebug(&stored) << plist;
+                found << QStringLiteral("%1 -> %2 %3 %4 %5")
+                             .arg(i)
+                             .arg(pointer - copies.begin())
+                             .arg(connection->isCommitted())
+                             .arg(connection->composition() == page.get())
+                             .arg(stored);
+            }
+        return found;
+    };
+    EXPECT_EQ(ties(duplicated).size(), 1);
+    EXPECT_EQ(ties(duplicated), ties(pasted));
+}
+
+// A duplicate's text is its own: typing into the copy leaves the source's text and runs as they were, and
+// the source's text typed into afterwards leaves the copy's.
+TEST_F(CanvasClipboardTest, TypingIntoADuplicatesTextLeavesItsSourceAlone)
+{
+    const auto type = [&](int key, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, key, {}, text);
+        QCoreApplication::sendEvent(&canvas->fieldEditor(), &press);
+        endTurn();
+    };
+    // Into the topmost shape under the text's middle, by double click, at the end of its text.
+    const auto typeInto = [&](const Shape& shape, const QString& text) {
+        const pf::Rect band = shape.fieldEditorRectForText(*shape.attributedText());
+        const pf::Point onText(band.x() + band.width() / 2, band.y() + band.height() / 2);
+        advance(2);
+        click(onText);
+        click(onText, {}, true);
+        ASSERT_TRUE(canvas->isEditingText());
+        ASSERT_EQ(canvas->textEditingShape(), &shape);
+        type(Qt::Key_End);
+        for (const QChar c : text)
+            type(Qt::Key_unknown, QString(c));
+        type(Qt::Key_Return);
+        ASSERT_FALSE(canvas->isEditingText());
+    };
+    pf::TextAttributes plain;
+    plain.font = pf::Font(QStringLiteral("Helvetica"), 14);
+    pf::TextAttributes red = plain;
+    red.foregroundColor = pf::Color(1, 0, 0, 1);
+    pf::MutableAttributedString text(QStringLiteral("one "), plain);
+    text.append(pf::AttributedString(QStringLiteral("two"), red));
+    rectangle->setFrame(pf::Rect(100, 100, 240, 80));
+    rectangle->setAttributedText(text);
+    rectangle->clearTextAttributes();
+    canvas->replaceSelectionWithShape(rectangle);
+    endTurn();
+    const pf::AttributedString before = *rectangle->attributedText();
+    ASSERT_EQ(before.runs().size(), 2u);
+
+    send("duplicate:");
+    const auto copy = canvas->selectedShapes().front();
+    ASSERT_NE(copy, rectangle);
+    EXPECT_EQ(*copy->attributedText(), before);
+    typeInto(*copy, QStringLiteral(" three"));
+    EXPECT_EQ(copy->attributedText()->string(), QStringLiteral("one two three"));
+    EXPECT_EQ(*rectangle->attributedText(), before);
+
+    // The source, with its copy moved off it, typed into in turn.
+    copy->setFrame(pf::Rect(100, 300, 240, 80));
+    endTurn();
+    const pf::AttributedString copied = *copy->attributedText();
+    typeInto(*rectangle, QStringLiteral(" four"));
+    EXPECT_EQ(rectangle->attributedText()->string(), QStringLiteral("one two four"));
+    EXPECT_EQ(*copy->attributedText(), copied);
 }
 
 TEST_F(CanvasClipboardTest, BadEntriesAreSkippedAndTheRestPasted)
@@ -423,6 +624,36 @@ TEST_F(CanvasClipboardTest, PastedFramesThatAreNotFiniteAreRefused)
         EXPECT_EQ(pageShapes().back()->frame().size, *c.size);
         EXPECT_EQ(beeps, 0);
     }
+}
+
+// A document may hold a frame beyond the limits a paste keeps to: Duplicate leaves such a shape behind (and
+// says so), and beeps when nothing else is selected.
+TEST_F(CanvasClipboardTest, DuplicateLeavesAFrameBeyondTheLimitsBehind)
+{
+    pf::Value stored = pf::Value::dictionary();
+    stored.set(QStringLiteral("className"), QStringLiteral("Rectangle"));
+    stored.set(QStringLiteral("frame"), QStringLiteral("{{1e8, 10}, {30, 20}}"));
+    const auto far = StickyDefaults::doWithoutStickySetting([&] { return Shape::fromPlist(stored); });
+    ASSERT_TRUE(far);
+    page->addShape(far);
+    ASSERT_EQ(far->frame().x(), 1e8);
+    endTurn();
+    const std::size_t before = pageShapes().size();
+
+    canvas->replaceSelectionWithShapes({rectangle, far});
+    send("duplicate:");
+    EXPECT_EQ(pageShapes().size(), before + 1);
+    ASSERT_EQ(canvas->selectedShapes().size(), 1u);
+    EXPECT_EQ(canvas->selectedShapes().front()->frame(), rectangle->frame());
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Duplicate: entry 1 has a frame that is not finite or lies")))
+        << logged[0].toStdString();
+    EXPECT_EQ(beeps, 0);
+
+    canvas->replaceSelectionWithShape(far);
+    send("duplicate:");
+    EXPECT_EQ(pageShapes().size(), before + 1);
+    EXPECT_EQ(beeps, 1);
 }
 
 TEST_F(CanvasClipboardTest, CopyOffersTheRecordAndAPictureOfTheSelection)

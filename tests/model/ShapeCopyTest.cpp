@@ -76,6 +76,13 @@ TEST_F(ShapeTest, CopySharesValuesAndCopiesFilters)
     EXPECT_NE(copy->contentFilterSpecs()[0], spec);
     copy->contentFilterSpecs()[0]->setSliderValue(0.9);
     EXPECT_EQ(spec->sliderValue(), 0.5);
+
+    // A frame that would push a new rotation handle off the side handles leaves the copy's where the
+    // source's is.
+    box->setFrame({10, 20, 220, 90});
+    box->setRotationHandleRadius(100);
+    ASSERT_EQ(box->rotationHandleRadius(), 100);
+    EXPECT_EQ(box->copy()->rotationHandleRadius(), 100);
 }
 
 TEST_F(ShapeTest, Equality)
