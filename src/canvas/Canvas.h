@@ -481,6 +481,8 @@ public:
     // goes just above the shape it was copied from. Entries naming no stored kind and connections that do
     // not join two of the new shapes are skipped and logged; nothing added beeps. The new shapes.
     Shapes handlePasteShapeData(const pf::Value& record, bool position);
+    // A record read and checked: pasted, or refused with the reason logged and a beep.
+    Shapes pasteCheckedShapeRecord(const std::optional<pf::ShapeRecord>& record, const QString& error, bool position);
     void copy();
     void cut();
     // Our shapes, else TIFF, PNG, picture files, then a picture offered only as JPEG or BMP.

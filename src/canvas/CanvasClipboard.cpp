@@ -201,6 +201,12 @@ Canvas::Shapes Canvas::handlePasteShapeData(const pf::Value& plist, bool positio
         return {};
     QString error;
     const std::optional<pf::ShapeRecord> record = pf::readShapeRecord(plist, &error);
+    return pasteCheckedShapeRecord(record, error, position);
+}
+
+Canvas::Shapes Canvas::pasteCheckedShapeRecord(const std::optional<pf::ShapeRecord>& record, const QString& error,
+                                               bool position)
+{
     if (!record) {
         pf::logMessage(QStringLiteral("Paste: %1; nothing pasted").arg(error));
         pf::beep();
@@ -305,13 +311,13 @@ void Canvas::paste()
         return;
     const pf::Pasteboard board = pf::Pasteboard::general();
     if (board.hasType(pf::PasteboardType::shape)) {
-        QString error;
-        if (const auto record = board.propertyListForType(pf::PasteboardType::shape, &error)) {
-            handlePasteShapeData(*record, true);
+        const pf::Pasteboard::CheckedShapeRecord read = board.shapeRecord();
+        if (read.listRead) {
+            pasteCheckedShapeRecord(read.record, read.error, true);
             return;
         }
         // A broken record does not hide the pictures offered beside it.
-        pf::logMessage(QStringLiteral("Paste: %1").arg(error));
+        pf::logMessage(QStringLiteral("Paste: %1").arg(read.error));
     }
     if (board.hasType(pf::PasteboardType::tiff)) {
         handlePasteImageData(board.dataForType(pf::PasteboardType::tiff), 0, false);

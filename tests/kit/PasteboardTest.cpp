@@ -161,6 +161,50 @@ TEST(PasteboardTest, APropertyListWrittenHereReadsAsItsBytesWhileTheClipboardHol
     EXPECT_EQ(board.propertyListForType(Type::shape), shapeRecord());
 }
 
+// The shape record checked is what reading the clipboard's bytes and checking them gives, whether this program
+// wrote them (checked ahead) or another did: a sound record, one the check refuses, and bytes that are no
+// property list (no list read: a paste goes on to the pictures).
+TEST(PasteboardTest, AShapeRecordIsCheckedAsItsBytesReadAndCheckedAreWhoeverWroteThem)
+{
+    pf::Value unsound = shapeRecord();
+    unsound.set(QStringLiteral("connections"), QStringLiteral("not a list"));
+    const pf::Value records[] = {shapeRecord(), unsound};
+    const pf::Pasteboard board = pf::Pasteboard::general();
+    for (const pf::Value& record : records) {
+        const QByteArray bytes = *pf::writePropertyList(record).data;
+        QString expectedError;
+        const std::optional<pf::ShapeRecord> expected = pf::readShapeRecord(*pf::readPropertyList(bytes).value, &expectedError);
+        for (const bool ours : {true, false}) {
+            SCOPED_TRACE(ours ? "written here" : "written by another program");
+            if (ours) {
+                pf::PasteboardContent content({Type::shape});
+                ASSERT_TRUE(content.setPropertyList(Type::shape, record));
+                board.write(content);
+            } else {
+                auto* other = new QMimeData;
+                other->setData(pf::mimeTypeForPasteboardType(Type::shape), bytes);
+                QGuiApplication::clipboard()->setMimeData(other);
+            }
+            const pf::Pasteboard::CheckedShapeRecord checked = board.shapeRecord();
+            EXPECT_TRUE(checked.listRead);
+            ASSERT_EQ(checked.record.has_value(), expected.has_value());
+            if (expected) {
+                EXPECT_EQ(checked.record->toPropertyList(), expected->toPropertyList());
+                EXPECT_EQ(checked.record->peerIds, QStringList{QStringLiteral("P")});
+            } else {
+                EXPECT_EQ(checked.error, expectedError);
+            }
+        }
+    }
+    auto* garbled = new QMimeData;
+    garbled->setData(pf::mimeTypeForPasteboardType(Type::shape), "<plist><dict>");
+    QGuiApplication::clipboard()->setMimeData(garbled);
+    const pf::Pasteboard::CheckedShapeRecord none = board.shapeRecord();
+    EXPECT_FALSE(none.listRead);
+    EXPECT_FALSE(none.record);
+    EXPECT_FALSE(none.error.isEmpty());
+}
+
 TEST(PasteboardTest, AFileManagersOwnListIsReadWhenItComesAlone)
 {
     const QByteArray list = "copy\nfile:///tmp/a%20picture.png\n\nfile:///tmp/b.jpg\nhttps://example.org/c.png";

@@ -97,9 +97,24 @@ QByteArray exactColorText(const Color& c)
 // The property lists of the content this program last put on the clipboard, each being read back from its
 // bytes on another thread: the same result a read at paste time would give, ready by then. Kept while the
 // clipboard holds that very content (the pointer clears when the clipboard lets go of it).
+struct ListRead {
+    PropertyListReadResult list;
+    // A shape record's list checked (readShapeRecord), when it was read.
+    std::optional<ShapeRecord> record;
+    QString recordError;
+};
+
+ListRead readList(const QString& type, const QByteArray& bytes)
+{
+    ListRead read{readPropertyList(bytes), std::nullopt, {}};
+    if (type == PasteboardType::shape && read.list.ok())
+        read.record = readShapeRecord(*read.list.value, &read.recordError);
+    return read;
+}
+
 struct ListsReadAhead {
     QPointer<const QMimeData> mime;
-    std::map<QString, std::shared_future<PropertyListReadResult>> reads;
+    std::map<QString, std::shared_future<ListRead>> reads;
 };
 
 ListsReadAhead& listsReadAhead()
@@ -273,8 +288,8 @@ void Pasteboard::write(const PasteboardContent& content) const
     ListsReadAhead lists{mime.get(), {}};
     for (const QString& type : content.propertyListTypes()) {
         try {
-            lists.reads.emplace(type, std::async(std::launch::async, [bytes = mime->data(mimeTypeForPasteboardType(type))] {
-                                          return readPropertyList(bytes);
+            lists.reads.emplace(type, std::async(std::launch::async, [type, bytes = mime->data(mimeTypeForPasteboardType(type))] {
+                                          return readList(type, bytes);
                                       }).share());
         } catch (const std::system_error&) {
             // No thread to be had: a paste reads the bytes itself.
@@ -320,6 +335,18 @@ QByteArray Pasteboard::dataForType(const QString& type) const
     return mime->data(mimeTypeForPasteboardType(type));
 }
 
+namespace {
+
+// What was read ahead of the type, when the clipboard still holds the content this program wrote; else null.
+const ListRead* readAheadOf(const QString& type, bool general, const QMimeData* current)
+{
+    const ListsReadAhead& ahead = listsReadAhead();
+    const auto found = general && ahead.mime && ahead.mime == current ? ahead.reads.find(type) : ahead.reads.end();
+    return found != ahead.reads.end() ? &found->second.get() : nullptr;
+}
+
+} // namespace
+
 std::optional<Value> Pasteboard::propertyListForType(const QString& type, QString* errorOut) const
 {
     if (!hasType(type)) {
@@ -327,16 +354,32 @@ std::optional<Value> Pasteboard::propertyListForType(const QString& type, QStrin
             *errorOut = QStringLiteral("the pasteboard holds no %1").arg(type);
         return std::nullopt;
     }
-    const ListsReadAhead& ahead = listsReadAhead();
-    const auto readAhead = general_ && ahead.mime && ahead.mime == mimeData() ? ahead.reads.find(type) : ahead.reads.end();
-    PropertyListReadResult read =
-        readAhead != ahead.reads.end() ? readAhead->second.get() : readPropertyList(dataForType(type));
+    const ListRead* ahead = readAheadOf(type, general_, mimeData());
+    PropertyListReadResult read = ahead ? ahead->list : readPropertyList(dataForType(type));
     if (!read.ok()) {
         if (errorOut)
             *errorOut = QStringLiteral("%1 on the pasteboard is not a property list: %2").arg(type, read.error);
         return std::nullopt;
     }
     return std::move(read.value);
+}
+
+Pasteboard::CheckedShapeRecord Pasteboard::shapeRecord() const
+{
+    CheckedShapeRecord checked;
+    const ListRead* ahead = hasType(PasteboardType::shape) ? readAheadOf(PasteboardType::shape, general_, mimeData()) : nullptr;
+    if (ahead && ahead->list.ok()) {
+        checked.listRead = true;
+        checked.record = ahead->record;
+        checked.error = ahead->recordError;
+        return checked;
+    }
+    const std::optional<Value> list = propertyListForType(PasteboardType::shape, &checked.error);
+    if (!list)
+        return checked;
+    checked.listRead = true;
+    checked.record = readShapeRecord(*list, &checked.error);
+    return checked;
 }
 
 std::optional<PictureData> Pasteboard::firstDecodablePicture() const

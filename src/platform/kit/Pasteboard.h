@@ -6,12 +6,13 @@
 // is published in the declared order. Reading asks for the first of the caller's preferred types that
 // is present. Everything read comes from other programs: property lists are parsed with errors, never
 // trusted (see PasteboardRecords.h for the editor's records). The property lists this program writes to the
-// clipboard are read back from their bytes on another thread at once: a paste while the clipboard still
-// holds that content takes the result instead of reading a large record then.
+// clipboard are read back from their bytes on another thread at once (a shape record checked too): a paste
+// while the clipboard still holds that content takes the result instead of reading a large record then.
 #pragma once
 
 #include "platform/foundation/Color.h"
 #include "platform/foundation/Value.h"
+#include "platform/kit/PasteboardRecords.h"
 
 #include <QByteArray>
 #include <QString>
@@ -114,6 +115,16 @@ public:
     // The property list of a record type; empty, with the reason in errorOut, when it is absent or not
     // a well-formed property list.
     std::optional<Value> propertyListForType(const QString& type, QString* errorOut = nullptr) const;
+    // The shape record (PasteboardType::shape) read as propertyListForType reads it, then checked with
+    // readShapeRecord; a record this program put on the clipboard was checked ahead with its reading.
+    struct CheckedShapeRecord {
+        // Whether a property list was read: false when there is none or its bytes are not one.
+        bool listRead = false;
+        // Empty when the list was not read or the check refused it.
+        std::optional<ShapeRecord> record;
+        QString error;
+    };
+    CheckedShapeRecord shapeRecord() const;
     // The first of pictureTypes() present whose bytes decode as a picture; empty when none does.
     std::optional<PictureData> firstDecodablePicture() const;
     // A colour whose channels are finite and within 0 to 1; empty otherwise. Read from our exact colour
