@@ -645,8 +645,9 @@ void drawShapeFromPictures(pf::GraphicsContext& context, CanvasEffectCache& cach
         return;
     }
     // A group's children the same way: a selected group of thousands shows a halo about each.
-    if (auto* group = dynamic_cast<Group*>(&shape)) {
-        group->drawInContextDirtyRect(context, dirty, [&](Shape& child, const pf::Rect& childDirty) {
+    if (shape.isGroup()) {
+        auto& group = static_cast<Group&>(shape);
+        group.drawInContextDirtyRect(context, dirty, [&](Shape& child, const pf::Rect& childDirty) {
             // Only what the rect meets: the page's index found the group, not its children.
             if (child.dirtyRect().intersects(childDirty))
                 drawShapeFromPictures(context, cache, child, childDirty);

@@ -123,6 +123,14 @@ ListsReadAhead& listsReadAhead()
     return lists;
 }
 
+// What was read ahead of the type, when the clipboard still holds the content this program wrote; else null.
+const ListRead* readAheadOf(const QString& type, bool general, const QMimeData* current)
+{
+    const ListsReadAhead& ahead = listsReadAhead();
+    const auto found = general && ahead.mime && ahead.mime == current ? ahead.reads.find(type) : ahead.reads.end();
+    return found != ahead.reads.end() ? &found->second.get() : nullptr;
+}
+
 } // namespace
 
 QString mimeTypeForPasteboardType(const QString& type)
@@ -334,18 +342,6 @@ QByteArray Pasteboard::dataForType(const QString& type) const
         return {};
     return mime->data(mimeTypeForPasteboardType(type));
 }
-
-namespace {
-
-// What was read ahead of the type, when the clipboard still holds the content this program wrote; else null.
-const ListRead* readAheadOf(const QString& type, bool general, const QMimeData* current)
-{
-    const ListsReadAhead& ahead = listsReadAhead();
-    const auto found = general && ahead.mime && ahead.mime == current ? ahead.reads.find(type) : ahead.reads.end();
-    return found != ahead.reads.end() ? &found->second.get() : nullptr;
-}
-
-} // namespace
 
 std::optional<Value> Pasteboard::propertyListForType(const QString& type, QString* errorOut) const
 {
