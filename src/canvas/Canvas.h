@@ -782,9 +782,6 @@ private:
     // Calls the member once when the undo or redo step under way ends (at once outside one), however often
     // asked while pending; the member clears pending.
     void callOnceAfterStep(pf::UndoManager& undo, bool& pending, void (Canvas::*call)());
-    // The two halves of the clipboard's record kept as a record (CanvasClipboard.cpp).
-    pf::ShapeRecord shapeRecordFromSelection() const;
-    Shapes pasteShapeRecord(const pf::ShapeRecord& record, bool position);
     // Duplicate and the Option-drag: a copy of each selected shape just above it, the connections among them
     // copied, made straight from the shapes with no record between; selected together. The copies.
     Shapes duplicateSelectionInPlace();

@@ -166,15 +166,10 @@ QHash<QString, QString> adoptRecordImages(const pf::ShapeRecord& record, CanvasD
 
 pf::Value Canvas::plistCopyFromSelectedShapesAndConnections() const
 {
-    return shapeRecordFromSelection().toPropertyList();
-}
-
-pf::ShapeRecord Canvas::shapeRecordFromSelection() const
-{
     pf::ShapeRecord record;
     const auto page = composition();
     if (!page)
-        return record;
+        return record.toPropertyList();
     const SuddenTerminationGuard guard(*page);
     const Shapes selected = orderedSelectedShapes();
     const CopiedShapes copied = copiesOf(selected);
@@ -192,7 +187,7 @@ pf::ShapeRecord Canvas::shapeRecordFromSelection() const
             if (!bytes.isEmpty())
                 record.images[identifier] = pf::RecordPicture{bytes, pf::pictureTypeForData(bytes)};
         }
-    return record;
+    return record.toPropertyList();
 }
 
 Canvas::Shapes Canvas::handlePasteShapeData(const pf::Value& plist, bool position)
@@ -212,15 +207,10 @@ Canvas::Shapes Canvas::pasteCheckedShapeRecord(const std::optional<pf::ShapeReco
         pf::beep();
         return {};
     }
-    return pasteShapeRecord(*record, position);
-}
-
-Canvas::Shapes Canvas::pasteShapeRecord(const pf::ShapeRecord& record, bool position)
-{
     const auto page = composition();
     if (!page)
         return {};
-    PastedShapes made = buildShapesFromRecord(record, page, adoptRecordImages(record, document()));
+    PastedShapes made = buildShapesFromRecord(*record, page, adoptRecordImages(*record, document()));
     for (const QString& reason : made.skipped)
         pf::logMessage(QStringLiteral("Paste: %1; skipped").arg(reason));
     if (made.shapes.empty()) {
@@ -261,7 +251,7 @@ Canvas::Shapes Canvas::pasteShapeRecord(const pf::ShapeRecord& record, bool posi
             }
             page->insertShapesAtIndexes(made.shapes, onTop);
         }
-        for (const QString& reason : addRecordConnections(record, made.freshIdentifiers, *page))
+        for (const QString& reason : addRecordConnections(*record, made.freshIdentifiers, *page))
             pf::logMessage(QStringLiteral("Paste: %1; skipped").arg(reason));
     }
     return made.shapes;

@@ -725,8 +725,9 @@ TEST_F(CanvasEffectCacheTest, ASelectedGroupsChildrenDrawFromPicturesAsTheGroupD
             const QImage cached = paint(whole(), density);
             EXPECT_GT(cache().stats().halosReused, 20u);
             // Below 100 % a small shadow is drawn directly: it costs less than a picture.
-            if (step >= 0)
+            if (step >= 0) {
                 EXPECT_GT(cache().stats().reused, 2u);
+            }
             EXPECT_EQ(cache().stats().built, 0u);
             // A shadow's picture rounds its channels once more: a level or two, on few pixels.
             const QImage direct = paintWithoutPictures(whole(), density);
