@@ -7,12 +7,12 @@
 #include "model/Composition.h"
 #include "model/Group.h"
 #include "model/StickyDefaults.h"
+#include "platform/foundation/PointerSet.h"
 #include "platform/foundation/UndoManager.h"
 
 
 #include <algorithm>
 #include <chrono>
-#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -65,13 +65,13 @@ Canvas::Shapes Canvas::orderedSelectedShapes(std::vector<std::size_t>* indexes) 
     const auto* parent = dynamic_cast<const Parent*>(selected.front()->parent());
     if (!parent)
         return {};
-    std::unordered_set<const Shape*> wanted;
+    pf::PointerSet wanted(selected.size());
     for (const auto& shape : selected)
         wanted.insert(shape.get());
     Shapes ordered;
     const auto& children = parent->children();
     for (std::size_t i = 0; i < children.size(); ++i) {
-        if (!wanted.count(children[i].get()))
+        if (!wanted.contains(children[i].get()))
             continue;
         ordered.push_back(children[i]);
         if (indexes)
@@ -113,7 +113,7 @@ void Canvas::addShapesToSelection(const Shapes& wanted)
         old = selectedShapes();
         removeManipulator();
     }
-    std::unordered_set<const Shape*> distinct;
+    pf::PointerSet distinct(old.size() + shapes.size());
     for (const auto& shape : old)
         distinct.insert(shape.get());
     for (const auto& shape : shapes)
@@ -164,9 +164,9 @@ void Canvas::selectAddedShapes()
     // before it: those that share its parent now are selected, each once.
     const Shape* parent = added.back()->parent();
     Shapes selected;
-    std::unordered_set<const Shape*> seen;
+    pf::PointerSet seen(added.size());
     for (const auto& shape : added)
-        if (shape->parent() == parent && seen.insert(shape.get()).second)
+        if (shape->parent() == parent && seen.insert(shape.get()))
             selected.push_back(shape);
     replaceSelectionWithShapes(selected);
 }

@@ -112,6 +112,7 @@ PastedShapes buildShapesFromRecord(const pf::ShapeRecord& record, const std::sha
     if (!page)
         return pasted;
     const pf::ThreadValueScope scope(QString::fromLatin1(pf::TlsCompositionKey), pf::Variant(page));
+    pasted.freshIdentifiers.reserve(qsizetype(record.shapes.size()));
     for (std::size_t i = 0; i < record.shapes.size(); ++i) {
         pf::Value entry = record.shapes[i];
         if (!statesFramesWithinDisplayLimit(entry)) {

@@ -12,6 +12,7 @@
 #include "model/Composition.h"
 #include "model/StickyDefaults.h"
 #include "platform/foundation/Localized.h"
+#include "platform/foundation/PointerSet.h"
 #include "shapes/AbstractPointer.h"
 #include "shapes/BentLines.h"
 #include "shapes/Line.h"
@@ -21,7 +22,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace {
 
@@ -209,13 +209,12 @@ void Manipulator::addShape(const std::shared_ptr<Shape>& shape)
 
 void Manipulator::addShapes(const Children& shapes)
 {
-    std::unordered_set<const Shape*> held;
-    held.reserve(children_.size() + shapes.size());
+    pf::PointerSet held(children_.size() + shapes.size());
     for (const auto& child : children_)
         held.insert(child.get());
     Children added;
     for (const auto& shape : shapes)
-        if (shape && shape.get() != this && held.insert(shape.get()).second)
+        if (shape && shape.get() != this && held.insert(shape.get()))
             added.push_back(shape);
     if (added.empty())
         return;

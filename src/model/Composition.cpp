@@ -13,6 +13,7 @@
 #include "platform/foundation/Identifier.h"
 #include "platform/foundation/Localized.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PointerSet.h"
 #include "platform/foundation/ThreadDictionary.h"
 #include "platform/foundation/UndoManager.h"
 
@@ -323,9 +324,11 @@ void Composition::insertShapesAtIndexes(const Children& shapes, const std::vecto
     if (sorted.empty())
         return;
     insertChildrenAtIndexes(sorted, at);
-    std::unordered_set<const Shape*> placed;
+    pf::PointerSet placed(sorted.size());
     for (const auto& shape : sorted)
         placed.insert(shape.get());
+    // Grown once for the whole batch, not by doubling as a paste of thousands registers them.
+    registry_.reserve(registry_.size() + qsizetype(sorted.size()));
     Children registered;
     for (const auto& shape : shapes) {
         if (!placed.erase(shape.get()))

@@ -5,6 +5,7 @@
 #include "model/Composition.h"
 #include "model/ReadLosses.h"
 #include "platform/foundation/Localized.h"
+#include "platform/foundation/PointerSet.h"
 #include "platform/foundation/ThreadDictionary.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <unordered_set>
 
 QString GroupClass::title() const { return pf::localized(QStringLiteral("Group")); }
 QString GroupClass::shortTitle() const { return pf::localized(QStringLiteral("Group")); }
@@ -39,9 +39,9 @@ std::shared_ptr<Group> Group::groupWithShapes(const Children& shapes)
     // The list at once, as adding each would make it (each shape once): added one by one, every shape would
     // fit the frame to all those before it.
     Children children;
-    std::unordered_set<const Shape*> seen;
+    pf::PointerSet seen(shapes.size());
     for (const auto& shape : shapes)
-        if (shape && seen.insert(shape.get()).second)
+        if (shape && seen.insert(shape.get()))
             children.push_back(shape);
     if (children.empty())
         return group;

@@ -318,9 +318,24 @@ void CompositionOutlineModel::addEntries(Shape* parent, const Shapes& children, 
     }
 }
 
+namespace {
+
+// A top-level row's index carries a mark in the lowest bit of its shape's address (shapes are aligned), so
+// that parent() answers it without a look-up: a tree view painting asks whether each visible row is
+// selected, and that asks the parent of every selected range (a duplicated page's selection is one range a
+// row, thousands of them).
+constexpr quintptr topRowMark = 1;
+
+} // namespace
+
 Shape* CompositionOutlineModel::shapeForIndex(const QModelIndex& index) const
 {
-    return index.isValid() ? static_cast<Shape*>(index.internalPointer()) : nullptr;
+    return index.isValid() ? reinterpret_cast<Shape*>(index.internalId() & ~topRowMark) : nullptr;
+}
+
+QModelIndex CompositionOutlineModel::rowIndex(int row, int column, const Shape* shape, bool top) const
+{
+    return createIndex(row, column, reinterpret_cast<quintptr>(shape) | (top ? topRowMark : 0));
 }
 
 QModelIndex CompositionOutlineModel::indexForShape(const Shape* shape, int column) const
@@ -328,7 +343,7 @@ QModelIndex CompositionOutlineModel::indexForShape(const Shape* shape, int colum
     const auto it = shape ? shown_.entries.find(shape) : shown_.entries.end();
     if (it == shown_.entries.end())
         return {};
-    return createIndex(it->second.row, column, const_cast<Shape*>(shape));
+    return rowIndex(it->second.row, column, shape, !it->second.parent);
 }
 
 const std::vector<Shape*>& CompositionOutlineModel::childrenOf(const Shape* shape) const
@@ -353,11 +368,13 @@ QModelIndex CompositionOutlineModel::index(int row, int column, const QModelInde
     const std::vector<Shape*>& children = childrenOf(shapeForIndex(parent));
     if (row < 0 || std::size_t(row) >= children.size())
         return {};
-    return createIndex(row, column, children[std::size_t(row)]);
+    return rowIndex(row, column, children[std::size_t(row)], !parent.isValid());
 }
 
 QModelIndex CompositionOutlineModel::parent(const QModelIndex& child) const
 {
+    if (!child.isValid() || (child.internalId() & topRowMark))
+        return {};
     return indexForShape(parentOf(shapeForIndex(child)));
 }
 

@@ -305,6 +305,8 @@ public:
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
 
 private:
+    // The index of a row, marked when the row is a top-level one.
+    QModelIndex rowIndex(int row, int column, const Shape* shape, bool top) const;
     struct Entry {
         // Kept alive until the row goes, so no row outlives its shape.
         std::shared_ptr<Shape> shape;

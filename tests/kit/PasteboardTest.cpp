@@ -377,6 +377,13 @@ TEST(PasteboardRecordsTest, RectStringsMustParseWhole)
         {"{{1, 2}, {3, 1e999}}", std::nullopt},
         {"{{nan, 2}, {3, 4}}", std::nullopt},
         {"{{1, 2}, {3, 4}", std::nullopt},
+        {"{{1, 2}, {3, 4}}}", std::nullopt},
+        {"{{1, 2}, {, 4}}", std::nullopt},
+        {"{{1 2}, {3, 4}}", std::nullopt},
+        {"{{1, 2}, {3, 4}, {5, 6}}", std::nullopt},
+        {"{{1, 2}, {3, 4\u00a0}}", pf::Rect(1, 2, 3, 4)},
+        {"{{1, 2}, {3, 4\u00b2}}", std::nullopt},
+        {"\n{{1e-3,-0.5},{1.000000000000000000000000000000001,4}}\t", pf::Rect(1e-3, -0.5, 1, 4)},
         {"", std::nullopt},
     };
     for (const auto& [text, rect] : cases)

@@ -1,6 +1,6 @@
 #include "platform/kit/PasteboardRecords.h"
 
-#include <QRegularExpression>
+#include <string>
 
 #include <cmath>
 
@@ -163,24 +163,47 @@ std::optional<Value> readShapeInfo(const Value& plist, QString* errorOut)
 
 std::optional<Rect> parseRectStrictly(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^\s*\{\s*\{\s*([^,{}\s]+)\s*,\s*([^,{}\s]+)\s*\}\s*,\s*\{\s*([^,{}\s]+)\s*,\s*([^,{}\s]+)\s*\}\s*\}\s*$)"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    double v[4];
-    for (int i = 0; i < 4; ++i) {
-        const QByteArray number = match.captured(i + 1).toLatin1();
-        const char* begin = number.constData();
-        const char* end = begin + number.size();
+    // Read by hand: a paste reads a frame a shape, and a pattern match cost a tenth of building it.
+    const QChar* at = text.constData();
+    const QChar* const end = at + text.size();
+    const auto skipSpace = [&] {
+        while (at != end && at->isSpace())
+            ++at;
+    };
+    const auto take = [&](char16_t c) {
+        skipSpace();
+        if (at == end || *at != c)
+            return false;
+        ++at;
+        return true;
+    };
+    // Everything up to white space or punctuation must be one finite number.
+    const auto number = [&](double& value) {
+        skipSpace();
+        std::string token;
+        for (; at != end && !at->isSpace() && *at != u',' && *at != u'{' && *at != u'}'; ++at) {
+            if (at->unicode() > 0x7f)
+                return false;
+            token.push_back(char(at->unicode()));
+        }
+        const char* begin = token.data();
+        const char* const stopAt = begin + token.size();
         // parseDouble takes no sign; a leading minus is ours to read.
-        const bool negative = begin != end && *begin == '-';
+        const bool negative = begin != stopAt && *begin == '-';
         const char* stop = nullptr;
-        if (!detail::parseDouble(begin + (negative ? 1 : 0), end, v[i], &stop) || stop != end || !std::isfinite(v[i]))
-            return std::nullopt;
+        if (!detail::parseDouble(begin + (negative ? 1 : 0), stopAt, value, &stop) || stop != stopAt || !std::isfinite(value))
+            return false;
         if (negative)
-            v[i] = -v[i];
-    }
+            value = -value;
+        return true;
+    };
+    double v[4];
+    const bool read = take(u'{') && take(u'{') && number(v[0]) && take(u',') && number(v[1]) && take(u'}') &&
+                      take(u',') && take(u'{') && number(v[2]) && take(u',') && number(v[3]) && take(u'}') &&
+                      take(u'}');
+    skipSpace();
+    if (!read || at != end)
+        return std::nullopt;
     return Rect(v[0], v[1], v[2], v[3]);
 }
 
