@@ -393,7 +393,11 @@ void Shape::setNeedsDisplayMoved(bool moved, bool marksOnly)
     // What was painted, as last worked out (by the last paint or request), and what is painted now: a
     // change that asks only afterwards still clears its old marks.
     const pf::Rect before = paintedRect_;
+    // Marks alone (the selection halo): what was worked out of the painted rect still holds.
+    const bool paintedPartsHold = marksOnly && paintedRectStamp_ == displayStamp_;
     renewDisplayStamps(moved);
+    if (paintedPartsHold)
+        paintedRectStamp_ = displayStamp_;
     if (!composition_)
         return;
     const pf::Rect rect = QVCombineRects(before, paintedRect());

@@ -978,10 +978,14 @@ private:
     mutable std::optional<ContentFilters> contentFilters_;
     mutable std::vector<FilterSpecValues> contentFiltersMadeFrom_;
     // paintedRect, for the display stamp (renewed by selecting and snapping too) and zoom it was worked out
-    // at (stamp 0: work it out again).
+    // at (stamp 0: work it out again); of its parts, what the shape paints and its halo (once asked for).
+    // Selecting keeps the parts: the halo comes and goes, the shape paints what it did.
     mutable pf::Rect paintedRect_;
+    mutable pf::Rect paintedBare_;
+    mutable pf::Rect paintedHalo_;
     mutable std::uint64_t paintedRectStamp_ = 0;
     mutable double paintedRectScale_ = 0;
+    mutable bool paintedHaloKnown_ = false;
     // The last path an even stroke shifted, and its shifted copy: the main and border strokes of a path,
     // frame after frame, reuse one copy and what painting keeps with it.
     // Made on the first even stroke drawn: most shapes never draw one, and two paths are some 300 bytes.

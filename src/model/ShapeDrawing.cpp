@@ -214,10 +214,20 @@ const pf::Rect& Shape::paintedRect() const
     }
     const double scale = currentScale();
     if (paintedRectStamp_ != displayStamp_ || paintedRectScale_ != scale) {
-        paintedRect_ = selected_ || snapped_ ? QVCombineRects(calcPaintedRect(), haloRect()) : calcPaintedRect();
+        paintedBare_ = calcPaintedRect();
+        paintedHaloKnown_ = false;
         paintedRectStamp_ = displayStamp_;
         paintedRectScale_ = scale;
     }
+    if (!selected_ && !snapped_) {
+        paintedRect_ = paintedBare_;
+        return paintedRect_;
+    }
+    if (!paintedHaloKnown_) {
+        paintedHalo_ = haloRect();
+        paintedHaloKnown_ = true;
+    }
+    paintedRect_ = QVCombineRects(paintedBare_, paintedHalo_);
     return paintedRect_;
 }
 

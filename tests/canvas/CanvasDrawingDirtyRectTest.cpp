@@ -6,6 +6,7 @@
 
 #include "geometry/QVRect.h"
 #include "model/FilterSpec.h"
+#include "model/Metrics.h"
 #include "model/Parent.h"
 #include "model/ShapeClass.h"
 #include "model/StickyDefaults.h"
@@ -13,6 +14,10 @@
 #include "platform/graphics/PainterContext.h"
 
 #include <QImage>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -102,6 +107,81 @@ TEST_F(CanvasDrawingDirtyRectTest, EveryKindPaintsInsideItsDirtyRectOnScreen)
             }
         }
     }
+}
+
+// Selecting keeps what was worked out of a shape's painted rect (the halo comes and goes, the shape paints
+// what it did): changes made while it is selected or not, and a zoom, must still reach it.
+TEST_F(CanvasDrawingDirtyRectTest, ThePaintedRectFollowsChangesMadeAcrossSelecting)
+{
+    canvas->selectNone();
+    auto shape = addShape("Rectangle", pf::Rect(100, 100, 80, 50));
+    std::shared_ptr<Shape> member;
+    // Selected with another: a shape selected alone shows its handles, not a halo.
+    const auto other = addShape("Ellipse", pf::Rect(600, 500, 30, 30));
+    const auto select = [&] { canvas->replaceSelectionWithShapes({shape, other}); };
+    // A copy just made on a page of its own at the same zoom, in the same state, has nothing kept.
+    const auto fresh = [&] {
+        auto metrics = std::make_shared<Metrics>();
+        metrics->setWidth(page->frame().width());
+        metrics->setHeight(page->frame().height());
+        metrics->setUnitType(Metrics::Points);
+        const auto apart = Composition::make(metrics);
+        apart->setOverrideZoomScale(page->zoomScale());
+        const auto copy = shape->copy();
+        apart->addShape(copy);
+        copy->setSelected(shape->isSelected());
+        return copy->paintedRect();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool selected;
+    };
+    const std::vector<Step> steps{
+        {"selected", select, true},
+        {"a wider stroke while selected", [&] { shape->setStrokeLineWidth(24); }, true},
+        {"deselected", [&] { canvas->selectNone(); }, false},
+        {"zoomed in", [&] {
+             page->setOverrideZoomScale(4.0);
+             canvas->updateForZoomScale();
+         }, false},
+        {"selected again", select, true},
+        {"moved while selected", [&] { shape->setFrame(pf::Rect(400, 300, 80, 50)); }, true},
+        {"deselected again", [&] { canvas->selectNone(); }, false},
+        {"a thinner stroke", [&] { shape->setStrokeLineWidth(1); }, false},
+        {"selected at last", select, true},
+        // Nothing asked for the rect between the change and the selecting.
+        {"a wider stroke, then deselected", [&] {
+             shape->setStrokeLineWidth(30);
+             canvas->selectNone();
+         }, false},
+        {"moved, then selected", [&] {
+             shape->setFrame(pf::Rect(50, 60, 80, 50));
+             select();
+         }, true},
+        {"grouped with another", [&] {
+             canvas->replaceSelectionWithShapes({shape, addShape("Ellipse", pf::Rect(300, 300, 40, 40))});
+             canvas->group();
+             member = std::exchange(shape, canvas->selectedShapes().front());
+             select();
+         }, true},
+        // A member's change reaches its group's display stamp alone, without a redisplay request of it.
+        {"a member's wider stroke, then the group deselected", [&] {
+             member->setStrokeLineWidth(60);
+             canvas->selectNone();
+         }, false},
+        {"a member moved, then the group selected", [&] {
+             member->setFrame(pf::Rect(-200, -100, 80, 50));
+             select();
+         }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(shape->isSelected(), step.selected);
+        EXPECT_EQ(shape->paintedRect(), fresh());
+    }
+    EXPECT_TRUE(member->isGrouped());
 }
 
 } // namespace
