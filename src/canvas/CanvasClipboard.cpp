@@ -267,16 +267,29 @@ void Canvas::copy()
     }
     const auto page = composition();
     pf::PasteboardContent content({pf::PasteboardType::shape, pf::PasteboardType::png});
-    if (const auto group = groupForSelection()) {
-        // Decorations stay out of the picture; the flag goes down also when drawing throws.
-        page->setExporting(true);
-        struct Done {
-            Composition& page;
-            ~Done() { page.setExporting(false); }
-        } done{*page};
-        const QByteArray png = group->renderedImage().pngData();
-        if (!png.isEmpty())
-            content.setData(pf::PasteboardType::png, png);
+    if (auto group = groupForSelection()) {
+        // The picture of the shapes as they are now (the group holds copies), drawn and encoded only when a
+        // reader asks for it: a paste here takes the shapes, and a picture of a page of them took seconds.
+        // With the page gone (its document closed) there is nothing to draw the copies' pictures from.
+        content.setDataProvider(pf::PasteboardType::png, [group = std::move(group), shown = std::weak_ptr(page)] {
+            const auto page = shown.lock();
+            if (!page)
+                return QByteArray();
+            // Decorations stay out of the picture; the flag goes down also when drawing throws. The reader
+            // is the clipboard, deep in the event loop: a failure leaves the picture empty, and is logged.
+            page->setExporting(true);
+            struct Done {
+                Composition& page;
+                ~Done() { page.setExporting(false); }
+            } done{*page};
+            try {
+                return group->renderedImage().pngData();
+            } catch (const std::exception& failure) {
+                pf::logMessage(QStringLiteral("Copy: the picture of the shapes could not be drawn: %1")
+                                   .arg(QString::fromUtf8(failure.what())));
+                return QByteArray();
+            }
+        });
     }
     QString error;
     if (!content.setPropertyList(pf::PasteboardType::shape, plistCopyFromSelectedShapesAndConnections(), &error))

@@ -684,11 +684,40 @@ TEST_F(CanvasClipboardTest, CopyOffersTheRecordAndAPictureOfTheSelection)
     EXPECT_EQ(pageShapes().size(), before + 1);
     EXPECT_FALSE(pageShapes().back()->isImage());
 
+    // The picture is drawn when it is read: a drawing that fails leaves it empty and the page as it was.
     auto failing = Shape::make<ThrowingBox>(pf::Rect(10, 10, 20, 20));
     page->addShape(failing);
     canvas->replaceSelectionWithShape(failing);
-    EXPECT_THROW(canvas->copy(), std::runtime_error);
+    EXPECT_NO_THROW(canvas->copy());
     EXPECT_FALSE(page->isExporting());
+    const QMimeData* failed = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->hasFormat(pf::mimeTypeForPasteboardType(pf::PasteboardType::shape)));
+    EXPECT_TRUE(failed->data(QStringLiteral("image/png")).isEmpty());
+    EXPECT_FALSE(page->isExporting());
+}
+
+// The picture shows the shapes as they were copied, drawn only once a reader asks for it, and not at all
+// once the page is gone.
+TEST_F(CanvasClipboardTest, TheCopiedPictureIsDrawnWhenReadAndShowsTheShapesAsCopied)
+{
+    rectangle->setFillColor(pf::Color(1, 0, 0, 1));
+    rectangle->setStrokeType(3);
+    canvas->replaceSelectionWithShape(rectangle);
+    canvas->copy();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    rectangle->setFillColor(pf::Color(0, 0, 1, 1));
+    const QImage picture = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(255, 0, 0));
+
+    canvas->copy();
+    const QMimeData* orphan = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(orphan);
+    makeCanvas();
+    EXPECT_TRUE(orphan->hasFormat(QStringLiteral("image/png")));
+    EXPECT_TRUE(orphan->data(QStringLiteral("image/png")).isEmpty());
 }
 
 TEST_F(CanvasClipboardTest, CutAndCopyBeepWhenTheyDoNotApply)

@@ -85,6 +85,45 @@ TEST(PasteboardTest, EveryKindOfDataRoundTripsThroughTheClipboardInDeclaredOrder
     EXPECT_TRUE(mime->hasUrls());
 }
 
+TEST(PasteboardTest, PromisedBytesAreMadeOnceWhenFirstReadAndListedInTheirPlace)
+{
+    const QStringList declared = {Type::shape, Type::png, Type::tiff};
+    pf::PasteboardContent content(declared);
+    int made = 0;
+    EXPECT_TRUE(content.setPropertyList(Type::shape, shapeRecord()));
+    EXPECT_TRUE(content.setDataProvider(Type::png, [&made] {
+        ++made;
+        return pngBytes();
+    }));
+    EXPECT_TRUE(content.setData(Type::tiff, QByteArray("II*\0tiff", 8)));
+    // Not declared, or no provider: refused.
+    EXPECT_FALSE(content.setDataProvider(Type::shapeInfo, [] { return QByteArray("x"); }));
+    EXPECT_FALSE(content.setDataProvider(Type::png, {}));
+
+    const pf::Pasteboard board = pf::Pasteboard::general();
+    board.write(content);
+    EXPECT_EQ(board.types(), declared);
+    EXPECT_EQ(board.propertyListForType(Type::shape), shapeRecord());
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(board.dataForType(Type::png), pngBytes());
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/png")), pngBytes());
+    EXPECT_EQ(made, 1);
+
+    // Bytes set later take the promise's place, and a promise set later the bytes'.
+    pf::PasteboardContent replaced(declared);
+    EXPECT_TRUE(replaced.setDataProvider(Type::png, [&made] {
+        ++made;
+        return QByteArray("never");
+    }));
+    EXPECT_TRUE(replaced.setData(Type::png, pngBytes()));
+    EXPECT_TRUE(replaced.setData(Type::tiff, QByteArray("II*\0tiff", 8)));
+    EXPECT_TRUE(replaced.setDataProvider(Type::tiff, [] { return QByteArray("II*\0made", 8); }));
+    board.write(replaced);
+    EXPECT_EQ(board.dataForType(Type::png), pngBytes());
+    EXPECT_EQ(board.dataForType(Type::tiff), QByteArray("II*\0made", 8));
+    EXPECT_EQ(made, 1);
+}
+
 TEST(PasteboardTest, ReadersChooseByTheirOwnOrderOfPreference)
 {
     pf::PasteboardContent content({Type::png, Type::tiff, Type::shape});

@@ -38,6 +38,33 @@ const QString webpMime = QStringLiteral("image/webp");
 // GNOME's file managers put this beside the URI list; some programs offer it alone.
 const QString copiedFilesMime = QStringLiteral("x-special/gnome-copied-files");
 
+// Mime data whose promised formats are made when first read. Each is listed, in its place, from the start
+// (an empty placeholder), so readers see every type the writer declared.
+class PromisingMimeData : public QMimeData {
+public:
+    void promise(const QString& mimeType, PasteboardContent::DataProvider provider)
+    {
+        setData(mimeType, QByteArray());
+        promised_[mimeType] = std::move(provider);
+    }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        const auto promised = promised_.find(mimeType);
+        if (promised == promised_.end())
+            return QMimeData::retrieveData(mimeType, type);
+        auto made = made_.find(mimeType);
+        if (made == made_.end())
+            made = made_.emplace(mimeType, promised->second()).first;
+        return made->second;
+    }
+
+private:
+    std::map<QString, PasteboardContent::DataProvider> promised_;
+    mutable std::map<QString, QByteArray> made_;
+};
+
 // One URL a line, CRLF or LF; lines starting with "#" are comments.
 QList<QUrl> uriListUrls(const QByteArray& data)
 {
@@ -216,6 +243,17 @@ bool PasteboardContent::setData(const QString& type, const QByteArray& data)
     if (!declared_.contains(type) || type == PasteboardType::color || type == PasteboardType::fileNames)
         return false;
     data_[type] = data;
+    providers_.erase(type);
+    propertyLists_.erase(type);
+    return true;
+}
+
+bool PasteboardContent::setDataProvider(const QString& type, DataProvider provider)
+{
+    if (!provider || !declared_.contains(type) || type == PasteboardType::color || type == PasteboardType::fileNames)
+        return false;
+    providers_[type] = std::move(provider);
+    data_.erase(type);
     propertyLists_.erase(type);
     return true;
 }
@@ -255,7 +293,7 @@ bool PasteboardContent::setFileNames(const QStringList& paths)
 
 std::unique_ptr<QMimeData> PasteboardContent::makeMimeData() const
 {
-    auto mime = std::make_unique<QMimeData>();
+    auto mime = std::make_unique<PromisingMimeData>();
     for (const QString& type : declared_) {
         if (type == PasteboardType::color) {
             if (color_) {
@@ -271,6 +309,8 @@ std::unique_ptr<QMimeData> PasteboardContent::makeMimeData() const
             }
         } else if (auto it = data_.find(type); it != data_.end()) {
             mime->setData(mimeTypeForPasteboardType(type), it->second);
+        } else if (auto promised = providers_.find(type); promised != providers_.end()) {
+            mime->promise(mimeTypeForPasteboardType(type), promised->second);
         }
     }
     return mime;

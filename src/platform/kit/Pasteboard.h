@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -78,6 +79,10 @@ public:
     // Each answers false, writing nothing, for a type that was not declared (or a value that cannot be
     // written, with the reason in errorOut).
     bool setData(const QString& type, const QByteArray& data);
+    // The bytes of type made only when a reader first asks for them (and kept): a picture of a page of
+    // shapes takes seconds to encode, and a copy is most often pasted here, where the shapes serve.
+    using DataProvider = std::function<QByteArray()>;
+    bool setDataProvider(const QString& type, DataProvider provider);
     bool setPropertyList(const QString& type, const Value& plist, QString* errorOut = nullptr);
     bool setColor(const Color& color);
     bool setFileNames(const QStringList& paths);
@@ -90,6 +95,7 @@ public:
 private:
     QStringList declared_;
     std::map<QString, QByteArray> data_;
+    std::map<QString, DataProvider> providers_;
     std::set<QString> propertyLists_;
     std::optional<Color> color_;
     std::optional<QStringList> files_;
