@@ -656,6 +656,8 @@ TEST_F(CanvasClipboardTest, DuplicateLeavesAFrameBeyondTheLimitsBehind)
     EXPECT_EQ(beeps, 1);
 }
 
+// The picture is drawn when a reader asks for it, showing the shapes as they were copied; not at all once
+// the page is gone.
 TEST_F(CanvasClipboardTest, CopyOffersTheRecordAndAPictureOfTheSelection)
 {
     rectangle->setFillColor(pf::Color(1, 0, 0, 1));
@@ -669,6 +671,7 @@ TEST_F(CanvasClipboardTest, CopyOffersTheRecordAndAPictureOfTheSelection)
     EXPECT_TRUE(formats.contains(pf::mimeTypeForPasteboardType(pf::PasteboardType::shape)));
     EXPECT_LT(formats.indexOf(pf::mimeTypeForPasteboardType(pf::PasteboardType::shape)),
               formats.indexOf(QStringLiteral("image/png")));
+    rectangle->setFillColor(pf::Color(0, 0, 1, 1));
     const QImage picture = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
     ASSERT_FALSE(picture.isNull());
     const double ratio = picture.width() / 100.0;
@@ -695,23 +698,8 @@ TEST_F(CanvasClipboardTest, CopyOffersTheRecordAndAPictureOfTheSelection)
     EXPECT_TRUE(failed->hasFormat(pf::mimeTypeForPasteboardType(pf::PasteboardType::shape)));
     EXPECT_TRUE(failed->data(QStringLiteral("image/png")).isEmpty());
     EXPECT_FALSE(page->isExporting());
-}
 
-// The picture shows the shapes as they were copied, drawn only once a reader asks for it, and not at all
-// once the page is gone.
-TEST_F(CanvasClipboardTest, TheCopiedPictureIsDrawnWhenReadAndShowsTheShapesAsCopied)
-{
-    rectangle->setFillColor(pf::Color(1, 0, 0, 1));
-    rectangle->setStrokeType(3);
     canvas->replaceSelectionWithShape(rectangle);
-    canvas->copy();
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    ASSERT_TRUE(data);
-    rectangle->setFillColor(pf::Color(0, 0, 1, 1));
-    const QImage picture = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(255, 0, 0));
-
     canvas->copy();
     const QMimeData* orphan = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(orphan);
