@@ -27,6 +27,29 @@
 
 namespace {
 
+// Shapes off the page that an undo step holds to put back. When the step is dropped unused, the page frees
+// them a slice at a time (releaseShapesLater); without the page, at once. Copies (the step's function is
+// copied as it is registered) each hand on their own references.
+struct HeldOffPage {
+    Composition::Children shapes;
+    std::weak_ptr<pf::Object> page;
+
+    HeldOffPage(Composition::Children held, Composition& owner) : shapes(std::move(held)), page(owner.weak_from_this()) {}
+    HeldOffPage(const HeldOffPage&) = default;
+    HeldOffPage(HeldOffPage&& other) noexcept : shapes(std::move(other.shapes)), page(std::move(other.page))
+    {
+        other.shapes.clear();
+    }
+    HeldOffPage& operator=(const HeldOffPage&) = delete;
+    ~HeldOffPage()
+    {
+        if (shapes.empty())
+            return;
+        if (const auto owner = page.lock())
+            static_cast<Composition&>(*owner).releaseShapesLater(std::move(shapes));
+    }
+};
+
 Q_LOGGING_CATEGORY(lcComposition, "quorvel.model.composition")
 
 void eraseChild(Parent& parent, const Shape* shape)
@@ -390,12 +413,33 @@ void Composition::removeShapes(const Children& shapes)
         delegate_->compositionChangeDone(*this);
     const QString name = actionNameForShape("Remove %@", *deregistered.back());
     registerUndoAction(
-        [shapes = std::move(deregistered), indexes = std::move(deregisteredIndexes),
+        [held = HeldOffPage(std::move(deregistered), *this), indexes = std::move(deregisteredIndexes),
          detached = std::move(detached)](Composition& page) {
-            page.insertShapesAtIndexes(shapes, indexes);
+            page.insertShapesAtIndexes(held.shapes, indexes);
             page.restoreConnections(detached);
         },
         name);
+}
+
+void Composition::releaseShapesLater(Children shapes)
+{
+    if (shapes.empty())
+        return;
+    releasing_.shapes.insert(releasing_.shapes.end(), std::make_move_iterator(shapes.begin()),
+                             std::make_move_iterator(shapes.end()));
+    releasing_.performOnceAfterDelay([this] { releaseSomeShapes(); }, pf::Nanoseconds(0), QStringLiteral("release"));
+}
+
+void Composition::releaseSomeShapes()
+{
+    // A few milliseconds of freeing a turn, so that keys and repaints come between the slices.
+    constexpr std::size_t slice = 256;
+    const std::size_t count = std::min(slice, releasing_.shapes.size());
+    Children freed(std::make_move_iterator(releasing_.shapes.end() - std::ptrdiff_t(count)),
+                   std::make_move_iterator(releasing_.shapes.end()));
+    releasing_.shapes.resize(releasing_.shapes.size() - count);
+    if (!releasing_.shapes.empty())
+        releasing_.performOnceAfterDelay([this] { releaseSomeShapes(); }, pf::Nanoseconds(0), QStringLiteral("release"));
 }
 
 void Composition::restoreConnections(const std::vector<std::shared_ptr<Connection>>& connections)

@@ -13,6 +13,7 @@
 #include "model/CompositionDelegate.h"
 #include "model/Metrics.h"
 #include "model/Parent.h"
+#include "platform/foundation/Dispatch.h"
 
 #include <QHash>
 #include <QString>
@@ -104,6 +105,10 @@ public:
     // Others are passed over; the owner hears of the shapes in the order given.
     void insertShapesAtIndexes(const Children& shapes, const std::vector<std::size_t>& indexes);
     void removeShapes(const Children& shapes);
+    // Frees shapes off the page a slice per turn of the event loop. The step that puts removed shapes
+    // back hands them here when it is dropped unused (a change made after undoing a paste of thousands):
+    // freeing them at once would hold that change's window.
+    void releaseShapesLater(Children shapes);
     // `to` counts positions before the removal; past the end means the end. An index that names no child
     // changes nothing and registers nothing ("Move %@").
     void moveShapeAtIndexToIndex(std::size_t from, std::size_t to) override;
@@ -291,6 +296,15 @@ private:
     bool mouseDragging_ = false;
     bool duplicating_ = false;
     CompositionDelegate* delegate_ = nullptr;
+    // The shapes releaseShapesLater has still to free, with the call that frees the next slice. A copy of
+    // the page takes none of them.
+    struct Releasing : pf::DelayedCallOwner {
+        Releasing() = default;
+        Releasing(const Releasing&) {}
+        Releasing& operator=(const Releasing&) { return *this; }
+        Children shapes;
+    } releasing_;
+    void releaseSomeShapes();
     QHash<QString, std::shared_ptr<Shape>> registry_;
     std::shared_ptr<Metrics> metrics_;
     Guides userGuides_;

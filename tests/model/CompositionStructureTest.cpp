@@ -314,3 +314,41 @@ TEST_F(CompositionTest, WorksWithoutAnOwner)
     EXPECT_TRUE(owner.calls.isEmpty());
     EXPECT_EQ(owner.edits, 0);
 }
+
+// Shapes an undo step held to put back are freed on the turns after a new change drops the step, not inside
+// that change; at once when the page went first.
+TEST_F(CompositionTest, ShapesADroppedStepHeldAreFreedAfterTheChange)
+{
+    pf::VirtualClock clock;
+    const auto turn = [&clock] {
+        clock.advance(std::chrono::milliseconds(1));
+        pf::drainMainQueue();
+    };
+    auto boxes = addBoxes(600);
+    std::vector<std::weak_ptr<Shape>> held(boxes.begin(), boxes.end());
+    const auto alive = [&held] {
+        return std::count_if(held.begin(), held.end(), [](const auto& shape) { return !shape.expired(); });
+    };
+    page->removeShapes({boxes.begin(), boxes.end()});
+    ASSERT_TRUE(owner.undo.undo());
+    ASSERT_TRUE(owner.undo.redo()); // off the page again, held by the step that puts them back
+    boxes.clear();
+    EXPECT_EQ(alive(), 600);
+
+    page->addShape(box("new")); // drops the undone step
+    owner.undo.removeAllActions();
+    EXPECT_EQ(alive(), 600);
+    turn();
+    EXPECT_EQ(alive(), 0);
+
+    // With the page gone, nothing is left to free them later.
+    auto more = addBoxes(3);
+    std::vector<std::weak_ptr<Shape>> last(more.begin(), more.end());
+    page->removeShapes({more.begin(), more.end()});
+    more.clear();
+    page->setCompositionDelegate(nullptr);
+    page = pageOfSize(600, 400);
+    page->setCompositionDelegate(&owner);
+    owner.undo.removeAllActions();
+    EXPECT_TRUE(std::all_of(last.begin(), last.end(), [](const auto& shape) { return shape.expired(); }));
+}
