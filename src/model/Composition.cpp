@@ -17,7 +17,9 @@
 #include "platform/foundation/ThreadDictionary.h"
 #include "platform/foundation/UndoManager.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QThread>
 
 #include <algorithm>
 #include <map>
@@ -43,7 +45,9 @@ struct HeldOffPage {
     HeldOffPage& operator=(const HeldOffPage&) = delete;
     ~HeldOffPage()
     {
-        if (shapes.empty())
+        // The page's calls are the main thread's: a step dropped elsewhere frees its shapes itself.
+        const QCoreApplication* application = QCoreApplication::instance();
+        if (shapes.empty() || !application || QThread::currentThread() != application->thread())
             return;
         if (const auto owner = page.lock())
             static_cast<Composition&>(*owner).releaseShapesLater(std::move(shapes));

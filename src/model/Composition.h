@@ -300,7 +300,7 @@ private:
     // the page takes none of them.
     struct Releasing : pf::DelayedCallOwner {
         Releasing() = default;
-        Releasing(const Releasing&) {}
+        Releasing(const Releasing&) : pf::DelayedCallOwner() {}
         Releasing& operator=(const Releasing&) { return *this; }
         Children shapes;
     } releasing_;
