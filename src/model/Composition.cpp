@@ -30,8 +30,8 @@
 namespace {
 
 // Shapes off the page that an undo step holds to put back. When the step is dropped unused, the page frees
-// them a slice at a time (releaseShapesLater); without the page, at once. Copies (the step's function is
-// copied as it is registered) each hand on their own references.
+// those it alone held a slice at a time (releaseShapesLater); without the page, at once. Copies (the step's
+// function is copied as it is registered) each hand on their own references.
 struct HeldOffPage {
     Composition::Children shapes;
     std::weak_ptr<pf::Object> page;
@@ -49,8 +49,12 @@ struct HeldOffPage {
         const QCoreApplication* application = QCoreApplication::instance();
         if (shapes.empty() || !application || QThread::currentThread() != application->thread())
             return;
-        if (const auto owner = page.lock())
-            static_cast<Composition&>(*owner).releaseShapesLater(std::move(shapes));
+        const auto owner = page.lock();
+        if (!owner)
+            return;
+        // Shapes held elsewhere too (put back by the step, which is then dropped) need no freeing.
+        std::erase_if(shapes, [](const auto& shape) { return shape.use_count() > 1; });
+        static_cast<Composition&>(*owner).releaseShapesLater(std::move(shapes));
     }
 };
 
