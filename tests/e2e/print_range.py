@@ -46,6 +46,11 @@ def main():
         # (its name selected), then the range's "Print all", whose Down is "Pages from", then its two numbers.
         session.xdotool("key", "alt+o", "Tab", "Tab")
         session.xdotool("type", "--delay", "5", pdf)
+        # While the name is typed, a list of the folder's entries pops up (filled from a thread, later in a
+        # crowded folder) and takes the keys while it shows: the next keys wait until it has gone for good.
+        wait_for("the output file's completions closed", settled(
+            lambda: not any(session.pop_up(w) for w in session.visible_windows() - shown - {panel}),
+            lambda: page_count(session.env)))
         session.xdotool("key", "Tab", "Tab", "Tab", "Down", "Tab", "ctrl+a")
         session.xdotool("type", "2")
         session.xdotool("key", "Tab", "ctrl+a")
