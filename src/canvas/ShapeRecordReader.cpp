@@ -34,6 +34,15 @@ void renewIdentifiers(pf::Value& entry, QHash<QString, QString>& fresh, const QH
     entry.set(QStringLiteral("children"), pf::Value(std::move(children)));
 }
 
+// A shape read from its record's entry as it stands, given the fresh identifier (filed old -> fresh).
+void renewIdentifier(Shape& shape, const pf::Value& entry, QHash<QString, QString>& fresh)
+{
+    const QString renewed = pf::newIdentifier();
+    if (const QString& old = entry.stringForKey(u"identifier"); !old.isEmpty())
+        fresh.insert(old, renewed);
+    shape.setIdentifier(renewed);
+}
+
 void collectImageIdentifiers(const pf::Value& entry, QSet<QString>& found)
 {
     if (const pf::Value& image = entry.objectForKey(imageIdentifierKey); image.isString())
@@ -114,13 +123,25 @@ PastedShapes buildShapesFromRecord(const pf::ShapeRecord& record, const std::sha
     const pf::ThreadValueScope scope(QString::fromLatin1(pf::TlsCompositionKey), pf::Variant(page));
     pasted.freshIdentifiers.reserve(qsizetype(record.shapes.size()));
     for (std::size_t i = 0; i < record.shapes.size(); ++i) {
-        pf::Value entry = record.shapes[i];
-        if (!statesFramesWithinDisplayLimit(entry)) {
+        const pf::Value& stored = record.shapes[i];
+        if (!statesFramesWithinDisplayLimit(stored)) {
             pasted.skipped << beyondDisplayLimit(i);
             continue;
         }
-        renewIdentifiers(entry, pasted.freshIdentifiers, renamedImages);
+        // A shape with no children, whose picture keeps its name, is read from the record's own entry and
+        // takes its fresh identifier once made: renaming a copy of the entry first was a tenth of a paste.
+        // A group's children are registered as it is read, so a group is read from a renamed copy.
+        const bool plain = !stored.objectForKey(u"children").isArray()
+            && !renamedImages.contains(stored.stringForKey(imageIdentifierKey));
+        pf::Value renamed;
+        if (!plain) {
+            renamed = stored;
+            renewIdentifiers(renamed, pasted.freshIdentifiers, renamedImages);
+        }
+        const pf::Value& entry = plain ? stored : renamed;
         auto shape = StickyDefaults::doWithoutStickySettingOrGetting([&] { return Shape::fromPlist(entry); });
+        if (plain && shape)
+            renewIdentifier(*shape, stored, pasted.freshIdentifiers);
         if (!shape || !isPastable(*shape)) {
             pasted.skipped << QStringLiteral("entry %1 (\"%2\") is not a shape a page can hold")
                                   .arg(i)
