@@ -105,6 +105,7 @@ const QStringList& CompositionOutlineModel::columnIdentifiers()
 
 bool CompositionOutlineModel::takeSnapshot()
 {
+    ++snapshot_;
     const Shapes& items = controller_.items();
     const bool sameTop = items.size() == shown_.top.size() &&
                          std::equal(items.begin(), items.end(), shown_.top.begin(),
@@ -269,6 +270,9 @@ void CompositionOutlineModel::numberTopRowsFrom(std::size_t first)
 void CompositionOutlineModel::refreshValues()
 {
     for (auto& [shape, entry] : shown_.entries) {
+        // Rows that came in this snapshot (a paste of thousands) were read as they came.
+        if (entry.readIn == snapshot_)
+            continue;
         const bool visible = entry.visible;
         const QString title = entry.title;
         readValues(entry, *shape);
@@ -281,6 +285,7 @@ void CompositionOutlineModel::refreshValues()
 
 void CompositionOutlineModel::readValues(Entry& entry, const Shape& shape) const
 {
+    entry.readIn = snapshot_;
     entry.visible = controller_.objectValueForColumn(columnIdentifiers().at(HiddenColumn), shape).toBool();
     entry.title = controller_.objectValueForColumn(columnIdentifiers().at(TitleColumn), shape).toString();
 }

@@ -28,6 +28,7 @@
 #include <QSizeF>
 #include <QTreeView>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -317,6 +318,8 @@ private:
         bool visible = true;
         // Marks a top-level row kept through the update being made.
         bool kept = false;
+        // The snapshot (counted in a byte: every snapshot reads each entry) that last read the values.
+        std::uint8_t readIn = 0;
         std::vector<Shape*> children;
         QString title;
         // A title changes without a redisplay (a script names the shape, an undo takes a name back): its
@@ -341,9 +344,10 @@ private:
     // Moves a row's entry and those of its subtree into `into`.
     void takeEntries(const Shape* shape, Entries& into);
     void numberTopRowsFrom(std::size_t first);
-    // Reads every row's values again and reports those that changed.
+    // Reads the values of every row this snapshot has not read yet, and reports those that changed.
     void refreshValues();
 
     OutlineViewController& controller_;
     Snapshot shown_;
+    std::uint8_t snapshot_ = 0;
 };
