@@ -15,15 +15,20 @@ const QString imageIdentifierKey = QStringLiteral("imageIdentifier");
 // Gives the entry, and every child of a group at any depth, a fresh identifier, filing old -> fresh. The
 // children need theirs too: two pastes of one group would otherwise register the same identifiers twice.
 // A picture stored under another name here is named by that one.
+// A fresh identifier for the entry's, filed old -> fresh.
+QString freshIdentifierFor(const pf::Value& entry, QHash<QString, QString>& fresh)
+{
+    const QString renewed = pf::newIdentifier();
+    if (const QString& old = entry.stringForKey(u"identifier"); !old.isEmpty())
+        fresh.insert(old, renewed);
+    return renewed;
+}
+
 void renewIdentifiers(pf::Value& entry, QHash<QString, QString>& fresh, const QHash<QString, QString>& renamedImages)
 {
     if (!entry.isDictionary())
         return;
-    const QString old = entry.stringForKey(u"identifier");
-    const QString renewed = pf::newIdentifier();
-    if (!old.isEmpty())
-        fresh.insert(old, renewed);
-    entry.set(QStringLiteral("identifier"), renewed);
+    entry.set(QStringLiteral("identifier"), freshIdentifierFor(entry, fresh));
     if (const auto image = renamedImages.constFind(entry.stringForKey(imageIdentifierKey)); image != renamedImages.cend())
         entry.set(imageIdentifierKey, *image);
     if (!entry.objectForKey(u"children").isArray())
@@ -32,15 +37,6 @@ void renewIdentifiers(pf::Value& entry, QHash<QString, QString>& fresh, const QH
     for (pf::Value& child : children)
         renewIdentifiers(child, fresh, renamedImages);
     entry.set(QStringLiteral("children"), pf::Value(std::move(children)));
-}
-
-// A shape read from its record's entry as it stands, given the fresh identifier (filed old -> fresh).
-void renewIdentifier(Shape& shape, const pf::Value& entry, QHash<QString, QString>& fresh)
-{
-    const QString renewed = pf::newIdentifier();
-    if (const QString& old = entry.stringForKey(u"identifier"); !old.isEmpty())
-        fresh.insert(old, renewed);
-    shape.setIdentifier(renewed);
 }
 
 void collectImageIdentifiers(const pf::Value& entry, QSet<QString>& found)
@@ -141,7 +137,7 @@ PastedShapes buildShapesFromRecord(const pf::ShapeRecord& record, const std::sha
         const pf::Value& entry = plain ? stored : renamed;
         auto shape = StickyDefaults::doWithoutStickySettingOrGetting([&] { return Shape::fromPlist(entry); });
         if (plain && shape)
-            renewIdentifier(*shape, stored, pasted.freshIdentifiers);
+            shape->setIdentifier(freshIdentifierFor(stored, pasted.freshIdentifiers));
         if (!shape || !isPastable(*shape)) {
             pasted.skipped << QStringLiteral("entry %1 (\"%2\") is not a shape a page can hold")
                                   .arg(i)

@@ -17,9 +17,7 @@
 #include "platform/foundation/ThreadDictionary.h"
 #include "platform/foundation/UndoManager.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QThread>
 
 #include <algorithm>
 #include <map>
@@ -46,8 +44,7 @@ struct HeldOffPage {
     ~HeldOffPage()
     {
         // The page's calls are the main thread's: a step dropped elsewhere frees its shapes itself.
-        const QCoreApplication* application = QCoreApplication::instance();
-        if (shapes.empty() || !application || QThread::currentThread() != application->thread())
+        if (shapes.empty() || !pf::isMainThread())
             return;
         const auto owner = page.lock();
         if (!owner)
@@ -431,11 +428,10 @@ void Composition::removeShapes(const Children& shapes)
 
 void Composition::releaseShapesLater(Children shapes)
 {
-    if (shapes.empty())
-        return;
     releasing_.shapes.insert(releasing_.shapes.end(), std::make_move_iterator(shapes.begin()),
                              std::make_move_iterator(shapes.end()));
-    releasing_.performOnceAfterDelay([this] { releaseSomeShapes(); }, pf::Nanoseconds(0), QStringLiteral("release"));
+    if (!releasing_.shapes.empty())
+        releasing_.performOnceAfterDelay([this] { releaseSomeShapes(); }, pf::Nanoseconds(0), QStringLiteral("release"));
 }
 
 void Composition::releaseSomeShapes()
@@ -446,8 +442,7 @@ void Composition::releaseSomeShapes()
     Children freed(std::make_move_iterator(releasing_.shapes.end() - std::ptrdiff_t(count)),
                    std::make_move_iterator(releasing_.shapes.end()));
     releasing_.shapes.resize(releasing_.shapes.size() - count);
-    if (!releasing_.shapes.empty())
-        releasing_.performOnceAfterDelay([this] { releaseSomeShapes(); }, pf::Nanoseconds(0), QStringLiteral("release"));
+    releaseShapesLater({}); // the next slice, if any
 }
 
 void Composition::restoreConnections(const std::vector<std::shared_ptr<Connection>>& connections)

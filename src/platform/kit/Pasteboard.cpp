@@ -238,9 +238,14 @@ PasteboardContent::PasteboardContent(QStringList declaredTypes) : declared_(std:
     declared_.removeDuplicates();
 }
 
+bool PasteboardContent::takesBytes(const QString& type) const
+{
+    return declared_.contains(type) && type != PasteboardType::color && type != PasteboardType::fileNames;
+}
+
 bool PasteboardContent::setData(const QString& type, const QByteArray& data)
 {
-    if (!declared_.contains(type) || type == PasteboardType::color || type == PasteboardType::fileNames)
+    if (!takesBytes(type))
         return false;
     data_[type] = data;
     providers_.erase(type);
@@ -250,7 +255,7 @@ bool PasteboardContent::setData(const QString& type, const QByteArray& data)
 
 bool PasteboardContent::setDataProvider(const QString& type, DataProvider provider)
 {
-    if (!provider || !declared_.contains(type) || type == PasteboardType::color || type == PasteboardType::fileNames)
+    if (!provider || !takesBytes(type))
         return false;
     providers_[type] = std::move(provider);
     data_.erase(type);

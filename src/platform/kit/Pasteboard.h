@@ -93,6 +93,8 @@ public:
     const std::set<QString>& propertyListTypes() const { return propertyLists_; }
 
 private:
+    // Declared, and written as bytes (a colour and file names have writers of their own).
+    bool takesBytes(const QString& type) const;
     QStringList declared_;
     std::map<QString, QByteArray> data_;
     std::map<QString, DataProvider> providers_;

@@ -1,8 +1,7 @@
 #include "platform/kit/PasteboardRecords.h"
 
-#include <string>
-
 #include <cmath>
+#include <string>
 
 namespace pf {
 
