@@ -57,6 +57,7 @@ class MenuItem;
 class Canvas : public pf::View, public ManipulatorCanvas, public pf::RulerClient {
 public:
     using Shapes = std::vector<std::shared_ptr<Shape>>;
+    using Connections = std::vector<std::shared_ptr<Connection>>;
 
     // Notices the canvas posts (object: the canvas) and observes (object: its page).
     static constexpr char DidRemoveImageNotification[] = "CanvasDidRemoveImageNotification";
@@ -185,6 +186,8 @@ public:
     void removeSelection();
     // A temporary group of copies of the selection, for rendering; the page is not changed.
     std::shared_ptr<Group> groupForSelection() const;
+    // The same of any shapes, shown on the page.
+    static std::shared_ptr<Group> groupOfCopies(const Shapes& shapes, const std::shared_ptr<Composition>& page);
     void selectNone();
     bool canSelectNone() const { return hasSelection(); }
     // A selection that is unlocked, lies on the page itself (not inside a group), with no text editor
@@ -487,6 +490,8 @@ public:
     void cut();
     // Our shapes, else TIFF, PNG, picture files, then a picture offered only as JPEG or BMP.
     void paste();
+    // Pastes that took this program's own copies rather than reading their record back (tests).
+    std::size_t pastesOfOwnCopies() const { return pastesOfOwnCopies_; }
     void duplicate();
     void copyStyle();
     void pasteStyle();
@@ -778,6 +783,7 @@ private:
     bool refittingSelection_ = false;
     // A refit waits for the end of the undo or redo step under way.
     bool refitAfterStep_ = false;
+    std::size_t pastesOfOwnCopies_ = 0;
     void refitSelectionAfterStep();
     // Calls the member once when the undo or redo step under way ends (at once outside one), however often
     // asked while pending; the member clears pending.
@@ -785,6 +791,14 @@ private:
     // Duplicate and the Option-drag: a copy of each selected shape just above it, the connections among them
     // copied, made straight from the shapes with no record between; selected together. The copies.
     Shapes duplicateSelectionInPlace();
+    // Copies of the shapes, those beyond the limits left out (logged under the command's name), with copies
+    // of those of the connections that join two of them: at the paste point on top of the page, or else
+    // each just above its source. Selected together; nothing left beeps. The copies.
+    Shapes addCopiesOf(const Shapes& shapes, const Connections& connections, const QString& command,
+                       bool atPastePoint);
+    // The shapes centred on the last press (the page's centre before any), each on the grid as if placed
+    // alone, on top of the page in their order.
+    void insertAtPastePoint(Composition& page, const Shapes& shapes);
     // Shapes added in the undo or redo step or the AddedShapesSelectedTogether under way, to be selected.
     Shapes addedShapes_;
     int addingTogether_ = 0;

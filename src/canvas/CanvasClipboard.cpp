@@ -8,6 +8,9 @@
 //
 // A record may come from another program or another version: it is checked as a whole first, then each
 // entry is built on its own, so one bad entry costs only itself. The reader works on copies of the entries.
+//
+// A copy keeps its copies with the clipboard's content: a paste here, while the clipboard still holds it,
+// copies them again rather than reading the record back (unless they show pictures, which the record brings).
 #include "canvas/Canvas.h"
 
 #include "canvas/ShapeRecordReader.h"
@@ -59,27 +62,34 @@ std::vector<std::size_t> indexesAboveSources(const Composition& page,
 }
 
 // Copies of shapes, each with an identifier of its own (a group's members at any depth too), beside their
-// sources, and copies of the connections that join two of the sources, tied to the copies and to no page
-// yet: a connection with an end outside the sources stays behind.
+// sources, and copies of those of the connections given that join two of the sources, tied to the copies
+// and to no page yet: a connection with an end outside the sources stays behind.
 struct CopiedShapes {
     std::vector<std::shared_ptr<Shape>> shapes;
     std::vector<std::shared_ptr<Connection>> connections;
 };
 
-CopiedShapes copiesOf(const std::vector<std::shared_ptr<Shape>>& sources)
+// The connections of shapes on a page, each once.
+Canvas::Connections connectionsOf(const std::vector<std::shared_ptr<Shape>>& shapes)
+{
+    // By address: a set of identifiers would merge two connections that a hostile document gave one name.
+    std::set<std::shared_ptr<Connection>> connections;
+    for (const auto& shape : shapes)
+        for (const auto& c : shape->connections())
+            if (auto connection = std::dynamic_pointer_cast<Connection>(c))
+                connections.insert(connection);
+    return {connections.begin(), connections.end()};
+}
+
+CopiedShapes copiesOf(const std::vector<std::shared_ptr<Shape>>& sources, const Canvas::Connections& connections)
 {
     CopiedShapes copied;
     copied.shapes.reserve(sources.size());
     std::unordered_map<const Shape*, std::shared_ptr<Shape>> copies;
     copies.reserve(sources.size());
-    // By address: a set of identifiers would merge two connections that a hostile document gave one name.
-    std::set<std::shared_ptr<Connection>> connections;
     for (const auto& shape : sources) {
         copied.shapes.push_back(shape->copy());
         copies.emplace(shape.get(), copied.shapes.back());
-        for (const auto& c : shape->connections())
-            if (auto connection = std::dynamic_pointer_cast<Connection>(c))
-                connections.insert(connection);
     }
     for (const auto& connection : connections) {
         const auto shape = connection->shape();
@@ -164,15 +174,12 @@ QHash<QString, QString> adoptRecordImages(const pf::ShapeRecord& record, CanvasD
 
 // ---- writer and reader ----
 
-pf::Value Canvas::plistCopyFromSelectedShapesAndConnections() const
+namespace {
+
+// The record of copies of the selected shapes, with the pictures they show from the document.
+pf::ShapeRecord recordOfCopies(const Canvas::Shapes& selected, const CopiedShapes& copied, CanvasDocument* doc)
 {
     pf::ShapeRecord record;
-    const auto page = composition();
-    if (!page)
-        return record.toPropertyList();
-    const SuddenTerminationGuard guard(*page);
-    const Shapes selected = orderedSelectedShapes();
-    const CopiedShapes copied = copiesOf(selected);
     record.shapes.reserve(selected.size());
     record.peerIds.reserve(qsizetype(selected.size()));
     for (std::size_t i = 0; i < selected.size(); ++i) {
@@ -181,13 +188,34 @@ pf::Value Canvas::plistCopyFromSelectedShapesAndConnections() const
     }
     for (const auto& connection : copied.connections)
         record.connections.push_back(connection->asPlist());
-    if (CanvasDocument* doc = document())
+    if (doc)
         for (const QString& identifier : imageIdentifiersInRecord(record)) {
             const QByteArray bytes = doc->imageDataForIdentifier(identifier);
             if (!bytes.isEmpty())
                 record.images[identifier] = pf::RecordPicture{bytes, pf::pictureTypeForData(bytes)};
         }
-    return record.toPropertyList();
+    return record;
+}
+
+// The copies a copy wrote as its record, kept with the clipboard's content: a paste here copies them again
+// rather than reading the record back, and the picture offered beside the record is drawn from them.
+struct KeptCopies : pf::PasteboardKept {
+    CopiedShapes copied;
+    // Shapes that show pictures are read from the record: it carries the pictures, which a document other
+    // than the one copied from takes in first.
+    bool showsPictures = false;
+};
+
+} // namespace
+
+pf::Value Canvas::plistCopyFromSelectedShapesAndConnections() const
+{
+    const auto page = composition();
+    if (!page)
+        return pf::ShapeRecord().toPropertyList();
+    const SuddenTerminationGuard guard(*page);
+    const Shapes selected = orderedSelectedShapes();
+    return recordOfCopies(selected, copiesOf(selected, connectionsOf(selected)), document()).toPropertyList();
 }
 
 Canvas::Shapes Canvas::handlePasteShapeData(const pf::Value& plist, bool position)
@@ -230,31 +258,71 @@ Canvas::Shapes Canvas::pasteCheckedShapeRecord(const std::optional<pf::ShapeReco
                 sources.push_back(peer.isEmpty() ? nullptr : page->shapeForIdentifier(peer));
             page->insertShapesAtIndexes(made.shapes, indexesAboveSources(*page, sources));
         } else {
-            const pf::Point target = dragStartCanvasPoint_ == pf::Point()
-                ? page->center()
-                : convertPointToComposition(dragStartCanvasPoint_);
-            pf::Rect block;
-            for (const auto& shape : made.shapes)
-                block = QVCombineRects(block, shape->frame());
-            const pf::Point offset(target.x - block.width() / 2 - block.x(), target.y - block.height() / 2 - block.y());
-            // Each on the grid as if placed alone, then all on top in record order in one pass (and one
-            // undo that takes them off in one pass).
-            std::vector<std::size_t> onTop;
-            onTop.reserve(made.shapes.size());
-            for (const auto& shape : made.shapes) {
-                pf::Rect frame = shape->frame();
-                shape->dragStart().frame = frame;
-                frame.origin = pf::Point(frame.x() + offset.x, frame.y() + offset.y);
-                shape->setFrame(frame);
-                page->alignPlacedShapeToGrid(*shape);
-                onTop.push_back(page->children().size() + onTop.size());
-            }
-            page->insertShapesAtIndexes(made.shapes, onTop);
+            insertAtPastePoint(*page, made.shapes);
         }
         for (const QString& reason : addRecordConnections(*record, made.freshIdentifiers, *page))
             pf::logMessage(QStringLiteral("Paste: %1; skipped").arg(reason));
     }
     return made.shapes;
+}
+
+void Canvas::insertAtPastePoint(Composition& page, const Shapes& shapes)
+{
+    const pf::Point target =
+        dragStartCanvasPoint_ == pf::Point() ? page.center() : convertPointToComposition(dragStartCanvasPoint_);
+    pf::Rect block;
+    for (const auto& shape : shapes)
+        block = QVCombineRects(block, shape->frame());
+    const pf::Point offset(target.x - block.width() / 2 - block.x(), target.y - block.height() / 2 - block.y());
+    // Each on the grid as if placed alone, then all on top in their order in one pass (and one undo that
+    // takes them off in one pass).
+    std::vector<std::size_t> onTop;
+    onTop.reserve(shapes.size());
+    for (const auto& shape : shapes) {
+        pf::Rect frame = shape->frame();
+        shape->dragStart().frame = frame;
+        frame.origin = pf::Point(frame.x() + offset.x, frame.y() + offset.y);
+        shape->setFrame(frame);
+        page.alignPlacedShapeToGrid(*shape);
+        onTop.push_back(page.children().size() + onTop.size());
+    }
+    page.insertShapesAtIndexes(shapes, onTop);
+}
+
+Canvas::Shapes Canvas::addCopiesOf(const Shapes& shapes, const Connections& connections, const QString& command,
+                                   bool atPastePoint)
+{
+    const auto page = composition();
+    if (!page)
+        return {};
+    const SuddenTerminationGuard guard(*page);
+    // A frame beyond the limits (a document may hold one) is not spread further.
+    Shapes sources;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        if (isWithinDisplayLimit(*shapes[i]))
+            sources.push_back(shapes[i]);
+        else
+            pf::logMessage(QStringLiteral("%1: %2; skipped").arg(command, beyondDisplayLimit(i)));
+    }
+    if (sources.empty()) {
+        pf::beep();
+        return {};
+    }
+    // Made straight from the shapes: pictures stay in the document as they are, and each copy gets its
+    // page, registration and picture counts as it joins the page.
+    CopiedShapes copied = copiesOf(sources, connections);
+    {
+        const AddedShapesSelectedTogether together(*this);
+        if (atPastePoint)
+            insertAtPastePoint(*page, copied.shapes);
+        else
+            page->insertShapesAtIndexes(copied.shapes, indexesAboveSources(*page, sources));
+        for (const auto& connection : copied.connections) {
+            connection->setComposition(page.get());
+            page->addConnection(connection);
+        }
+    }
+    return copied.shapes;
 }
 
 // ---- commands ----
@@ -266,33 +334,41 @@ void Canvas::copy()
         return;
     }
     const auto page = composition();
+    if (!page)
+        return;
+    const SuddenTerminationGuard guard(*page);
+    const Shapes selected = orderedSelectedShapes();
+    auto kept = std::make_shared<KeptCopies>();
+    kept->copied = copiesOf(selected, connectionsOf(selected));
+    const pf::ShapeRecord record = recordOfCopies(selected, kept->copied, document());
+    kept->showsPictures = !imageIdentifiersInRecord(record).isEmpty();
     pf::PasteboardContent content({pf::PasteboardType::shape, pf::PasteboardType::png});
-    if (auto group = groupForSelection()) {
-        // The picture of the shapes as they are now (the group holds copies), drawn and encoded only when a
-        // reader asks for it: a paste here takes the shapes, and a picture of a page of them took seconds.
-        // With the page gone (its document closed) there is nothing to draw the copies' pictures from.
-        content.setDataProvider(pf::PasteboardType::png, [group = std::move(group), shown = std::weak_ptr(page)] {
-            const auto page = shown.lock();
-            if (!page)
-                return QByteArray();
-            // Decorations stay out of the picture; the flag goes down also when drawing throws. The reader
-            // is the clipboard, deep in the event loop: a failure leaves the picture empty, and is logged.
-            page->setExporting(true);
-            struct Done {
-                Composition& page;
-                ~Done() { page.setExporting(false); }
-            } done{*page};
-            try {
-                return group->renderedImage().pngData();
-            } catch (const std::exception& failure) {
-                pf::logMessage(QStringLiteral("Copy: the picture of the shapes could not be drawn: %1")
-                                   .arg(QString::fromUtf8(failure.what())));
-                return QByteArray();
-            }
-        });
-    }
+    content.setKept(kept);
+    // The picture of the shapes as they were copied, drawn and encoded only when a reader asks for it: a
+    // paste here takes the shapes, and a picture of a page of them took seconds. With the page gone (its
+    // document closed) there is nothing to draw the copies' pictures from.
+    content.setDataProvider(pf::PasteboardType::png, [kept, shown = std::weak_ptr(page)] {
+        const auto page = shown.lock();
+        if (!page)
+            return QByteArray();
+        // Decorations stay out of the picture; the flag goes down also when drawing throws. The reader is
+        // the clipboard, deep in the event loop: a failure leaves the picture empty, and is logged.
+        page->setExporting(true);
+        struct Done {
+            Composition& page;
+            ~Done() { page.setExporting(false); }
+        } done{*page};
+        try {
+            const auto group = groupOfCopies(kept->copied.shapes, page);
+            return group ? group->renderedImage().pngData() : QByteArray();
+        } catch (const std::exception& failure) {
+            pf::logMessage(QStringLiteral("Copy: the picture of the shapes could not be drawn: %1")
+                               .arg(QString::fromUtf8(failure.what())));
+            return QByteArray();
+        }
+    });
     QString error;
-    if (!content.setPropertyList(pf::PasteboardType::shape, plistCopyFromSelectedShapesAndConnections(), &error))
+    if (!content.setPropertyList(pf::PasteboardType::shape, record.toPropertyList(), &error))
         pf::logMessage(QStringLiteral("Copy: the shapes could not be written: %1").arg(error));
     pf::Pasteboard::general().write(content);
 }
@@ -314,6 +390,14 @@ void Canvas::paste()
         return;
     const pf::Pasteboard board = pf::Pasteboard::general();
     if (board.hasType(pf::PasteboardType::shape)) {
+        // What this program copied: its copies serve as they are, with no record read back.
+        if (const auto kept = std::dynamic_pointer_cast<const KeptCopies>(board.keptByThisProgram());
+            kept && !kept->showsPictures) {
+            ++pastesOfOwnCopies_;
+            // Copies not on a page keep their connections apart.
+            addCopiesOf(kept->copied.shapes, kept->copied.connections, QStringLiteral("Paste"), true);
+            return;
+        }
         const pf::Pasteboard::CheckedShapeRecord read = board.shapeRecord();
         if (read.listRead) {
             pasteCheckedShapeRecord(read.record, read.error, true);
@@ -373,35 +457,8 @@ void Canvas::duplicate()
 
 Canvas::Shapes Canvas::duplicateSelectionInPlace()
 {
-    const auto page = composition();
-    if (!page)
-        return {};
-    const SuddenTerminationGuard guard(*page);
-    // A frame beyond the limits (a document may hold one) is not spread further.
-    Shapes sources;
     const Shapes selected = orderedSelectedShapes();
-    for (std::size_t i = 0; i < selected.size(); ++i) {
-        if (isWithinDisplayLimit(*selected[i]))
-            sources.push_back(selected[i]);
-        else
-            pf::logMessage(QStringLiteral("Duplicate: %1; skipped").arg(beyondDisplayLimit(i)));
-    }
-    if (sources.empty()) {
-        pf::beep();
-        return {};
-    }
-    // Made straight from the shapes: pictures stay in the document as they are, and each copy gets its
-    // page, registration and picture counts as it joins the page.
-    CopiedShapes copied = copiesOf(sources);
-    {
-        const AddedShapesSelectedTogether together(*this);
-        page->insertShapesAtIndexes(copied.shapes, indexesAboveSources(*page, sources));
-        for (const auto& connection : copied.connections) {
-            connection->setComposition(page.get());
-            page->addConnection(connection);
-        }
-    }
-    return copied.shapes;
+    return addCopiesOf(selected, connectionsOf(selected), QStringLiteral("Duplicate"), false);
 }
 
 void Canvas::copyStyle()

@@ -259,13 +259,17 @@ void Canvas::addShapeFromPlist(const pf::Value& plist)
 
 std::shared_ptr<Group> Canvas::groupForSelection() const
 {
-    const auto page = composition();
+    return groupOfCopies(orderedSelectedShapes(), composition());
+}
+
+std::shared_ptr<Group> Canvas::groupOfCopies(const Shapes& shapes, const std::shared_ptr<Composition>& page)
+{
     // Copies laid out in a group of their own would record their frames on the page's undo stack.
     pf::UndoManager* undo = page ? page->undoManager() : nullptr;
     if (undo)
         undo->disableUndoRegistration();
     Shapes copies;
-    for (const auto& shape : orderedSelectedShapes()) {
+    for (const auto& shape : shapes) {
         auto copy = shape->copy();
         copy->setComposition(page.get());
         copies.push_back(std::move(copy));

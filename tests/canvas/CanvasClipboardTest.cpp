@@ -93,6 +93,33 @@ void forEachNested(const Shape& shape, const std::function<void(const Shape&)>& 
             forEachNested(*child, visit);
 }
 
+// The ties among copies, each by the places of its ends among them, its edge and ratio, and whether it
+// is on the page.
+QStringList tiesAmong(const Canvas::Shapes& copies, const Composition& page)
+{
+    QStringList found;
+    for (std::size_t i = 0; i < copies.size(); ++i)
+        for (const auto& c : copies[i]->connections()) {
+            const auto connection = std::dynamic_pointer_cast<Connection>(c);
+            if (!connection || connection->shape() != copies[i])
+                continue;
+            const auto pointer = std::find_if(copies.begin(), copies.end(),
+                                              [&](const auto& s) { return s.get() == connection->pointer(); });
+            pf::Value plist = connection->asPlist();
+            plist.remove(u"shapeIdentifier");
+            plist.remove(u"pointerIdentifier");
+            QString stored;
+            QDebug(&stored) << plist;
+            found << QStringLiteral("%1 -> %2 %3 %4 %5")
+                         .arg(i)
+                         .arg(pointer - copies.begin())
+                         .arg(connection->isCommitted())
+                         .arg(connection->composition() == &page)
+                         .arg(stored);
+        }
+    return found;
+}
+
 pf::Value shapeEntry(const QString& className, const QString& identifier, const pf::Rect& frame)
 {
     pf::Value entry = pf::Value::dictionary();
@@ -425,31 +452,72 @@ TEST_F(CanvasClipboardTest, ADuplicateOfEveryKindStoresWhatItsRecordWould)
     EXPECT_EQ(document.images.at(picture).count - countedByDuplicate, 1);
 
     // Each tie among the copies as the record's: the same ends (by place in the selection), edge and ratio.
-    const auto ties = [&](const Canvas::Shapes& copies) {
-        QStringList found;
-        for (std::size_t i = 0; i < copies.size(); ++i)
-            for (const auto& c : copies[i]->connections()) {
-                const auto connection = std::dynamic_pointer_cast<Connection>(c);
-                if (!connection || connection->shape() != copies[i])
-                    continue;
-                const auto pointer = std::find_if(copies.begin(), copies.end(),
-                                                  [&](const auto& s) { return s.get() == connection->pointer(); });
-                pf::Value plist = connection->asPlist();
-                plist.remove(u"shapeIdentifier");
-                plist.remove(u"pointerIdentifier");
-                QString stored;
-                QDebug(&stored) << plist;
-                found << QStringLiteral("%1 -> %2 %3 %4 %5")
-                             .arg(i)
-                             .arg(pointer - copies.begin())
-                             .arg(connection->isCommitted())
-                             .arg(connection->composition() == page.get())
-                             .arg(stored);
-            }
-        return found;
-    };
-    EXPECT_EQ(ties(duplicated).size(), 1);
-    EXPECT_EQ(ties(duplicated), ties(pasted));
+    EXPECT_EQ(tiesAmong(duplicated, *page).size(), 1);
+    EXPECT_EQ(tiesAmong(duplicated, *page), tiesAmong(pasted, *page));
+}
+
+// A paste of what this program copied takes the copies themselves, with no record read back: the same
+// shapes, places and ties as the record gives, as they were when copied. Shapes that show a picture go by
+// the record, which carries it.
+TEST_F(CanvasClipboardTest, APasteOfThisProgramsCopyMakesWhatItsRecordWould)
+{
+    const QString sample = QStringLiteral(QUORVEL_TEST_DATA "/../../resources/samples/Sample.quorveldoc");
+    const auto pictured = addVariedShapes(*page, document, sample);
+    Canvas::Shapes sources;
+    for (const auto& shape : pageShapes())
+        if (shape != pictured)
+            sources.push_back(shape);
+    canvas->replaceSelectionWithShapes(sources);
+    endTurn();
+    send("copy:");
+    const pf::Pasteboard::CheckedShapeRecord read = pf::Pasteboard::general().shapeRecord();
+    ASSERT_TRUE(read.record) << read.error.toStdString();
+    ASSERT_TRUE(read.record->images.empty());
+    // Changed after the copy: the paste has them as they were.
+    for (const auto& shape : sources)
+        shape->setFrame(shape->frame().offsetBy(7, 5));
+    canvas->setDragStartCanvasPoint(viewPoint(pf::Point(300, 260)));
+
+    std::size_t before = pageShapes().size();
+    send("paste:");
+    EXPECT_EQ(canvas->pastesOfOwnCopies(), 1u);
+    const Canvas::Shapes after = pageShapes();
+    const Canvas::Shapes own(after.begin() + std::ptrdiff_t(before), after.end());
+    ASSERT_EQ(own.size(), sources.size());
+    EXPECT_EQ(canvas->selectedShapes().size(), own.size());
+    const auto fromRecord = canvas->handlePasteShapeData(read.record->toPropertyList(), true);
+    endTurn();
+    ASSERT_EQ(fromRecord.size(), own.size());
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        const QString kind = own[i]->classObject().className();
+        SCOPED_TRACE(kind.toStdString());
+        expectSameStoredForm(own[i]->asPlist(), fromRecord[i]->asPlist(), kind);
+        EXPECT_NE(own[i]->identifier(), fromRecord[i]->identifier());
+        EXPECT_EQ(page->shapeForIdentifier(own[i]->identifier()), own[i]);
+    }
+    EXPECT_EQ(tiesAmong(own, *page).size(), 1);
+    EXPECT_EQ(tiesAmong(own, *page), tiesAmong(fromRecord, *page));
+
+    // One undo takes each paste away.
+    for (int step = 0; step < 2; ++step) {
+        undo.undo();
+        endTurn();
+    }
+    EXPECT_EQ(pageShapes().size(), before);
+
+    // A picture among the shapes: the record, which the document takes it in from.
+    const QString picture = pictured->imageIdentifier();
+    const int counted = document.images.at(picture).count;
+    canvas->replaceSelectionWithShapes({pictured, sources.front()});
+    send("copy:");
+    before = pageShapes().size();
+    send("paste:");
+    EXPECT_EQ(canvas->pastesOfOwnCopies(), 1u);
+    ASSERT_EQ(pageShapes().size(), before + 2);
+    const auto shows = [&](std::size_t at) { return pageShapes()[at]->imageIdentifier() == picture; };
+    EXPECT_TRUE(shows(before) || shows(before + 1));
+    EXPECT_EQ(document.images.at(picture).count, counted + 1);
+    EXPECT_EQ(beeps, 0);
 }
 
 // A duplicate's text is its own: typing into the copy leaves the source's text and runs as they were, and

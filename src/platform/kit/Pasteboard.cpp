@@ -42,6 +42,8 @@ const QString copiedFilesMime = QStringLiteral("x-special/gnome-copied-files");
 // (an empty placeholder), so readers see every type the writer declared.
 class PromisingMimeData : public QMimeData {
 public:
+    std::shared_ptr<const PasteboardKept> kept;
+
     void promise(const QString& mimeType, PasteboardContent::DataProvider provider)
     {
         setData(mimeType, QByteArray());
@@ -299,6 +301,7 @@ bool PasteboardContent::setFileNames(const QStringList& paths)
 std::unique_ptr<QMimeData> PasteboardContent::makeMimeData() const
 {
     auto mime = std::make_unique<PromisingMimeData>();
+    mime->kept = kept_;
     for (const QString& type : declared_) {
         if (type == PasteboardType::color) {
             if (color_) {
@@ -350,6 +353,12 @@ void Pasteboard::write(const PasteboardContent& content) const
     }
     QGuiApplication::clipboard()->setMimeData(mime.release());
     listsReadAhead() = std::move(lists);
+}
+
+std::shared_ptr<const PasteboardKept> Pasteboard::keptByThisProgram() const
+{
+    const auto* own = dynamic_cast<const PromisingMimeData*>(mimeData());
+    return own ? own->kept : nullptr;
 }
 
 QStringList Pasteboard::types() const

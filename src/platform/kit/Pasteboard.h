@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
 class QMimeData;
 
@@ -69,6 +70,13 @@ QString pasteboardTypeForMimeType(const QString& mime);
 // The lower-cased extension of a file path ("JPG" and "jpg" are the same kind of file); empty without one.
 QString lowercasedPathExtension(const QString& path);
 
+// What this program keeps beside content it writes, for its own readers while the clipboard holds that
+// content: a paste here takes the copied shapes themselves rather than reading their record back.
+class PasteboardKept {
+public:
+    virtual ~PasteboardKept() = default;
+};
+
 // What one write puts on a pasteboard.
 class PasteboardContent {
 public:
@@ -86,6 +94,8 @@ public:
     bool setPropertyList(const QString& type, const Value& plist, QString* errorOut = nullptr);
     bool setColor(const Color& color);
     bool setFileNames(const QStringList& paths);
+    // Goes with the content, unwritten: no other program sees it.
+    void setKept(std::shared_ptr<const PasteboardKept> kept) { kept_ = std::move(kept); }
 
     // The declared types that were filled, in the declared order.
     std::unique_ptr<QMimeData> makeMimeData() const;
@@ -101,6 +111,7 @@ private:
     std::set<QString> propertyLists_;
     std::optional<Color> color_;
     std::optional<QStringList> files_;
+    std::shared_ptr<const PasteboardKept> kept_;
 };
 
 class Pasteboard {
@@ -112,6 +123,9 @@ public:
 
     // Replaces the clipboard's content (general pasteboard only; a drag's is read-only).
     void write(const PasteboardContent& content) const;
+    // What the content was written with (PasteboardContent::setKept), while the pasteboard holds that very
+    // content; null otherwise.
+    std::shared_ptr<const PasteboardKept> keptByThisProgram() const;
 
     // The types present, in the pasteboard's order, each once.
     QStringList types() const;
