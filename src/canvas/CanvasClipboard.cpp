@@ -197,13 +197,10 @@ pf::ShapeRecord recordOfCopies(const Canvas::Shapes& selected, const CopiedShape
     return record;
 }
 
-// The copies a copy wrote as its record, kept with the clipboard's content: a paste here copies them again
-// rather than reading the record back, and the picture offered beside the record is drawn from them.
+// The copies a copy wrote as its record: the picture offered beside the record is drawn from them, and,
+// kept with the clipboard's content, a paste here copies them again rather than reading the record back.
 struct KeptCopies : pf::PasteboardKept {
     CopiedShapes copied;
-    // Shapes that show pictures are read from the record: it carries the pictures, which a document other
-    // than the one copied from takes in first.
-    bool showsPictures = false;
 };
 
 } // namespace
@@ -341,9 +338,11 @@ void Canvas::copy()
     auto kept = std::make_shared<KeptCopies>();
     kept->copied = copiesOf(selected, connectionsOf(selected));
     const pf::ShapeRecord record = recordOfCopies(selected, kept->copied, document());
-    kept->showsPictures = !imageIdentifiersInRecord(record).isEmpty();
     pf::PasteboardContent content({pf::PasteboardType::shape, pf::PasteboardType::png});
-    content.setKept(kept);
+    // Copies that show pictures are pasted from the record: it carries the pictures, which a document other
+    // than the one copied from takes in first.
+    if (imageIdentifiersInRecord(record).isEmpty())
+        content.setKept(kept);
     // The picture of the shapes as they were copied, drawn and encoded only when a reader asks for it: a
     // paste here takes the shapes, and a picture of a page of them took seconds. With the page gone (its
     // document closed) there is nothing to draw the copies' pictures from.
@@ -391,8 +390,7 @@ void Canvas::paste()
     const pf::Pasteboard board = pf::Pasteboard::general();
     if (board.hasType(pf::PasteboardType::shape)) {
         // What this program copied: its copies serve as they are, with no record read back.
-        if (const auto kept = std::dynamic_pointer_cast<const KeptCopies>(board.keptByThisProgram());
-            kept && !kept->showsPictures) {
+        if (const auto kept = std::dynamic_pointer_cast<const KeptCopies>(board.keptByThisProgram())) {
             ++pastesOfOwnCopies_;
             // Copies not on a page keep their connections apart.
             addCopiesOf(kept->copied.shapes, kept->copied.connections, QStringLiteral("Paste"), true);

@@ -12,9 +12,6 @@ namespace {
 
 const QString imageIdentifierKey = QStringLiteral("imageIdentifier");
 
-// Gives the entry, and every child of a group at any depth, a fresh identifier, filing old -> fresh. The
-// children need theirs too: two pastes of one group would otherwise register the same identifiers twice.
-// A picture stored under another name here is named by that one.
 // A fresh identifier for the entry's, filed old -> fresh.
 QString freshIdentifierFor(const pf::Value& entry, QHash<QString, QString>& fresh)
 {
@@ -24,6 +21,9 @@ QString freshIdentifierFor(const pf::Value& entry, QHash<QString, QString>& fres
     return renewed;
 }
 
+// Gives the entry, and every child of a group at any depth, a fresh identifier, filing old -> fresh. The
+// children need theirs too: two pastes of one group would otherwise register the same identifiers twice.
+// A picture stored under another name here is named by that one.
 void renewIdentifiers(pf::Value& entry, QHash<QString, QString>& fresh, const QHash<QString, QString>& renamedImages)
 {
     if (!entry.isDictionary())

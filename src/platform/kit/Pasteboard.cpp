@@ -342,7 +342,9 @@ void Pasteboard::write(const PasteboardContent& content) const
         return;
     std::unique_ptr<QMimeData> mime = content.makeMimeData();
     ListsReadAhead lists{mime.get(), {}};
-    for (const QString& type : content.propertyListTypes()) {
+    // Content with something kept is read here through that: its lists are not read back.
+    const std::set<QString> none;
+    for (const QString& type : content.kept() ? none : content.propertyListTypes()) {
         try {
             lists.reads.emplace(type, std::async(std::launch::async, [type, bytes = mime->data(mimeTypeForPasteboardType(type))] {
                                           return readList(type, bytes);

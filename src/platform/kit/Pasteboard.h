@@ -94,8 +94,10 @@ public:
     bool setPropertyList(const QString& type, const Value& plist, QString* errorOut = nullptr);
     bool setColor(const Color& color);
     bool setFileNames(const QStringList& paths);
-    // Goes with the content, unwritten: no other program sees it.
+    // Goes with the content, unwritten: no other program sees it. This program's readers read the content
+    // through it, so its property lists are not read back ahead (Pasteboard::write).
     void setKept(std::shared_ptr<const PasteboardKept> kept) { kept_ = std::move(kept); }
+    const std::shared_ptr<const PasteboardKept>& kept() const { return kept_; }
 
     // The declared types that were filled, in the declared order.
     std::unique_ptr<QMimeData> makeMimeData() const;
