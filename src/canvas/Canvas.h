@@ -13,6 +13,7 @@
 #include "manipulators/ManipulatorCanvas.h"
 #include "platform/foundation/Color.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/KeyValue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/foundation/Value.h"
@@ -881,6 +882,8 @@ private:
     // A child of the canvas (deleted with it), hidden between edits.
     CanvasFieldEditorTextView* fieldEditor_ = nullptr;
     std::shared_ptr<Shape> textEditingShape_;
+    // Observing "locked" on the edited shape and each shape holding it.
+    std::vector<pf::ObservationToken> textEditingLockTokens_;
     // The edit's undo group, on the manager it was opened on; `level` is the manager's grouping level just
     // after it opened (deeper means a group opened later is still open inside it).
     struct TextUndoGroup {

@@ -4,7 +4,9 @@
 // An edit is one undo step: the group it opens is closed by its own token when the edit ends, never
 // another opener's, on the manager it was opened on, whatever became of the shape. Changes go to the shape
 // being edited, whatever the selection has become meanwhile (a palette or a script may change it during the
-// edit). An edit whose shape or page goes (a script deletes it, the page is removed) ends.
+// edit). An edit whose shape or page goes (a script deletes it, the page is removed) ends, and so does one
+// whose shape, or a group holding it, is about to be locked: before the lock is recorded, so the typing and
+// the lock undo apart.
 #include "canvas/Canvas.h"
 #include "canvas/CanvasFieldEditorTextView.h"
 
@@ -77,6 +79,13 @@ void Canvas::beginEditingTextIn(Shape& shape)
     setNeedsDisplayInRect(r);
     editor.setFocus(Qt::OtherFocusReason);
     invalidateRestorableState();
+    // A lock ends the edit, whatever locks the shape: told before the change, so it is recorded apart.
+    for (Shape* s = &shape; s; s = s->parent())
+        textEditingLockTokens_.push_back(s->addObserver(QStringLiteral("locked"),
+            [this, s](pf::Object&, const QString&, pf::ChangePhase phase) {
+                if (phase == pf::ChangePhase::Will && !s->isLocked())
+                    stopEditingText();
+            }));
     // A group still waiting to close (see closeTextUndoGroup) takes this edit too.
     if (pf::UndoManager* undo = shape.undoManager(); undo && !textUndoGroup_) {
         const pf::UndoGroupToken token = undo->beginUndoGrouping();
@@ -114,6 +123,7 @@ void Canvas::stopEditingText()
     shape->setEditText(&text);
     shape->setEditingText(false);
     textEditingShape_.reset();
+    textEditingLockTokens_.clear();
     closeTextUndoGroup();
     setNeedsDisplayInRect(QVCombineRects(convertRectFromComposition(shape->dirtyRect()), lastFieldEditorRect_));
     updatePalettes();
@@ -146,6 +156,8 @@ void Canvas::closeTextUndoGroup()
     }
     undo->endUndoGrouping(textUndoGroup_->token);
     textUndoGroup_.reset();
+    // The edit is a step of its own, apart from what ended it (an alignment, a lock, a drag) in this turn.
+    undo->closeAutomaticGroup();
 }
 
 bool Canvas::textViewDoCommandBySelector(CanvasFieldEditorTextView& editor, const QString& command)

@@ -173,6 +173,8 @@ public:
     // it is, and no control writes to the selection (a locked selection's values are still shown).
     // Unlocked by default; the geometry panels also require a selection outside groups.
     virtual bool isSelectionEditable() const { return isSelectionCompletelyUnlocked(); }
+    // Called by a control of the panel just before it writes to the selection; empty here.
+    virtual void selectionWillBeEdited() {}
     bool hasMultipleSelection() const;
     bool isSizeEditable() const;
 

@@ -272,12 +272,14 @@ void guardWheel(QWidget* control)
 
 // A control's edit through its binding, when allowed (mayEdit); refused, the control shows the
 // selection's value again.
-void edit(const Facet& facet, const QWidget& control, pf::Binding& binding, const pf::Variant& value)
+void edit(Facet& facet, const QWidget& control, pf::Binding& binding, const pf::Variant& value)
 {
-    if (mayEdit(facet, control))
+    if (mayEdit(facet, control)) {
+        facet.selectionWillBeEdited();
         binding.write(value);
-    else
+    } else {
         binding.refresh();
+    }
 }
 
 } // namespace

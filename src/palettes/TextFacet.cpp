@@ -178,15 +178,28 @@ void TextFacet::observeValueForSelectedObjectKeyPath(const QString& keyPath)
     }
 }
 
+void TextFacet::selectionWillBeEdited()
+{
+    Canvas* canvas = inspector() ? inspector()->canvas() : nullptr;
+    Shape* editing = canvas ? canvas->textEditingShape() : nullptr;
+    endedByWrite_.reset();
+    if (!editing)
+        return;
+    endedByWrite_ = std::static_pointer_cast<Shape>(editing->shared_from_this());
+    canvas->stopEditingText();
+}
+
 void TextFacet::textPropertyChanged()
 {
     Canvas* canvas = inspector() ? inspector()->canvas() : nullptr;
     Shape* editing = canvas ? canvas->textEditingShape() : nullptr;
-    if (!editing)
-        return;
     // Ending the edit may let go of the shape; it is kept until its runs are dropped.
-    const auto shape = std::static_pointer_cast<Shape>(editing->shared_from_this());
-    canvas->stopEditingText();
+    const auto shape = editing ? std::static_pointer_cast<Shape>(editing->shared_from_this()) : endedByWrite_.lock();
+    endedByWrite_.reset();
+    if (!shape)
+        return;
+    if (editing)
+        canvas->stopEditingText();
     shape->setNeedsDisplay();
     shape->clearTextAttributes();
     shape->setNeedsDisplay();
@@ -258,6 +271,7 @@ void LineTextFacet::textAppearanceTypeChanged(int tag)
     Manipulator* selection = selectedObject();
     if (!selection || !isSelectionCompletelyUnlocked())
         return;
+    selectionWillBeEdited();
     {
         pf::UndoGrouping group(undoManagerOf(*this));
         selection->setValueForKeyPath(pf::Variant(tag == 1), drawOnPathKey);

@@ -11,8 +11,11 @@
 
 #include <QString>
 
+#include <memory>
+
 class QAbstractButton;
 class QComboBox;
+class Shape;
 namespace pf {
 class Font;
 }
@@ -24,8 +27,12 @@ public:
     void startObservingObject(Manipulator* selection) override;
     void observeValueForSelectedObjectKeyPath(const QString& keyPath) override;
 
+    // Before a control writes a text property: in-place editing of this window's canvas ends, its typing a
+    // step of its own, so that the property is written to the shape and undone apart.
+    void selectionWillBeEdited() override;
     // After a text control's edit: ends in-place editing of this window's canvas and drops the styled runs
-    // typed into that shape, so the shape-wide text properties show. Nothing without a shape in editing.
+    // typed into that shape, so the shape-wide text properties show. Nothing without a shape in editing,
+    // or one whose edit the control's write ended.
     void textPropertyChanged();
     // The font button: while on, the shared font panel comes to front showing currentFont.
     void showFontPanel(bool on);
@@ -45,6 +52,8 @@ public:
 private:
     QString shadowHiddenKey_;
     QString shadowColorKey_;
+    // The shape whose edit the last write ended, until textPropertyChanged takes it.
+    std::weak_ptr<Shape> endedByWrite_;
 };
 
 // The line's panel: its placement pop-up (tags 0 across, 1 along the path, 2 hidden unless edited) stands

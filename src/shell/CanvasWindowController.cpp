@@ -465,6 +465,12 @@ void CanvasWindowController::windowDidBecomeMain()
             w->makeFirstResponder(canvas);
 }
 
+void CanvasWindowController::windowWillStartLiveResize()
+{
+    if (Canvas* canvas = canvasView())
+        canvas->stopEditingText();
+}
+
 void CanvasWindowController::redisplayCanvasNextTurn()
 {
     calls_.performAfterDelay(

@@ -136,6 +136,8 @@ public:
     void windowDidLoad() override;
     void windowWillClose() override;
     void windowDidBecomeMain() override;
+    // An in-place text edit ends: its editor is placed for the canvas as it was laid out.
+    void windowWillStartLiveResize() override;
     void windowDidEnterFullScreen() override;
     void windowDidExitFullScreen() override;
     // While an older version shows, the palettes that were open are hidden (their settings stay).

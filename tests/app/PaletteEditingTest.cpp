@@ -17,6 +17,7 @@
 #include "palettes/OutlineViewController.h"
 #include "shell/TKTabsListViewController.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -64,15 +65,16 @@ public:
         settle();
     }
 
-    // The colour button for the key of a panel on show, its row scrolled into view and opened as a user opens it.
-    ColorButton* shownColorButton(const QString& key)
+    // The control `find` gives of a panel, its row scrolled into view and opened as a user opens it; null
+    // when no panel on show has one.
+    QWidget* shownControl(const std::function<QWidget*(Facet&)>& find)
     {
         if (!inspector->facets())
             return nullptr;
         const auto& facets = *inspector->facets();
         for (std::size_t i = 0; i < facets.size(); ++i) {
             Facet& facet = *facets[i];
-            if (facet.isContentViewLoaded() && !facet.colorButtonForKey(key))
+            if (facet.isContentViewLoaded() && !find(facet))
                 continue;
             inspector->listView()->scrollRectToVisible(inspector->listView()->frameForItemAtIndex(i));
             settle();
@@ -83,10 +85,14 @@ public:
             settle();
             inspector->listView()->scrollRectToVisible(inspector->listView()->frameForItemAtIndex(i));
             settle();
-            if (ColorButton* button = facet.colorButtonForKey(key); button && button->isVisible())
-                return button;
+            if (QWidget* control = find(facet); control && control->isVisible())
+                return control;
         }
         return nullptr;
+    }
+    ColorButton* shownColorButton(const QString& key)
+    {
+        return static_cast<ColorButton*>(shownControl([&key](Facet& facet) { return facet.colorButtonForKey(key); }));
     }
 
     QWidget* outletOnShow(const QString& name) const
@@ -146,6 +152,51 @@ TEST_F(PaletteEditingTest, TheTextColourButtonColoursTheSelectedTextAndTheTyping
     ASSERT_EQ(kept->string(), QStringLiteral("Hao"));
     EXPECT_NE(kept->attributesAtIndex(0).foregroundColor, std::optional<pf::Color>(red));
     EXPECT_EQ(kept->attributesAtIndex(1).foregroundColor, std::optional<pf::Color>(red));
+}
+
+// Text > Align clicked while a text is typed in place: the edit ends, the alignment applies, and each undoes
+// as a step of its own.
+TEST_F(PaletteEditingTest, AligningTheTextBeingTypedEndsTheEditAndUndoesApart)
+{
+    choose("selectAll");
+    QWidget* align = shownControl([](Facet& facet) { return facet.outlet(QStringLiteral("textAlignControl")); });
+    ASSERT_NE(align, nullptr);
+    choose("editText:");
+    ASSERT_TRUE(canvas->isEditingText());
+    QTest::keyClicks(&canvas->fieldEditor(), QStringLiteral("Hi"));
+    settle();
+    const auto segment = [align](const char* title) -> QAbstractButton* {
+        for (QAbstractButton* button : align->findChildren<QAbstractButton*>())
+            if (button->text() == QLatin1String(title))
+                return button;
+        return nullptr;
+    };
+    QAbstractButton* right = segment("Right");
+    ASSERT_NE(right, nullptr);
+    ASSERT_FALSE(right->isChecked());
+    const std::uint64_t before = shape->textAlign();
+
+    QTest::mouseClick(right, Qt::LeftButton, {}, QPoint(right->width() / 2, right->height() / 2));
+    settle();
+    EXPECT_FALSE(canvas->isEditingText());
+    EXPECT_FALSE(canvas->fieldEditor().isVisible());
+    EXPECT_EQ(shape->textAlign(), 1u);
+    EXPECT_TRUE(right->isChecked());
+    ASSERT_TRUE(shape->attributedText());
+    EXPECT_EQ(shape->attributedText()->string(), QStringLiteral("Hi"));
+
+    // Undo from the keys: the alignment first, the typing after.
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(shape->textAlign(), before);
+    ASSERT_TRUE(shape->attributedText());
+    EXPECT_EQ(shape->attributedText()->string(), QStringLiteral("Hi"));
+    EXPECT_FALSE(right->isChecked());
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_FALSE(shape->attributedText() && !shape->attributedText()->string().isEmpty());
+    EXPECT_EQ(shape->textAlign(), before);
 }
 
 TEST_F(PaletteEditingTest, OutlineRowsFollowRenamesTheirUndoAndNamesSetElsewhere)

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -38,6 +39,7 @@ QString textOf(const Shape& shape)
 class TextEditEndingTest : public ProgramWindowFixture {
 public:
     using ProgramWindowFixture::controller;
+    using ProgramWindowFixture::canvas;
     using ProgramWindowFixture::document;
 
     void SetUp() override
@@ -109,6 +111,16 @@ TEST_F(TextEditEndingTest, ARemovedPageComesBackWithItsTextAndTheTypingUndoesApa
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(textOf(*shape), QString());
     EXPECT_EQ(window->numberOfTabs(), 2u);
+}
+
+// A case's name for the test's name: the letters and digits of what it does.
+std::string caseName(const char* what)
+{
+    std::string name;
+    for (const char* c = what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
 }
 
 struct Removal {
@@ -203,12 +215,79 @@ INSTANTIATE_TEST_SUITE_P(
                                     .set(t.pageRecord(1).value("from"), "selectedPage", t.pageRecord(2), &error))
                         << error.message.toStdString();
                 }}),
-    [](const testing::TestParamInfo<Removal>& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c)))
-                name += *c;
-        return name;
-    });
+    [](const testing::TestParamInfo<Removal>& info) { return caseName(info.param.what); });
+
+// The Undo item of the Edit menu as the menu shows it.
+QString undoTitle(AppWindowController& window)
+{
+    window.validateMenuItems();
+    const QAction* undo = window.menuAction(QStringLiteral("undo"));
+    return undo ? undo->text() : QString();
+}
+
+struct Lock {
+    const char* what;
+    std::function<void(TextEditEndingTest&)> lock;
+};
+
+void PrintTo(const Lock& lock, std::ostream* out)
+{
+    *out << lock.what;
+}
+
+class TextEditLockCases : public TextEditEndingTest, public testing::WithParamInterface<Lock> {};
+
+TEST_P(TextEditLockCases, TheEditEndsKeysNoLongerTypeAndTheLockUndoesApart)
+{
+    GetParam().lock(*this);
+    settle();
+    EXPECT_TRUE(shape->isLocked());
+    EXPECT_FALSE(canvas->isEditingText());
+    EXPECT_FALSE(canvas->fieldEditor().isVisible());
+    EXPECT_FALSE(undo->hasExplicitGroup());
+    EXPECT_EQ(textOf(*shape), QStringLiteral("Hi"));
+    EXPECT_TRUE(document->isDocumentEdited());
+
+    // Typing now reaches no text.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xy"));
+    settle();
+    EXPECT_EQ(textOf(*shape), QStringLiteral("Hi"));
+
+    EXPECT_EQ(undoTitle(*window), QStringLiteral("Undo Lock Object"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(shape->isLocked());
+    EXPECT_EQ(textOf(*shape), QStringLiteral("Hi"));
+    EXPECT_EQ(undoTitle(*window), QStringLiteral("Undo Edit Text"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(textOf(*shape), QString());
+    EXPECT_FALSE(document->isDocumentEdited());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, TextEditLockCases,
+    testing::Values(
+        // The keys go to the editor, which has them while the text is typed.
+        Lock{"Ctrl+L typed in the editor",
+             [](TextEditEndingTest& t) {
+                 ASSERT_EQ(QApplication::focusWidget(), &t.canvas->fieldEditor());
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
+             }},
+        Lock{"Arrange > Lock", [](TextEditEndingTest& t) { t.choose("lock:"); }}),
+    [](const testing::TestParamInfo<Lock>& info) { return caseName(info.param.what); });
+
+TEST_F(TextEditEndingTest, ResizingTheWindowEndsTheEditAsOneStep)
+{
+    QWidget* top = window->windowWidget();
+    top->resize(top->width() - 200, top->height() - 100);
+    settle();
+    EXPECT_FALSE(canvas->isEditingText());
+    EXPECT_FALSE(canvas->fieldEditor().isVisible());
+    EXPECT_EQ(textOf(*shape), QStringLiteral("Hi"));
+    EXPECT_EQ(QApplication::focusWidget(), canvas);
+    EXPECT_TRUE(document->isDocumentEdited());
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(textOf(*shape), QString());
+    EXPECT_FALSE(document->isDocumentEdited());
+}
 
 } // namespace

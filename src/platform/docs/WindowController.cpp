@@ -108,6 +108,8 @@ void WindowController::observeWindow()
                                    [this](const Notification&) { windowDidBecomeKey(); });
     resignKeyToken_ = center.addObserver(Window::didResignKeyNotification, window_,
                                          [this](const Notification&) { windowDidResignKey(); });
+    liveResizeToken_ = center.addObserver(Window::willStartLiveResizeNotification, window_,
+                                          [this](const Notification&) { windowWillStartLiveResize(); });
 }
 
 void WindowController::showWindow()

@@ -78,6 +78,8 @@ public:
     virtual void windowDidResignMain() {}
     virtual void windowDidBecomeKey() {}
     virtual void windowDidResignKey() {}
+    // The window's size changes (Window::willStartLiveResizeNotification).
+    virtual void windowWillStartLiveResize() {}
     virtual std::uint64_t windowWillUseFullScreenPresentationOptions(std::uint64_t proposed) { return proposed; }
     virtual void windowWillEnterFullScreen() {}
     virtual void windowDidEnterFullScreen() {}
@@ -139,7 +141,7 @@ private:
     std::uint64_t presentationOptions_ = 0;
     QPointer<QDialog> sheet_;
     SheetCompletion sheetCompletion_;
-    NotificationToken mainToken_, resignMainToken_, keyToken_, resignKeyToken_;
+    NotificationToken mainToken_, resignMainToken_, keyToken_, resignKeyToken_, liveResizeToken_;
 };
 
 } // namespace pf

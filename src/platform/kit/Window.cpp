@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -18,6 +19,7 @@ const QString Window::didBecomeMainNotification = QStringLiteral("NSWindowDidBec
 const QString Window::didResignMainNotification = QStringLiteral("NSWindowDidResignMainNotification");
 const QString Window::didBecomeKeyNotification = QStringLiteral("NSWindowDidBecomeKeyNotification");
 const QString Window::didResignKeyNotification = QStringLiteral("NSWindowDidResignKeyNotification");
+const QString Window::willStartLiveResizeNotification = QStringLiteral("NSWindowWillStartLiveResizeNotification");
 
 namespace {
 
@@ -239,9 +241,14 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
             if (!QApplication::activeWindow())
                 resignMainWindow();
             break;
-        case QEvent::Resize:
+        case QEvent::Resize: {
+            const auto* resize = static_cast<const QResizeEvent*>(event);
+            // Not the first size of a window being shown: nothing of its content is laid out yet.
+            if (widget_->isVisible() && resize->oldSize().isValid() && resize->oldSize() != resize->size())
+                NotificationCenter::defaultCenter().post(willStartLiveResizeNotification, this);
             fitContentView();
             break;
+        }
         default:
             break;
         }

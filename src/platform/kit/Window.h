@@ -28,6 +28,10 @@ public:
     static const QString didResignMainNotification;
     static const QString didBecomeKeyNotification;
     static const QString didResignKeyNotification;
+    // Posted with the window as object when the shown window changes size. Qt tells neither the start nor
+    // the end of a user's resize: each change of size is taken as the start of one (a run of them, the
+    // user dragging an edge, posts once per change).
+    static const QString willStartLiveResizeNotification;
 
     // Attaches to the top-level widget, which owns the window object from then on. A widget holds at most
     // one: a second attach answers the first.
