@@ -1,5 +1,5 @@
 // The controller of one window: it makes the window from the builder registered under its interface-file
-// name, hears the window's delegate calls (closing, main and key changes, full screen), belongs to a
+// name, hears the window's delegate calls (closing, main and key changes, resizes, full screen), belongs to a
 // document whose undo manager the window uses, shows the document's name and edited state in the title,
 // and runs sheets (window-modal dialogs whose completion gets the return code; no nested event loop).
 //
