@@ -434,6 +434,14 @@ const std::shared_ptr<pf::FileWrapper>& Document::documentFileWrapper()
     return documentFileWrapper_;
 }
 
+void Document::packageDidMove(const QString& from, const QString& to)
+{
+    if (documentFileWrapper_)
+        documentFileWrapper_->rebaseSources(from, to);
+    for (const auto& [identifier, file] : collectedImages_)
+        file->rebaseSources(from, to);
+}
+
 std::shared_ptr<pf::FileWrapper> Document::resourceDirWrapper()
 {
     const QString name = QString::fromLatin1(ResourcesName);
@@ -477,6 +485,9 @@ QByteArray Document::imageDataForIdentifier(const QString& identifier)
     }
     if (!file || !file->isRegularFile())
         return {};
+    // A picture never read comes from where the package is now: another program may have moved it.
+    if (file->isUnread())
+        followPackage();
     return file->regularFileContents();
 }
 

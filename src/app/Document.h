@@ -184,6 +184,8 @@ public:
 
     // ---- the package in memory ----
     const std::shared_ptr<pf::FileWrapper>& documentFileWrapper();
+    // Its files not read yet, and the collected pictures kept for undo, are read where the package now is.
+    void packageDidMove(const QString& from, const QString& to) override;
     // The real "Resources" folder of the package, made when missing (or when the entry is not a folder).
     std::shared_ptr<pf::FileWrapper> resourceDirWrapper();
 

@@ -251,6 +251,66 @@ TEST_F(DocumentDiskTest, ADraftReadWithLossesOpensAsARecoveredCopyAndKeepsItsByt
     EXPECT_EQ(treeOf(kept), damaged);
 }
 
+TEST_F(DocumentDiskTest, ARecoveredCopyIsDraftedWithinTheAutosaveDelayOfItsOpeningWithoutAnEdit)
+{
+    const QString drafts = pf::Document::draftsFolder();
+    const QString crashed = drafts + "/7C2D9E41.quorveldoc";
+    // A package and a crashed session's draft, each holding a shape of a kind this editor does not know.
+    const std::vector<std::pair<const char*, std::function<std::shared_ptr<Document>()>>> recovered = {
+        {"a package read with losses",
+         [&] {
+             pf::Value plist = parsedPlist(package);
+             appendChildren(plist, 0, {unknownShapePlist()});
+             writePlist(package, plist);
+             return open();
+         }},
+        {"a draft read with losses",
+         [&] {
+             EXPECT_TRUE(QDir().mkpath(drafts));
+             std::filesystem::copy(package.toStdString(), crashed.toStdString(), std::filesystem::copy_options::recursive);
+             pf::Value plist = parsedPlist(crashed);
+             appendChildren(plist, 0, {unknownShapePlist()});
+             writePlist(crashed, plist);
+             controller.reopenDrafts();
+             EXPECT_EQ(controller.documents().size(), 1u);
+             auto document = std::dynamic_pointer_cast<Document>(controller.documents().front());
+             document->canvasWindowControllerDidLoadWindow();
+             return document;
+         }},
+    };
+    for (const auto& [name, openRecovered] : recovered) {
+        SCOPED_TRACE(name);
+        pf::VirtualClock clock;
+        const auto document = openRecovered();
+        ASSERT_TRUE(document);
+        ASSERT_TRUE(document->displayName().endsWith(" (recovered)")) << document->displayName().toStdString();
+        const auto sources = treeOf(package);
+        EXPECT_TRUE(document->draftPath().isEmpty());
+
+        // Nothing edited: the autosave delay passes and a draft of the copy is on disk.
+        clock.advance(pf::Document::autosaveDelay);
+        do {
+            QThreadPool::globalInstance()->waitForDone();
+            pf::drainMainQueue();
+        } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
+        ASSERT_FALSE(document->draftPath().isEmpty());
+        EXPECT_TRUE(QFileInfo(document->draftPath() + "/composition_data.plist").isFile());
+        EXPECT_FALSE(document->undoManager().canUndo());
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_EQ(parsedPlist(document->draftPath()).arrayForKey("compositions").size(), 2u);
+        EXPECT_EQ(treeOf(package), sources);
+        // Its own draft: the damaged one is kept apart.
+        EXPECT_NE(document->draftPath(), crashed);
+        answer = 1; // Don't Save: the draft goes
+        ASSERT_TRUE(document->canCloseDocument());
+        answer = 0;
+        document->close();
+        QDir(package).removeRecursively();
+        QDir(drafts).removeRecursively();
+        package = copyFixturePackage();
+    }
+}
+
 TEST_F(DocumentDiskTest, TakeTheirsShowsThePackageAnotherCopyWrote)
 {
     auto document = open();

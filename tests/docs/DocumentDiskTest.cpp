@@ -263,7 +263,7 @@ TEST_F(DocumentDiskTest, SaveAsKeepsBothVersionsAndCancellingItWritesNothing)
     EXPECT_FALSE(document->isDocumentEdited());
 }
 
-TEST_F(DocumentDiskTest, OwnSavesAndAPackageGoneFromItsPlaceAskNothing)
+TEST_F(DocumentDiskTest, OwnSavesAndAPackageDeletedOrMovedAskNothing)
 {
     auto document = open();
     ASSERT_TRUE(document);
@@ -291,12 +291,15 @@ TEST_F(DocumentDiskTest, OwnSavesAndAPackageGoneFromItsPlaceAskNothing)
     document->edit("seven");
     advance(6s);
     EXPECT_EQ(readFile(package + "/text"), "seven");
-    // Moved away: Save writes it again where it was, and the moved package stays as it was.
-    ASSERT_TRUE(QDir().rename(package, dir.filePath("Moved.textdoc")));
+    // Moved away by another program: the document follows it, and Save writes it where it now is.
+    const QString moved = dir.filePath("Moved.textdoc");
+    ASSERT_TRUE(QDir().rename(package, moved));
     document->edit("eight");
     ASSERT_TRUE(document->saveDocument());
-    EXPECT_EQ(readFile(package + "/text"), "eight");
-    EXPECT_EQ(readFile(dir.filePath("Moved.textdoc/text")), "seven");
+    EXPECT_EQ(readFile(moved + "/text"), "eight");
+    EXPECT_FALSE(QFileInfo::exists(package));
+    EXPECT_EQ(document->filePath(), moved);
+    EXPECT_EQ(document->displayName(), "Moved");
     EXPECT_TRUE(asked.empty());
 }
 

@@ -9,13 +9,18 @@
 #include "platform/kit/Services.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pf {
 
@@ -79,6 +84,54 @@ QString folderUnder(QStandardPaths::StandardLocation location, const QString& na
 QString changedOnDiskMessage(const QString& name)
 {
     return QStringLiteral("The document “%1” was changed by another application.").arg(name);
+}
+
+// Where the package held by fd is now, when it still has a place (not deleted) and the path names it.
+std::optional<QString> placeOfHeldPackage(int fd)
+{
+    struct stat held {};
+    if (fd < 0 || ::fstat(fd, &held) != 0 || held.st_nlink == 0)
+        return std::nullopt;
+    // The kernel keeps the path of what a descriptor opened up to date through renames and moves.
+    char target[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof target))
+        return std::nullopt;
+    const QString path = QFile::decodeName(QByteArray(target, n));
+    struct stat there {};
+    if (::lstat(QFile::encodeName(path).constData(), &there) != 0 || there.st_dev != held.st_dev
+        || there.st_ino != held.st_ino)
+        return std::nullopt;
+    return path;
+}
+
+// Whether path lies in a desktop trash (the XDG trash's "files" folder, in the home or on a volume): a
+// package put there is as good as deleted to its user.
+bool isInTrash(const QString& path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i + 1 < parts.size(); ++i) {
+        if (parts[i] != QLatin1String("files"))
+            continue;
+        const QString& above = parts[i - 1];
+        if (above == QLatin1String("Trash") || above.startsWith(QLatin1String(".Trash-"))
+            || (i >= 2 && parts[i - 2] == QLatin1String(".Trash")))
+            return true;
+    }
+    return false;
+}
+
+// What a save that left out files gone from disk says of them.
+QString goneFilesMessage(const QStringList& gone)
+{
+    QStringList quoted;
+    for (const QString& file : gone)
+        quoted << QStringLiteral("“%1”").arg(file);
+    return (gone.size() == 1 ? QStringLiteral("The file %1 is no longer on disk and was left out;")
+                             : QStringLiteral("The files %1 are no longer on disk and were left out;"))
+               .arg(quoted.join(QStringLiteral(", ")))
+        + QStringLiteral(" everything else was saved.");
 }
 
 QString withExtension(const QString& path, const QString& extension)
@@ -166,6 +219,8 @@ struct Document::SaveJob {
     QString leftBehind;
     // The package as this save left it, taken at once: a later change on disk is someone else's.
     std::optional<DiskFingerprint> writtenVersion;
+    // Files never read whose source had gone: left out, the rest written.
+    QStringList gone;
 
     // Makes and writes the package (any thread).
     void run()
@@ -173,14 +228,17 @@ struct Document::SaveJob {
         QString why;
         std::shared_ptr<FileWrapper> package = snapshot.makePackage ? snapshot.makePackage(&why) : nullptr;
         QString aside;
-        const bool wrote = package && packageWriter::write(*package, path, &why, &aside);
+        QStringList lost;
+        const bool wrote = package && packageWriter::write(*package, path, &why, &aside, &lost);
         if (!package && why.isEmpty())
             why = QStringLiteral("The document could not be saved.");
         std::optional<DiskFingerprint> version = wrote ? diskFingerprintOfPath(path) : std::nullopt;
         std::lock_guard lock(mutex);
         writtenVersion = std::move(version);
         ok = wrote;
-        error = why;
+        error = wrote ? QString() : why;
+        if (wrote)
+            gone = std::move(lost);
         writtenBytes = wrote ? bytesOnDisk(*package) : 0;
         written = std::move(package);
         leftBehind = aside;
@@ -232,6 +290,7 @@ Document::~Document()
         }
     undo_.setChangeListener({});
     removeSnapshot();
+    releasePackage();
 }
 
 void Document::setFilePath(const QString& path)
@@ -240,7 +299,46 @@ void Document::setFilePath(const QString& path)
     // A name given while untitled would hide the file's from the title and from scripts.
     if (!filePath_.isEmpty())
         displayName_.clear();
+    holdPackage();
     titleDidChange();
+}
+
+void Document::holdPackage()
+{
+    releasePackage();
+    if (filePath_.isEmpty())
+        return;
+    // Only a place to ask about: nothing is read or written through it.
+    packageFd_ = ::open(QFile::encodeName(filePath_).constData(), O_PATH | O_CLOEXEC);
+    if (packageFd_ >= 0)
+        heldPackagePath_ = filePath_;
+}
+
+void Document::releasePackage()
+{
+    if (packageFd_ >= 0)
+        ::close(packageFd_);
+    packageFd_ = -1;
+    heldPackagePath_.clear();
+}
+
+bool Document::followPackage()
+{
+    // This document's own saves swap trees at its path: where the package is shows once they have ended.
+    if (packageFd_ < 0 || isSaving())
+        return false;
+    const std::optional<QString> now = placeOfHeldPackage(packageFd_);
+    if (!now || *now == heldPackagePath_)
+        return false;
+    // Files not read yet are read where they now are, whatever the document's file becomes.
+    packageDidMove(heldPackagePath_, *now);
+    heldPackagePath_ = *now;
+    // Something at the old path (a version put there in its place, a link) keeps the document there, and
+    // a package in the trash is written again where it was.
+    if (diskIdentityOfPath(filePath_) || isInTrash(*now))
+        return false;
+    setFilePath(*now);
+    return true;
 }
 
 QString Document::displayName() const
@@ -307,6 +405,7 @@ void Document::scheduleAutosave()
                     self->scheduleAutosave();
                     return;
                 }
+                self->followPackage();
                 bool saved = false;
                 if (!self->mayWriteInPlace(false, SaveMode::Background, &saved, nullptr) || !self->isDocumentEdited())
                     return;
@@ -339,7 +438,12 @@ std::shared_ptr<Document::SaveJob> Document::makeSaveJob(const QString& path, co
                                                          SaveOperation operation, QString* error)
 {
     auto job = std::make_shared<SaveJob>();
+    // A save to the document's own file writes where its package now is.
+    const QString ownFile = filePath_;
+    followPackage();
     job->path = cleanAbsolutePath(path);
+    if (!ownFile.isEmpty() && job->path == ownFile)
+        job->path = filePath_;
     job->type = type;
     job->operation = operation;
     job->draft = operation == SaveOperation::Autosave && isUntitled();
@@ -437,6 +541,10 @@ void Document::completeSave(const std::shared_ptr<SaveJob>& job)
     if (job->ok) {
         if (job->snapshot.didWrite)
             job->snapshot.didWrite(*job->written);
+        if (!job->gone.isEmpty()) {
+            job->error = goneFilesMessage(job->gone);
+            logMessage(QStringLiteral("Saving \"%1\": %2").arg(displayName(), job->error));
+        }
         const SaveOperation operation = job->operation;
         if (job->draft) {
             if (isUntitled()) {
@@ -451,6 +559,8 @@ void Document::completeSave(const std::shared_ptr<SaveJob>& job)
             fileType_ = job->type;
             if (job->path != filePath_)
                 setFilePath(job->path);
+            else
+                holdPackage(); // the tree at the path is the one just written
             if (wasUntitled || operation == SaveOperation::SaveAs)
                 removeDraft();
             savedChangeCount_ = job->changeCount;
@@ -512,8 +622,8 @@ bool Document::saveToPath(const QString& path, const QString& type, SaveOperatio
         return false;
     saves_.push_back(job);
     waitForSaves();
-    if (!job->ok)
-        *err = job->error;
+    // On success, what was left out (files gone from disk), if anything.
+    *err = job->error;
     return job->ok;
 }
 
@@ -528,6 +638,7 @@ bool Document::saveDocument(SaveMode mode)
     if (!isUntitled()) {
         // The package is compared with what this document wrote once its saves under way have ended.
         waitForSaves();
+        followPackage();
         bool saved = false;
         if (!mayWriteInPlace(true, mode, &saved, nullptr))
             return saved;
@@ -537,23 +648,29 @@ bool Document::saveDocument(SaveMode mode)
 
 bool Document::saveShowingFailure(const QString& path, SaveOperation operation, SaveMode mode)
 {
-    const SaveDone showFailure = [weak = weak_from_this()](bool ok, const QString& error) {
-        if (auto self = weak.lock(); self && !ok)
+    const SaveDone showOutcome = [weak = weak_from_this()](bool ok, const QString& error) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!ok)
             runAlert(Alert{QStringLiteral("The document \"%1\" could not be saved.").arg(self->displayName()), error, {}});
+        else if (!error.isEmpty())
+            runAlert(Alert{QStringLiteral("Some of “%1” could not be saved.").arg(self->displayName()), error, {}});
     };
     if (mode == SaveMode::Background) {
-        saveToPathInBackground(path, fileType_, operation, showFailure);
+        saveToPathInBackground(path, fileType_, operation, showOutcome);
         return true;
     }
     QString error;
     const bool ok = saveToPath(path, fileType_, operation, &error);
-    showFailure(ok, error);
+    showOutcome(ok, error);
     return ok;
 }
 
 bool Document::saveDocumentAs(SaveMode mode)
 {
     const QString extension = fileExtension();
+    followPackage();
     // A titled document's panel opens beside its file.
     QString offered = isUntitled() ? displayName() : QFileInfo(filePath_).dir().filePath(displayName());
     for (;;) {
@@ -617,6 +734,7 @@ bool Document::autosave(QString* error)
     waitForSaves();
     if (!isDocumentEdited())
         return true;
+    followPackage();
     if (!isUntitled()) {
         bool saved = false;
         if (!mayWriteInPlace(false, SaveMode::Wait, &saved, error))
@@ -686,6 +804,7 @@ bool Document::revertDocumentToSaved(QString* error)
     QString localError;
     QString* err = error ? error : &localError;
     waitForSaves();
+    followPackage();
     if (snapshotPath_.isEmpty()) {
         *err = QStringLiteral("There is no saved version of \"%1\" to revert to.").arg(displayName());
         return false;
@@ -809,6 +928,9 @@ bool Document::takeVersionOnDisk(QString* error)
         if (!wrapper || !readFromFileWrapper(wrapper, fileType_, error))
             return false;
     }
+    // The tree just read is the one to follow from now on (the one held before may be an older version
+    // moved aside).
+    holdPackage();
     undo_.removeAllActions();
     savedChangeCount_ = changeCount_;
     if (const QString losses = readLossDescription(); !losses.isEmpty()) {
@@ -827,9 +949,11 @@ void Document::becomeRecoveredCopy(const QString& name, const QString& losses, c
     diskVersion_.reset();
     declinedDiskVersion_.reset();
     untitledName_ = QStringLiteral("%1 (recovered)").arg(name);
-    // Edited like a reopened draft: it autosaves as a draft and Save asks where.
+    // Edited like a reopened draft: it autosaves as a draft and Save asks where. Drafted at once, not at
+    // its first edit: a second crash before one would leave nothing of it.
     markEditedUntilSaved();
     setFilePath({});
+    scheduleAutosave();
     runAlert(Alert{QStringLiteral("Some of “%1” could not be read.").arg(name),
                    losses + QStringLiteral(" It opens as an untitled copy; ") + original, {}});
 }
@@ -894,6 +1018,7 @@ void Document::close()
     // A draft kept (an edited document closed unasked) is left to the next launch to reopen.
     draftLock_.reset();
     removeSnapshot();
+    releasePackage();
     if (controller_)
         controller_->removeDocument(this);
 }

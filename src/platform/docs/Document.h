@@ -18,7 +18,10 @@
 //   document (DraftLock.h), so a launch removes those a crashed session left and no live editor's.
 // - Changes on disk: the package's fingerprint is kept from each read and each save to the document's
 //   file. A save or autosave in place that finds another one asks first (Keep Mine, Take Theirs, Save
-//   As…); a package gone from its place is simply written again.
+//   As…); a package deleted or put in the trash is simply written again where it was.
+// - The document follows its package: the package is held open (a descriptor, which the kernel keeps
+//   naming it through renames), and one another program moved or renamed is read from and saved where it
+//   now is, its title following. A file never read that is gone from disk is left out of a save, named.
 // - A file or draft read with losses (readLossDescription) opens as an untitled, edited copy, so nothing is
 //   ever saved over it with less.
 // - Questions and panels go through sinks (runAlert, the save panel sink) that tests answer.
@@ -132,7 +135,13 @@ public:
 
     // ---- identity ----
     const QString& filePath() const { return filePath_; }
+    // Makes path the document's file and holds its package from now on (followPackage).
     void setFilePath(const QString& path);
+    // Notices where the package is now. One moved or renamed by another program (the old path left empty)
+    // becomes the document's file: true then. One deleted, or put in the trash, stays at its path, to be
+    // written again there; files not read yet are read wherever the package now is. Saves, autosaves,
+    // the close, revert and the window's activation ask first. Does nothing while a save runs.
+    bool followPackage();
     const QString& fileType() const { return fileType_; }
     void setFileType(const QString& type) { fileType_ = type; }
     bool isUntitled() const { return filePath_.isEmpty(); }
@@ -218,6 +227,8 @@ protected:
     // A draft reopened after a crash: the document is untitled, edited, and keeps writing that draft,
     // whose lock it holds from now on.
     void adoptDraft(const QString& path, std::unique_ptr<DraftLock> lock);
+    // The package was moved from one path to another: files of it kept unread are read from there.
+    virtual void packageDidMove(const QString& /*from*/, const QString& /*to*/) {}
 
 private:
     friend class DocumentController;
@@ -227,6 +238,9 @@ private:
     // Fixes where the save writes; false (the save has ended, failed) when there is nowhere, or the place
     // holds something the save may not replace.
     bool prepareToStart(SaveJob& job);
+    // Holds the package at the document's file (none when untitled), to notice it move.
+    void holdPackage();
+    void releasePackage();
     // Whether a save of the type may replace the folder at path, if one is there.
     bool mayReplaceFolder(const QString& path, const QString& type) const;
     // The other open document that has path as its file (or is being saved as it): a Save As or Save To
@@ -286,6 +300,9 @@ private:
     // A version on disk the user was asked about and left there (Cancel, Save As… cancelled): autosaves do
     // not ask about it again, nor write over it.
     std::optional<DiskFingerprint> declinedDiskVersion_;
+    // The package held (an O_PATH descriptor, -1 for none) and where it was last seen.
+    int packageFd_ = -1;
+    QString heldPackagePath_;
     bool askingAboutDiskChange_ = false;
     // The saves asked for, in order; the first runs.
     std::deque<std::shared_ptr<SaveJob>> saves_;

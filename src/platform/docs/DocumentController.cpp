@@ -136,6 +136,9 @@ std::shared_ptr<Document> DocumentController::newDocument(QString* error)
 std::shared_ptr<Document> DocumentController::documentForPath(const QString& path, const Document* except) const
 {
     const QString wanted = canonicalPath(path);
+    // A package another program moved is the document's where it is now, not where it was.
+    for (const auto& document : documents_)
+        document->followPackage();
     for (const auto& document : documents_)
         if (document.get() != except && !document->isUntitled() && canonicalPath(document->filePath()) == wanted)
             return document;

@@ -341,6 +341,18 @@ void FileWrapper::forgetContents() const
         contents_.reset();
 }
 
+void FileWrapper::rebaseSources(const QString& from, const QString& to)
+{
+    if (from.isEmpty() || to.isEmpty())
+        return;
+    if (sourcePath_ == from)
+        sourcePath_ = to;
+    else if (sourcePath_.startsWith(from) && sourcePath_.at(from.size()) == QLatin1Char('/'))
+        sourcePath_ = to + sourcePath_.mid(from.size());
+    for (const auto& [name, child] : children_)
+        child->rebaseSources(from, to);
+}
+
 std::shared_ptr<FileWrapper> FileWrapper::child(const QString& name) const
 {
     const auto it = children_.find(name);

@@ -79,6 +79,11 @@ public:
     void setSource(const QString& path, const DiskIdentity& identity);
     // Lets go of the bytes of a file that lives on disk; they are read again when next asked for.
     void forgetContents() const;
+    // Whether the bytes are only on disk: neither read yet nor made in memory.
+    bool isUnread() const { return !contents_ && !writer_ && !sourcePath_.isEmpty(); }
+    // The tree's files whose bytes live at from, or inside it, live at the same place inside to: their
+    // folder was moved (links and identities are unchanged by a move).
+    void rebaseSources(const QString& from, const QString& to);
 
     // ---- links ----
     const QString& symbolicLinkTarget() const { return linkTarget_; }

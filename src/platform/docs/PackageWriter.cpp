@@ -103,8 +103,16 @@ bool unchangedOnDisk(const FileWrapper& file)
     return diskIdentityOfPath(file.sourcePath()) == file.sourceIdentity();
 }
 
+// Whether the file's bytes were never read and are no longer where they were: nothing can bring them back.
+bool goneFromDisk(const FileWrapper& file)
+{
+    struct stat st {};
+    return file.isUnread() && ::lstat(native(file.sourcePath()).constData(), &st) != 0
+        && (errno == ENOENT || errno == ENOTDIR);
+}
+
 bool writeNode(FileWrapper& node, const QString& path, const QString& relative, std::vector<Written>& written,
-               QString* error)
+               QStringList* gone, QString* error)
 {
     switch (node.kind()) {
     case FileWrapper::Kind::SymbolicLink:
@@ -115,6 +123,10 @@ bool writeNode(FileWrapper& node, const QString& path, const QString& relative, 
         }
         return true;
     case FileWrapper::Kind::RegularFile: {
+        if (gone && goneFromDisk(node)) {
+            gone->append(relative);
+            return true;
+        }
         written.push_back({&node, relative});
         if (unchangedOnDisk(node) && !faultAt(packageWriter::Stage::Write)
             && ::link(native(node.sourcePath()).constData(), native(path).constData()) == 0)
@@ -128,7 +140,7 @@ bool writeNode(FileWrapper& node, const QString& path, const QString& relative, 
         }
         for (const auto& [name, child] : node.children()) {
             const QString childRelative = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
-            if (!writeNode(*child, QDir(path).filePath(name), childRelative, written, error))
+            if (!writeNode(*child, QDir(path).filePath(name), childRelative, written, gone, error))
                 return false;
         }
         if (!syncPath(path, true)) {
@@ -216,7 +228,7 @@ bool removeTree(const QString& path)
     return ::nftw(native(path).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
-bool write(FileWrapper& root, const QString& destination, QString* error, QString* leftBehind)
+bool write(FileWrapper& root, const QString& destination, QString* error, QString* leftBehind, QStringList* gone)
 {
     if (leftBehind)
         leftBehind->clear();
@@ -232,7 +244,9 @@ bool write(FileWrapper& root, const QString& destination, QString* error, QStrin
     const QString& temporary = *sibling;
 
     std::vector<Written> written;
-    if (!writeNode(root, temporary, QString(), written, err)) {
+    if (gone)
+        gone->clear();
+    if (!writeNode(root, temporary, QString(), written, gone, err)) {
         removeTree(temporary);
         return false;
     }
@@ -272,7 +286,7 @@ bool linkCopyTree(const QString& source, const QString& destination, QString* er
     if (!tree)
         return false;
     std::vector<Written> written;
-    const bool ok = writeNode(*tree, destination, QString(), written, err);
+    const bool ok = writeNode(*tree, destination, QString(), written, nullptr, err);
     if (!ok)
         removeTree(destination);
     return ok;

@@ -12,6 +12,7 @@
 #include "platform/docs/FileWrapper.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cerrno>
 #include <memory>
@@ -26,8 +27,11 @@ enum class Stage { Write, Sync, Swap };
 
 // Writes root to destination (replacing what is there). False with an error on failure. With leftBehind
 // the tree replaced is not removed but moved aside and its path answered (empty when nothing was
-// replaced): files of the old tree stay readable until the caller has moved their readers on.
-bool write(FileWrapper& root, const QString& destination, QString* error = nullptr, QString* leftBehind = nullptr);
+// replaced): files of the old tree stay readable until the caller has moved their readers on. With gone, a
+// file never read whose source no longer exists is left out and its path in the tree listed there,
+// rather than failing the write: the rest is saved.
+bool write(FileWrapper& root, const QString& destination, QString* error = nullptr, QString* leftBehind = nullptr,
+           QStringList* gone = nullptr);
 
 // Removes a tree without following links; false when something stayed.
 bool removeTree(const QString& path);

@@ -101,7 +101,12 @@ void WindowController::observeWindow()
 {
     auto& center = NotificationCenter::defaultCenter();
     mainToken_ = center.addObserver(Window::didBecomeMainNotification, window_,
-                                    [this](const Notification&) { windowDidBecomeMain(); });
+                                    [this](const Notification&) {
+                                        // Back from another program, which may have moved the package.
+                                        if (document_)
+                                            document_->followPackage();
+                                        windowDidBecomeMain();
+                                    });
     resignMainToken_ = center.addObserver(Window::didResignMainNotification, window_,
                                           [this](const Notification&) { windowDidResignMain(); });
     keyToken_ = center.addObserver(Window::didBecomeKeyNotification, window_,
