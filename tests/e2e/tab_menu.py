@@ -42,10 +42,10 @@ def strip_band(session):
 
 
 def names_by_page(data):
-    """The shape names of each saved page, in page order."""
+    """The shape names (saved as titles) of each saved page, in page order."""
     def walk(shapes):
         for shape in shapes:
-            yield str(shape.get("name", ""))
+            yield str(shape.get("title", ""))
             yield from walk(shape.get("children", []))
     return [set(walk(p.get("children", []))) for p in data.get("compositions", [])]
 
