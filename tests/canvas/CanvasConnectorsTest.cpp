@@ -69,6 +69,19 @@ protected:
         release(to);
         endTurn();
     }
+
+    // The line's end B attached to the ellipse as above, then snapping and the grid off, so that moves go
+    // exactly as far as asked; the line as a connector.
+    AbstractPointer* lineAttachedToTheEllipseToMoveFreely()
+    {
+        auto* pointer = dynamic_cast<AbstractPointer*>(line.get());
+        EXPECT_NE(pointer, nullptr);
+        dragLineEndOntoTheEllipse();
+        advance(0.5);
+        pf::UserDefaultsStore::standard().setBoolForKey(false, QStringLiteral("SnapEnabled"));
+        page->setGridEnabled(false);
+        return pointer;
+    }
 };
 
 TEST_F(CanvasConnectorsTest, EachOptionDrawsItsConnectorAttachedAtTheShapesCentre)
@@ -223,13 +236,8 @@ TEST_F(CanvasConnectorsTest, AConnectorDeletedDuringTheBlinkLeavesNoMarkOnItsTar
 // keys alike; a smaller move keeps it, and undo puts the attachment back.
 TEST_F(CanvasConnectorsTest, AMoveByMouseOrKeysOfMoreThanFourPointsDetachesTheConnector)
 {
-    auto* pointer = dynamic_cast<AbstractPointer*>(line.get());
-    ASSERT_NE(pointer, nullptr);
-    dragLineEndOntoTheEllipse();
-    advance(0.5);
-    ASSERT_TRUE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
-    pf::UserDefaultsStore::standard().setBoolForKey(false, QStringLiteral("SnapEnabled"));
-    page->setGridEnabled(false);
+    AbstractPointer* pointer = lineAttachedToTheEllipseToMoveFreely();
+    ASSERT_TRUE(pointer && pointer->isConnectedAtCorner(QVRectCornerBotRit));
     struct Case {
         const char* name;
         std::function<void()> move;
@@ -278,13 +286,8 @@ TEST_F(CanvasConnectorsTest, AMoveByMouseOrKeysOfMoreThanFourPointsDetachesTheCo
 // along, the count starts again from where it was taken.
 TEST_F(CanvasConnectorsTest, ArrowPressesAddUpUntilTheConnectorHasMovedMoreThanFourPoints)
 {
-    auto* pointer = dynamic_cast<AbstractPointer*>(line.get());
-    ASSERT_NE(pointer, nullptr);
-    dragLineEndOntoTheEllipse();
-    advance(0.5);
-    ASSERT_TRUE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
-    pf::UserDefaultsStore::standard().setBoolForKey(false, QStringLiteral("SnapEnabled"));
-    page->setGridEnabled(false);
+    AbstractPointer* pointer = lineAttachedToTheEllipseToMoveFreely();
+    ASSERT_TRUE(pointer && pointer->isConnectedAtCorner(QVRectCornerBotRit));
     // Each press (or repeat) in a turn of its own, as they come.
     const auto pressRight = [this](int times, bool held) {
         for (int i = 0; i < times; ++i) {

@@ -11,13 +11,12 @@ moved up (among them the last) stay, as the saved copy shows. The screenshot sho
 """
 import plistlib
 
-from page_strip import add_pages_from_menu, page_count
-from quorvel_session import (FRONT_DOCUMENT, Screen, Session, arguments, bus_answer, bus_call, convert_xwd, fail,
+from page_strip import add_pages_from_menu, page_count, strip_rows
+from quorvel_session import (FRONT_DOCUMENT, Session, arguments, bus_answer, bus_call, convert_xwd, fail,
                              saved_composition, settled, wait_for)
 
 PAGES = 5
 MARKED = 4  # the page, counted from 1, whose tab is right-clicked
-STRIP = (222, 228, 234)  # the strip's background
 PAGE_STYLE_INSET = 13  # a tab above the canvas is as wide as the strip is deep, less this
 
 
@@ -26,16 +25,8 @@ def page(n):
 
 
 def strip_band(session):
-    """The strip above the canvas, (left, top, bottom): the rows of the window's upper half that are mostly
-    the strip's background, and the first column of that background."""
-    x0, y0, width, height = session.frame
-    screen = Screen(session.screen_dump())
-    rows = []
-    for y in range(y0, y0 + height // 2):
-        row = screen.row(y)
-        xs = [x for x in range(x0, x0 + width) if tuple(row[3 * x:3 * x + 3]) == STRIP]
-        if len(xs) > width // 4:
-            rows.append((y, xs[0]))
+    """The strip above the canvas, (left, top, bottom), from the rows of its background."""
+    rows = strip_rows(session)
     if len(rows) < 40:
         return None
     return min(r[1] for r in rows), rows[0][0], rows[-1][0]
