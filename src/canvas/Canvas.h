@@ -743,6 +743,8 @@ private:
     std::optional<pf::UndoGroupToken> toolUndoGroup_;
     std::optional<std::pair<pf::UndoManager*, pf::UndoGroupToken>> guideUndoGroup_;
     std::optional<std::pair<pf::UndoManager*, pf::UndoGroupToken>> dragCopyUndoGroup_;
+    // The Option-drag's step is named by the copies it made, not by their move.
+    QString dragCopyActionName_;
     // The content of the drag over the canvas, judged when it entered (CanvasDrops.cpp).
     std::shared_ptr<const CanvasDropPlan> dropPlan_;
     // The edit commands' actions, registered by the constructor.

@@ -35,6 +35,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -644,13 +645,18 @@ void Canvas::beginDragCopy()
     if (pf::UndoManager* undo = page->undoManager())
         dragCopyUndoGroup_.emplace(undo, undo->beginUndoGrouping());
     showCursor(pf::Cursor::dragCopy());
-    duplicateSelectionInPlace();
+    const Shapes copies = duplicateSelectionInPlace();
+    // Named as the copies' insertion names itself (after the last one).
+    dragCopyActionName_ = copies.empty() ? QString() : actionNameForShape("Add %@", *copies.back());
 }
 
 void Canvas::endDragCopy()
 {
     if (!dragCopyUndoGroup_)
         return;
-    dragCopyUndoGroup_->first->endUndoGrouping(dragCopyUndoGroup_->second);
+    pf::UndoManager* undo = dragCopyUndoGroup_->first;
+    if (!dragCopyActionName_.isEmpty())
+        undo->setActionName(std::exchange(dragCopyActionName_, QString()));
+    undo->endUndoGrouping(dragCopyUndoGroup_->second);
     dragCopyUndoGroup_.reset();
 }

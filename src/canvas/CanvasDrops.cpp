@@ -306,6 +306,10 @@ void Canvas::insertImageIntoSelectionForFileAtPath(const QString& path)
                                   if (selection->wantsSizeToFitImage() && !selection->children().empty()
                                       && !selection->children().front()->image().isNull())
                                       selection->sizeToFitImage(false);
+                                  // The step is the new picture (as the image setter names it), not the
+                                  // resize that follows it.
+                                  if (pf::UndoManager* undo = page->undoManager())
+                                      undo->setActionName(pf::localized(QStringLiteral("Image")));
                               });
     doc->enableSuddenTermination();
 }

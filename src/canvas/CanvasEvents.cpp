@@ -19,6 +19,7 @@
 #include "platform/kit/ScrollView.h"
 
 #include <QEvent>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -437,8 +438,9 @@ void Canvas::mouseUp(const pf::Event& e)
     }
     lastDragEvent_.reset();
     ignoredShapes_.clear();
-    // The Option-drag's copies and their move are one undo step, however the gesture ends.
-    endDragCopy();
+    // The Option-drag's copies and their move are one undo step, however the gesture ends; it closes once
+    // the move is recorded, so that the step is named by the copies.
+    const auto closeDragCopy = qScopeGuard([this] { endDragCopy(); });
     if (killDrag_)
         return;
     if (dragScroll_) {

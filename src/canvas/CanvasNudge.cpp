@@ -38,16 +38,18 @@ double Canvas::nudgeDistance() const
 namespace {
 
 // Moves the selection's left (x) or top edge by delta page points; a locked selection refuses, as every
-// drag does.
+// drag does. The page's own selection object (current while the pointer rests on a page edge) is not
+// nudged: the keys move shapes, never the page.
 void nudgeSelection(Canvas& canvas, bool horizontal, double delta)
 {
-    if (const auto& m = canvas.manipulator(); m && !m->isEmpty()) {
-        if (m->isLocked()) {
-            pf::beep();
-            return;
-        }
-        m->nudgeBy(horizontal, delta);
+    const auto& m = canvas.manipulator();
+    if (!canvas.hasSelection() || m->isEmpty())
+        return;
+    if (m->isLocked()) {
+        pf::beep();
+        return;
     }
+    m->nudgeBy(horizontal, delta);
     canvas.didNudge();
 }
 

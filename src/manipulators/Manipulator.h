@@ -170,7 +170,7 @@ public:
     };
     // The position write in page coordinates: key "displayFrameX" puts the selection's left edge, else its
     // top edge, at value; each child moves as one undoable change (a drag bracket), observers of the key hear it.
-    void movePageOrigin(const QString& key, double value);
+    virtual void movePageOrigin(const QString& key, double value);
     // Each child fitted, on the grid when it is on; the frame becomes their union, redrawn with the palettes.
     void sizeToFitText(bool option) override;
     // Each child fitted to its picture; the frame becomes their union.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -167,12 +168,12 @@ void AbstractPointerManipulator::endDragMove(const pf::Event& event)
     closeInsertGroup();
 }
 
-void AbstractPointerManipulator::nudgeBy(bool horizontal, double delta)
+void AbstractPointerManipulator::movePageOrigin(const QString& key, double value)
 {
     AbstractPointer* pointer = singlePointer();
     const std::optional<pf::Rect> start = pointer ? std::optional(pointer->frame()) : std::nullopt;
     pf::UndoGrouping step(undoManagerOfPage());
-    Manipulator::nudgeBy(horizontal, delta);
+    Manipulator::movePageOrigin(key, value);
     if (start)
         detachWhenMovedFrom(*start);
 }
@@ -182,9 +183,23 @@ void AbstractPointerManipulator::detachWhenMovedFrom(const pf::Rect& start)
     AbstractPointer* pointer = singlePointer();
     if (!pointer)
         return;
+    std::optional<AbstractPointer::AttachedStart>& from = pointer->attachedStart();
+    std::vector<std::shared_ptr<Connection>> connections = connectionsAt(*pointer, std::nullopt);
+    if (connections.empty()) {
+        from.reset();
+        return;
+    }
+    std::vector<pf::Point> attachments;
+    for (const auto& c : connections)
+        attachments.push_back(c->locationInComposition());
+    if (!from || from->attachments != attachments)
+        from = AbstractPointer::AttachedStart{start, std::move(attachments)};
     const pf::Rect now = pointer->frame();
-    if (std::fabs(now.x() - start.x()) > moveDetachDistance || std::fabs(now.y() - start.y()) > moveDetachDistance)
-        detachWithUndo(connectionsAt(*pointer, std::nullopt));
+    if (std::fabs(now.x() - from->frame.x()) > moveDetachDistance
+        || std::fabs(now.y() - from->frame.y()) > moveDetachDistance) {
+        from.reset();
+        detachWithUndo(std::move(connections));
+    }
 }
 
 pf::UndoManager* AbstractPointerManipulator::undoManagerOfPage() const

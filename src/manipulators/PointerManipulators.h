@@ -39,8 +39,8 @@ public:
     // loosening part of its undo step.
     void endDragResize(const pf::Event& event) override;
     void endDragMove(const pf::Event& event) override;
-    // A nudge is a move: the same rule detaches the connector.
-    void nudgeBy(bool horizontal, double delta) override;
+    // A nudge or a position typed in the inspector is a move: the same rule detaches the connector.
+    void movePageOrigin(const QString& key, double value) override;
     // Offers the shape under the dragged end to the canvas as the end's connection (never a connector).
     void setConnectingShapeAtPoint(const std::shared_ptr<Shape>& shape, const pf::Point& point) override;
 
@@ -60,8 +60,10 @@ protected:
     // the two undo together and no group is left open. Opening closes any step still open.
     void openInsertGroup();
     void closeInsertGroup();
-    // A single connector moved more than moveDetachDistance in x or y from start leaves the shapes its ends
-    // were attached to, inside the caller's undo step.
+    // A single connector moved more than moveDetachDistance in x or y from where it stood attached leaves
+    // the shapes its ends were attached to, inside the caller's undo step. Moves add up: start is where
+    // this move began, and the count goes back to where the connector stood before the moves that have not
+    // loosened it (unless its attachments moved it since, or it attached anew).
     void detachWhenMovedFrom(const pf::Rect& start);
 
 private:

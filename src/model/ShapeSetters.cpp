@@ -128,10 +128,13 @@ void Shape::setStrokeShadowColor(pf::OptionalColor v) { setProperty(strokeShadow
 // the image is fetched again.
 void Shape::setScaleImage(bool v)
 {
+    // A scaled picture fills the shape, centred: the anchor goes back to the centre through its own
+    // setter, first, so that the same step's undo puts the user's anchor back and the step keeps the
+    // scaling's name.
+    if (v && !scaleImage_)
+        setImageAnchorRatio(pf::Point(0.5, 0.5));
     setProperty(scaleImage_, v, &Shape::setScaleImage, change::scaleImage, [this] {
-        if (scaleImage_)
-            imageAnchorRatio_ = pf::Point(0.5, 0.5);
-        else
+        if (!scaleImage_)
             sizeToFitImage(false);
         image_ = pf::Image();
     });

@@ -159,13 +159,17 @@ void InspectorViewController::update()
 
 void InspectorViewController::reloadList()
 {
+    reloadListKeepingFocusOf(QApplication::focusWidget());
+}
+
+void InspectorViewController::reloadListKeepingFocusOf(QWidget* focused)
+{
     if (!listView())
         return;
     // Rows are recycled: a panel's view leaves its row and comes back, and Qt passes the focus of a view
     // that leaves on to the next one in the window (the library's search field). The user is still where
     // they were: the focus goes back to the control once its panel is shown again; when its panel is gone,
     // to the canvas, never to a field whose text the next key would replace.
-    QWidget* focused = QApplication::focusWidget();
     const bool hadFocus = focused && listView()->isAncestorOf(focused);
     const QPointer<QWidget> kept = hadFocus ? focused : nullptr;
     // The panels shown read the selection together: each key once, whichever panels show it.
@@ -198,8 +202,11 @@ void InspectorViewController::disclosureButtonClicked(std::size_t index)
     if (!facets_ || index >= facets_->size())
         return;
     Facet& facet = *(*facets_)[index];
+    // Taken before the panel folds: hiding it passes the focus of its control on to the next control in
+    // the window, which the next key must not reach.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     facet.setCollapsed(!facet.isCollapsed());
-    reloadList();
+    reloadListKeepingFocusOf(focused);
 }
 
 Canvas* InspectorViewController::canvas() const

@@ -87,6 +87,8 @@ public:
 
 private:
     void reloadList();
+    // The same, for the control that had the keys before what led to the reload (null: none).
+    void reloadListKeepingFocusOf(QWidget* focused);
 
     std::weak_ptr<Composition> selectedComposition_;
     std::shared_ptr<Manipulator> selectedObject_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AbstractPointerClass : public ShapeClass {
 public:
@@ -92,6 +93,14 @@ public:
     }
     // Connectors move with their ends, not with their attachments.
     void updateConnections() override {}
+    // Where the connector stood while attached before moves that have not loosened it yet, and the points
+    // its attachments gave its ends then: moves add up until they pass the distance that loosens it. Kept
+    // by the selections that move it; neither stored nor copied.
+    struct AttachedStart {
+        pf::Rect frame;
+        std::vector<pf::Point> attachments;
+    };
+    std::optional<AttachedStart>& attachedStart() const { return attachedStart_; }
 
     // ---- visible parts (cached until the path is rebuilt) ----
     // The connector outside the shape end A (B) is attached to at its centre, when that end has a head;
@@ -193,6 +202,7 @@ private:
     mutable std::optional<pf::Path> visibleQuartzPathA_;
     mutable std::optional<pf::Path> visibleQuartzPathB_;
     mutable std::optional<pf::Path> visibleQuartzPath_;
+    mutable std::optional<AttachedStart> attachedStart_;
     bool canSwapArrow_ = false;
     bool flipped_ = false;
     bool drawingMenuItem_ = false;

@@ -287,6 +287,7 @@ void CanvasWindowController::editMetrics()
     sheet->setSelectedMetrics(page->metrics() ? page->metrics()->copy() : Metrics::defaultMetrics());
     MetricsWindowController* shown = sheet.get();
     metricsWindowController_ = std::move(sheet);
+    metricsPage_ = page;
     if (!shown->beginSheet([this, shown](int code) { editMetricsSheetDidEnd(*shown, code); }))
         metricsWindowController_.reset();
 }
@@ -304,7 +305,9 @@ void CanvasWindowController::editMetricsSheetDidEnd(MetricsWindowController& she
             for (const auto& model : tabModels())
                 if (auto page = std::dynamic_pointer_cast<Composition>(model->representedObject()))
                     pages.push_back(std::move(page));
-        } else if (auto page = selectedComposition()) {
+        } else if (auto page = metricsPage_.lock();
+                   page && indexOfTabModelWithRepresentedObject(page.get()) != pf::NotFound) {
+            // The page the sheet was opened for, whichever page is selected now.
             pages.push_back(std::move(page));
         }
         for (const auto& page : pages) {
@@ -323,6 +326,8 @@ void CanvasWindowController::editMetricsSheetDidEnd(MetricsWindowController& she
             undo->endUndoGrouping(*group);
         }
     }
+    if (&sheet == metricsWindowController_.get())
+        metricsPage_.reset();
     if (QDialog* dialog = sheet.isWindowLoaded() ? sheet.window() : nullptr)
         dialog->hide();
     // The sheet may be running the call that ended it: it goes on the next turn.

@@ -786,10 +786,12 @@ void CanvasWindowController::toggleTabsPalette()
     UserDefaults::instance().setTabsPaletteVisible(!open);
 }
 
-void CanvasWindowController::showTabsList()
+bool CanvasWindowController::showTabsList()
 {
-    if (!isTabsPaletteVisible())
-        toggleTabsPalette();
+    if (isTabsPaletteVisible())
+        return false;
+    toggleTabsPalette();
+    return true;
 }
 
 void CanvasWindowController::setLibraryOpen(bool open)
@@ -937,6 +939,9 @@ void CanvasWindowController::swapTabModelsAtIndex(std::size_t first, std::size_t
 
 void CanvasWindowController::duplicateTabModelAtIndex(std::size_t index)
 {
+    // No tab there (its page went while the menu was open): the base beeps, and no earlier step is renamed.
+    if (!tabModelAtIndex(index))
+        return TKMainWindowController::duplicateTabModelAtIndex(index);
     if (Canvas* canvas = canvasView())
         canvas->selectNone();
     Composition* source = compositionOfTab(index);
@@ -983,8 +988,12 @@ void CanvasWindowController::willRemoveTabModelAtIndex(std::size_t index)
 {
     if (const auto model = tabModelAtIndex(index))
         titleBindings_.erase(model.get());
-    if (Composition* page = compositionOfTab(index))
+    if (Composition* page = compositionOfTab(index)) {
         page->setCompositionDelegate(nullptr);
+        // The page-size sheet ends with its page: its OK must not size another.
+        if (metricsWindowController_ && metricsPage_.lock().get() == page)
+            metricsWindowController_->endSheet(0);
+    }
 }
 
 void CanvasWindowController::didRemoveTabModel()

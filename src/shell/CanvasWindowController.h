@@ -187,7 +187,7 @@ public:
     std::shared_ptr<pf::Menu> contextMenuForTabModelAtIndex(std::size_t index) override;
     void selectedTabIndexWillChange() override;
     void selectedTabIndexDidChange() override;
-    void showTabsList() override;
+    bool showTabsList() override;
     CompositionDelegate* compositionDelegate() override;
     const void* canvas() const override;
 
@@ -253,8 +253,8 @@ public:
     // ---- page size ----
     // Shows the page-size sheet over the window with a copy of the page's metrics.
     void editMetrics();
-    // OK (1): the sheet's size on the page (or every page), each shifted by its own old and new size, as
-    // one undo step. Any code: the sheet goes.
+    // OK (1): the sheet's size on the page it was opened for (or every page), each shifted by its own old
+    // and new size, as one undo step. Any code: the sheet goes. Removing its page cancels it.
     void editMetricsSheetDidEnd(MetricsWindowController& sheet, int returnCode);
     // The sheet while it is up.
     MetricsWindowController* metricsWindowController() const { return metricsWindowController_.get(); }
@@ -352,6 +352,8 @@ private:
     std::unique_ptr<QVViewController> inspectorController_;
     std::unique_ptr<PalettePlaceholder> outlineViewController_;
     std::unique_ptr<MetricsWindowController> metricsWindowController_;
+    // The page the sheet was opened for: the sheet sizes it, and ends when it goes.
+    std::weak_ptr<Composition> metricsPage_;
     mutable std::unique_ptr<CanvasAbilitiesOf> canvasAbilities_;
     std::unique_ptr<QVViewController> outlineController_;
     std::vector<pf::NotificationToken> observers_;

@@ -413,6 +413,10 @@ std::size_t TKMainWindowController::indexFromSender(const pf::MenuItem* sender) 
 {
     if (!sender)
         return selectedTabIndex_;
+    // An item made for a tab carries its page: the tabs may have moved while the menu was open (a script
+    // removed one), so the page is looked up where it is now, and a page that went names no tab at all.
+    if (const auto object = sender->representedObject().toObject())
+        return indexOfTabModelWithRepresentedObject(object.get());
     return sender->tag() < 0 ? pf::NotFound : std::size_t(sender->tag());
 }
 
@@ -496,8 +500,22 @@ void TKMainWindowController::takeTabIndexToEditTitleFrom(const pf::MenuItem* sen
     const QString keyPath = tabsList_->defaultEditableKeyPath();
     if (keyPath.isEmpty())
         return;
-    showTabsList();
-    tabsList_->beginEditingListItemAtIndex(index, keyPath);
+    if (!showTabsList()) {
+        tabsList_->beginEditingListItemAtIndex(index, keyPath);
+        return;
+    }
+    // A strip just opened takes its size on the next turn, and a resize of the strip ends an edit: the edit
+    // begins once the strip has its size, on the page asked for wherever its tab is then.
+    const std::weak_ptr<pf::Object> page = models_[index]->representedObject();
+    editTitleCalls_.cancelPreviousPerformRequests();
+    editTitleCalls_.performAfterDelay(
+        [this, page, keyPath] {
+            const auto object = page.lock();
+            const std::size_t at = object ? indexOfTabModelWithRepresentedObject(object.get()) : pf::NotFound;
+            if (at != pf::NotFound && tabsList_)
+                tabsList_->beginEditingListItemAtIndex(at, keyPath);
+        },
+        pf::Nanoseconds(0));
 }
 
 void TKMainWindowController::takeTabIndexToMoveToNewWindowFrom(const pf::MenuItem* sender)

@@ -15,6 +15,7 @@
 // and beeps. Main thread only.
 #pragma once
 
+#include "platform/foundation/Dispatch.h"
 #include "shell/IDEMainWindowController.h"
 #include "shell/TKTabsList.h"
 #include "shell/TabHost.h"
@@ -106,8 +107,9 @@ public:
     virtual void didSwapTabModelsAtIndex(std::size_t, std::size_t) {}
     virtual void selectedTabIndexWillChange() {}
     virtual void selectedTabIndexDidChange() {}
-    // Shows the tab strip where the window can hide it.
-    virtual void showTabsList() {}
+    // Shows the tab strip where the window can hide it; true when it had to (the strip just opened then
+    // takes its size on a later turn).
+    virtual bool showTabsList() { return false; }
 
     // ---- selection ----
     std::size_t selectedTabIndex() const { return selectedTabIndex_; }
@@ -169,7 +171,8 @@ public:
     virtual void invalidateRestorableState() {}
 
 private:
-    // The index a sender names: its tag, or the selected index without a sender; NotFound for a negative tag.
+    // The index a sender names: the tab of the page it carries (NotFound when that page has no tab now),
+    // else its tag (NotFound when negative), or the selected index without a sender.
     std::size_t indexFromSender(const pf::MenuItem* sender) const;
     bool isValidIndex(std::size_t index) const { return index < models_.size(); }
     // Removes the tab, or closes the window when it is the only one (the user's commands).
@@ -186,4 +189,6 @@ private:
     std::size_t selectedTabIndex_;
     std::shared_ptr<TKTabModel> selectedTabModel_;
     std::vector<std::shared_ptr<TKTabModel>> models_;
+    // A title edit waiting for the strip just opened to take its size.
+    pf::DelayedCallOwner editTitleCalls_;
 };

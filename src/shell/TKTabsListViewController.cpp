@@ -751,6 +751,8 @@ void TKTabsListViewController::overflowButtonClicked(const pf::Event& event)
                 pf::MenuItem& item = menu->addItem(model ? model->title() : QString(), QStringLiteral("overflowTabSelected:"));
                 item.setTarget(this);
                 item.setTag(std::int64_t(i));
+                if (model)
+                    item.setRepresentedObject(pf::Variant(model->representedObject()));
                 item.setState(pf::MenuItemState::Off);
             }
             QWidget* at = overflowButtonContainerView_ ? static_cast<QWidget*>(overflowButtonContainerView_.data())
@@ -763,8 +765,15 @@ void TKTabsListViewController::overflowButtonClicked(const pf::Event& event)
 
 void TKTabsListViewController::overflowTabSelected(const pf::MenuItem& item)
 {
-    if (delegate_ && item.tag() >= 0)
-        delegate_->tabsViewControllerDidSelectTabModelAtIndex(*this, std::size_t(item.tag()));
+    if (!delegate_)
+        return;
+    // The tab chosen, wherever it is now: the tabs may have changed while the menu was open. A tab that
+    // went selects nothing.
+    const auto chosen = item.representedObject().toObject();
+    const std::size_t index = chosen ? indexOfTabWithObject(chosen.get())
+                                     : item.tag() >= 0 ? std::size_t(item.tag()) : pf::NotFound;
+    if (index != pf::NotFound)
+        delegate_->tabsViewControllerDidSelectTabModelAtIndex(*this, index);
 }
 
 void TKTabsListViewController::closeTabButtonClick(std::int64_t tag)

@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -294,13 +296,16 @@ TEST_F(PageStripTest, TheShareMenuOpensUnderItsButton)
 }
 
 // Page > Edit Title on the selected page whose tab is out of sight (the strip scrolled back to its start,
-// or the strip hidden): the strip shows, the tab comes into view and the title field lies over it, inside
-// the strip, with the keys; what is typed renames that page and no other.
+// or the strip hidden), with the strip above the canvas or at its left: the strip shows, the tab comes
+// into view and the title field lies over it, inside the strip, with the keys; what is typed renames that
+// page and no other.
 TEST_F(PageStripTest, EditTitleShowsTheStripAndTheTabBeforeTheFieldTakesTheKeys)
 {
-    for (const bool hidden : {false, true}) {
-        SCOPED_TRACE(hidden ? "the strip hidden" : "the tab scrolled out of the strip");
-        AppWindowController& window = open();
+    for (const auto& [onTop, hidden] : {std::pair(true, false), std::pair(true, true), std::pair(false, false),
+                                        std::pair(false, true)}) {
+        SCOPED_TRACE(std::string(onTop ? "on top, " : "at the left, ")
+                     + (hidden ? "the strip hidden" : "the tab scrolled out of the strip"));
+        AppWindowController& window = open(onTop);
         while (window.numberOfTabs() < 30)
             window.newTab();
         window.setSelectedTabIndex(25);

@@ -326,6 +326,48 @@ TEST_F(PaletteEditingTest, SearchLibraryFromTheKeysEndsInTheShownFieldFromTheNar
     EXPECT_EQ(search->text(), QStringLiteral("star"));
 }
 
+// A value typed into Geometry's Y and taken with Return; then the Geometry panel is folded with its
+// disclosure triangle: the keys go back to the canvas, not to the next control: Ctrl+Z undoes the typed
+// value, and a typed "n" leaves the fill alone (the next control would take it as None).
+TEST_F(PaletteEditingTest, FoldingThePanelWhoseFieldHasTheKeysGivesThemToTheCanvas)
+{
+    canvas->replaceSelectionWithShape(shape);
+    settle();
+    auto* y = dynamic_cast<QDoubleSpinBox*>(outletOnShow(QStringLiteral("yField")));
+    ASSERT_NE(y, nullptr);
+    auto* typing = y->findChild<QLineEdit*>();
+    ASSERT_NE(typing, nullptr);
+    QTest::mouseClick(typing, Qt::LeftButton, {}, QPoint(6, typing->height() / 2));
+    y->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("275"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(shape->frame().origin.y, 275);
+    ASSERT_TRUE(y->hasFocus());
+
+    InspectorListItem* geometry = nullptr;
+    for (QVListItem* item : inspector->listView()->items())
+        if (auto* row = dynamic_cast<InspectorListItem*>(item); row && row->facet() && row->facet()->outlet(QStringLiteral("yField")) == y)
+            geometry = row;
+    ASSERT_NE(geometry, nullptr);
+    QWidget* triangle = geometry->disclosureButton();
+    ASSERT_TRUE(triangle->isVisible());
+    QTest::mouseClick(triangle, Qt::LeftButton, {}, triangle->rect().center());
+    settle();
+    ASSERT_FALSE(y->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), canvas);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(shape->frame().origin.y, 100);
+    canvas->replaceSelectionWithShape(shape);
+    settle();
+    const pf::OptionalColor fill = shape->fillColor();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("n"));
+    settle();
+    EXPECT_EQ(shape->fillColor(), fill);
+}
+
 struct Emptying {
     const char* what;
     std::function<void(PaletteEditingTest&)> empty;

@@ -1085,6 +1085,8 @@ TEST_F(CanvasClipboardTest, AnOptionDragMovesCopiesAndOneUndoTakesThemAway)
     // Just above its source.
     EXPECT_EQ(page->indexOfShape(copy.get()), page->indexOfShape(rectangle.get()) + 1);
     EXPECT_EQ(canvas->shownCursor(), pf::Cursor::arrow());
+    // The step is named by what it made, as Duplicate's is, not by the move of what it made.
+    EXPECT_EQ(undo.undoMenuItemTitle(), "Undo Add Rectangle");
 
     undo.undo();
     endTurn();
@@ -1092,4 +1094,18 @@ TEST_F(CanvasClipboardTest, AnOptionDragMovesCopiesAndOneUndoTakesThemAway)
     EXPECT_FALSE(copy->composition());
     EXPECT_EQ(rectangle->frame(), start);
     EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(undo.redoMenuItemTitle(), "Redo Add Rectangle");
+
+    // Two shapes: the same name as Duplicate gives them.
+    canvas->replaceSelectionWithShapes({rectangle, ellipse});
+    canvas->duplicate();
+    endTurn();
+    const QString duplicated = undo.undoActionName();
+    undo.undo();
+    endTurn();
+    canvas->replaceSelectionWithShapes({rectangle, ellipse});
+    drag(pf::Point(150, 130), pf::Point(150, 330), Qt::AltModifier);
+    endTurn();
+    EXPECT_EQ(pageShapes().size(), before + 2);
+    EXPECT_EQ(undo.undoActionName(), duplicated);
 }

@@ -69,6 +69,19 @@ protected:
         release(to);
         endTurn();
     }
+
+    // The line's end B attached to the ellipse as above, then snapping and the grid off, so that moves go
+    // exactly as far as asked; the line as a connector.
+    AbstractPointer* lineAttachedToTheEllipseToMoveFreely()
+    {
+        auto* pointer = dynamic_cast<AbstractPointer*>(line.get());
+        EXPECT_NE(pointer, nullptr);
+        dragLineEndOntoTheEllipse();
+        advance(0.5);
+        pf::UserDefaultsStore::standard().setBoolForKey(false, QStringLiteral("SnapEnabled"));
+        page->setGridEnabled(false);
+        return pointer;
+    }
 };
 
 TEST_F(CanvasConnectorsTest, EachOptionDrawsItsConnectorAttachedAtTheShapesCentre)
@@ -223,13 +236,8 @@ TEST_F(CanvasConnectorsTest, AConnectorDeletedDuringTheBlinkLeavesNoMarkOnItsTar
 // keys alike; a smaller move keeps it, and undo puts the attachment back.
 TEST_F(CanvasConnectorsTest, AMoveByMouseOrKeysOfMoreThanFourPointsDetachesTheConnector)
 {
-    auto* pointer = dynamic_cast<AbstractPointer*>(line.get());
-    ASSERT_NE(pointer, nullptr);
-    dragLineEndOntoTheEllipse();
-    advance(0.5);
-    ASSERT_TRUE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
-    pf::UserDefaultsStore::standard().setBoolForKey(false, QStringLiteral("SnapEnabled"));
-    page->setGridEnabled(false);
+    AbstractPointer* pointer = lineAttachedToTheEllipseToMoveFreely();
+    ASSERT_TRUE(pointer && pointer->isConnectedAtCorner(QVRectCornerBotRit));
     struct Case {
         const char* name;
         std::function<void()> move;
@@ -271,6 +279,64 @@ TEST_F(CanvasConnectorsTest, AMoveByMouseOrKeysOfMoreThanFourPointsDetachesTheCo
         EXPECT_TRUE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
         advance(1);
     }
+}
+
+// Single arrow presses add up: a connector stays attached through four 1-point nudges and comes loose at
+// the fifth, as a 5-point mouse move would take it; a held key's repeats alike. When its shape moves it
+// along, the count starts again from where it was taken.
+TEST_F(CanvasConnectorsTest, ArrowPressesAddUpUntilTheConnectorHasMovedMoreThanFourPoints)
+{
+    AbstractPointer* pointer = lineAttachedToTheEllipseToMoveFreely();
+    ASSERT_TRUE(pointer && pointer->isConnectedAtCorner(QVRectCornerBotRit));
+    // Each press (or repeat) in a turn of its own, as they come.
+    const auto pressRight = [this](int times, bool held) {
+        for (int i = 0; i < times; ++i) {
+            keyDown(Qt::Key_Right, {}, {}, held && i > 0);
+            endTurn();
+        }
+    };
+
+    canvas->replaceSelectionWithShape(line);
+    const pf::Rect start = line->frame();
+    for (int i = 1; i <= 4; ++i) {
+        pressRight(1, false);
+        EXPECT_TRUE(pointer->isConnectedAtCorner(QVRectCornerBotRit)) << i << " points";
+    }
+    pressRight(1, false);
+    EXPECT_EQ(line->frame(), start.offsetBy(5, 0));
+    EXPECT_FALSE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
+    EXPECT_TRUE(page->pageConnections().empty());
+    // Undo takes back the last press and its loosening.
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(line->frame(), start.offsetBy(4, 0));
+    ASSERT_TRUE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
+
+    // The ellipse moves and the end follows it: four more points keep it, the fifth loosens it.
+    canvas->replaceSelectionWithShape(ellipse);
+    keyDown(Qt::Key_Up, Qt::ShiftModifier);
+    endTurn();
+    canvas->replaceSelectionWithShape(line);
+    const pf::Rect followed = line->frame();
+    ASSERT_NE(followed, start.offsetBy(4, 0));
+    pressRight(4, false);
+    EXPECT_TRUE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
+    pressRight(1, false);
+    EXPECT_FALSE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(undo.undo());
+    ASSERT_EQ(line->frame(), followed);
+    ASSERT_TRUE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
+
+    // A held key: 23 steps of one point.
+    pressRight(23, true);
+    EXPECT_EQ(line->frame(), followed.offsetBy(23, 0));
+    EXPECT_FALSE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
+    // The ellipse moved again: the loose end stays where it is.
+    const pf::Point end = QVRectGetBotRitPoint(line->frame());
+    canvas->replaceSelectionWithShape(ellipse);
+    keyDown(Qt::Key_Down, Qt::ShiftModifier);
+    endTurn();
+    EXPECT_EQ(QVRectGetBotRitPoint(line->frame()), end);
 }
 
 TEST_F(CanvasConnectorsTest, AnAdjustmentHandleDragIsOneUndoStep)

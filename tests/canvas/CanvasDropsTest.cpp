@@ -476,8 +476,12 @@ TEST_F(CanvasDropsTest, AChosenPictureGoesIntoTheSelectedShapes)
     EXPECT_EQ(picture->imageType(), 2);
     EXPECT_EQ(picture->frame().size, pf::Size(30, 20)); // an image shape takes its picture's size
     EXPECT_EQ(document.images.at(QStringLiteral("photo.jpg")).count, 1);
+    // The step is the new picture, not the resize that follows it.
+    EXPECT_EQ(undo.undoMenuItemTitle(), "Undo Image");
     undo.undo();
     EXPECT_TRUE(picture->imageIdentifier().isNull());
+    EXPECT_EQ(picture->frame(), pf::Rect(100, 400, 10, 10));
+    EXPECT_EQ(undo.redoMenuItemTitle(), "Redo Image");
 
     // A file of no picture kind, and a picture file that is no picture: an alert each, nothing stored.
     canvas->insertImageIntoSelectionForFileAtPath(write(QStringLiteral("notes.txt"), "text"));

@@ -5,6 +5,7 @@
 #include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
 #include "model/Guide.h"
+#include "platform/kit/ScrollView.h"
 #include "platform/kit/Services.h"
 
 namespace {
@@ -115,6 +116,43 @@ TEST_F(CanvasNudgeTest, ALockedSelectionStaysAndBeeps)
     EXPECT_EQ(rectangle->frame(), pf::Rect(100, 100, 100, 60));
     EXPECT_EQ(ellipse->frame(), before);
     EXPECT_EQ(beeps, 2);
+}
+
+// The pointer resting on a page edge makes the page's own handles current; the arrow keys then move no
+// shape and not the page either: nothing to undo, the page where it was in the view.
+TEST_F(CanvasNudgeTest, ArrowsWithThePointerOnAPageEdgeMoveNeitherThePageNorItsShapes)
+{
+    makeCanvas();
+    const pf::Rect pageFrame = page->frame();
+    for (const pf::Point edge : {pf::Point(pageFrame.maxX(), pageFrame.midY()), pf::Point(pageFrame.midX(), pageFrame.maxY()),
+                                 QVRectGetBotRitPoint(pageFrame)}) {
+        SCOPED_TRACE(testing::Message() << edge.x << ", " << edge.y);
+        canvas->selectNone();
+        hover(edge);
+        endTurn();
+        ASSERT_TRUE(canvas->hasCompositionSelection());
+        undo.removeAllActions();
+        const pf::Point scrolled = scrollView->scrollOrigin();
+        const pf::Rect shownPage = canvas->convertRectFromComposition(page->frame());
+        const std::vector<pf::Rect> frames = [&] {
+            std::vector<pf::Rect> out;
+            for (const auto& shape : pageShapes())
+                out.push_back(shape->frame());
+            return out;
+        }();
+        keyDown(Qt::Key_Right);
+        keyDown(Qt::Key_Down, Qt::ShiftModifier);
+        endTurn();
+        advance(1);
+        EXPECT_FALSE(undo.canUndo()) << undo.undoMenuItemTitle().toStdString();
+        EXPECT_EQ(page->frame(), pageFrame);
+        EXPECT_EQ(scrollView->scrollOrigin(), scrolled);
+        EXPECT_EQ(canvas->convertRectFromComposition(page->frame()), shownPage);
+        std::vector<pf::Rect> after;
+        for (const auto& shape : pageShapes())
+            after.push_back(shape->frame());
+        EXPECT_EQ(after, frames);
+    }
 }
 
 TEST_F(CanvasNudgeTest, TheNudgeIsInPageCoordinatesWhateverTheRulerOrigin)

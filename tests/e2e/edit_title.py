@@ -13,12 +13,11 @@ and no other, as the saved copy shows. The screenshot shows the field with the t
 import os
 import plistlib
 
-from page_strip import add_pages_from_menu, overflow_button, page_count
+from page_strip import add_pages_from_menu, overflow_button, page_count, strip_rows
 from quorvel_session import Screen, Session, arguments, convert_xwd, fail, saved_composition, settled, wait_for
 
 PAGES = 14
 TYPED = "Renamed"
-STRIP = (222, 228, 234)  # the strip's background
 BAND_HALF = 9  # from the overflow button's centre to the left edge of its band
 ITEMS_TO_EDIT_TITLE = 3  # below New Page, where Alt+P opens the Page menu
 
@@ -27,14 +26,7 @@ def strip_rect(session):
     """The visible part of the strip's tabs on the screen, (left, top, right, bottom): the rows of the window's
     upper half that are mostly the strip's background, from the first column of that background to the
     band of the add and overflow buttons at the strip's end."""
-    x0, y0, width, height = session.frame
-    screen = Screen(session.screen_dump())
-    rows = []
-    for y in range(y0, y0 + height // 2):
-        row = screen.row(y)
-        xs = [x for x in range(x0, x0 + width) if tuple(row[3 * x:3 * x + 3]) == STRIP]
-        if len(xs) > width // 4:
-            rows.append((y, xs[0]))
+    rows = strip_rows(session)
     band = overflow_button(session)
     if not rows or not band:
         return None

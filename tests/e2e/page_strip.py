@@ -45,6 +45,23 @@ def add_pages_from_menu(session, count, pages):
         fail(f"the new page is not selected: page {selected_page(env)} of {pages}")
 
 
+STRIP = (222, 228, 234)  # the strip's background
+
+
+def strip_rows(session):
+    """The rows of the window's upper half that are mostly the strip's background, each as (y, the first
+    column of that background)."""
+    x0, y0, width, height = session.frame
+    screen = Screen(session.screen_dump())
+    rows = []
+    for y in range(y0, y0 + height // 2):
+        row = screen.row(y)
+        xs = [x for x in range(x0, x0 + width) if tuple(row[3 * x:3 * x + 3]) == STRIP]
+        if len(xs) > width // 4:
+            rows.append((y, xs[0]))
+    return rows
+
+
 def overflow_button(session):
     """The centre of "»": the strip's button column is edged on its left by a grey line, and holds the add
     button's "+" in its upper half; "»" is the dark mark in its lower half, drawn only when tabs overflow."""

@@ -4,8 +4,10 @@
 
 #include "geometry/QVRect.h"
 #include "model/Composition.h"
+#include "model/Connection.h"
 #include "model/Group.h"
 #include "platform/foundation/UndoManager.h"
+#include "shapes/AbstractPointer.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -39,6 +41,55 @@ TEST_F(GeometryPanelTest, TypedPositionAndSizeMoveTheShapeEachInOneUndoStep)
     EXPECT_EQ(rectangle->frame(), before);
     // The fields follow the undo.
     EXPECT_DOUBLE_EQ(field("GeometryFacet", "xField")->value(), before.x());
+}
+
+// A connector attached to the ellipse moved by typed X and Y values comes loose once it has moved more than
+// 4 points from where it was attached, as a mouse move loosens it; each typed move is one undo step with
+// its loosening.
+TEST_F(GeometryPanelTest, TypedPositionsLoosenAnAttachedConnectorAsAMouseMoveDoes)
+{
+    auto* pointer = dynamic_cast<AbstractPointer*>(line.get());
+    ASSERT_NE(pointer, nullptr);
+    auto connection = Connection::make(page.get());
+    connection->setShape(ellipse);
+    connection->setPointer(line);
+    connection->setPointerCorner(QVRectCornerBotRit);
+    connection->setShapeEdge(QVRectEdgeLeft);
+    connection->setCommitted(true);
+    page->addConnection(connection);
+    endTurn();
+    undo.removeAllActions();
+    const pf::Rect start = line->frame();
+    select({line});
+    ASSERT_TRUE(inspector->facets());
+
+    struct Case {
+        const char* outlet;
+        double by;
+        bool attached;
+    };
+    const Case cases[] = {
+        {"xField", 3, true},
+        {"yField", -4, true},
+        {"xField", 2, false}, // 5 points right of where it was attached
+    };
+    double x = start.x(), y = start.y();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.outlet << " by " << c.by);
+        double& value = QString::fromLatin1(c.outlet) == "xField" ? x : y;
+        value += c.by;
+        QDoubleSpinBox* typed = nullptr;
+        for (const auto& shown : *inspector->facets())
+            if (auto* f = dynamic_cast<QDoubleSpinBox*>(shown->outlet(QString::fromLatin1(c.outlet))); f && !typed)
+                typed = f;
+        ASSERT_NE(typed, nullptr);
+        typeText(typed, QString::number(value));
+        EXPECT_EQ(line->frame().origin, pf::Point(x, y));
+        EXPECT_EQ(pointer->isConnectedAtCorner(QVRectCornerBotRit), c.attached);
+    }
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(line->frame().origin, pf::Point(start.x() + 3, start.y() - 4));
+    EXPECT_TRUE(pointer->isConnectedAtCorner(QVRectCornerBotRit));
 }
 
 // A selected group shows its own frame in X, Y, W and H, and a typed value moves or scales the group as its

@@ -10,9 +10,11 @@
 #include "shell/QVAnchorControl.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +187,50 @@ TEST_F(ImagePanelTest, AScaledPictureHasNoAnchorUntilScalingIsTurnedOff)
     pictures().scaleButton()->click();
     EXPECT_TRUE(rectangle->scaleImage());
     EXPECT_FALSE(control->isEnabled());
+}
+
+// Scale to Fit off, the top-left anchor clicked, Scale to Fit on, Ctrl+Z: the picture is unscaled again
+// with its top-left anchor, in the model and in the panel; Ctrl+Z again brings the centre back.
+TEST_F(ImagePanelTest, UndoingScaleToFitPutsTheAnchorBack)
+{
+    rectangle->setScaleImage(true);
+    endTurn();
+    undo.removeAllActions();
+    select({rectangle});
+    QAbstractButton* scale = pictures().scaleButton();
+    QAction undoItem(scale->window());
+    undoItem.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QObject::connect(&undoItem, &QAction::triggered, [this] { undo.undo(); });
+    scale->window()->addAction(&undoItem);
+    const auto pressUndo = [&] {
+        focus(scale);
+        QTest::keyClick(scale, Qt::Key_Z, Qt::ControlModifier);
+        endTurn();
+        feed();
+    };
+
+    scale->click();
+    endTurn();
+    ASSERT_FALSE(rectangle->scaleImage());
+    const pf::Rect unscaled = rectangle->frame();
+    clickCorner(pictures().anchorButton(QVRectCornerTopLef));
+    endTurn();
+    ASSERT_EQ(rectangle->imageAnchorRatio(), pf::Point(0, 0));
+    scale->click();
+    endTurn();
+    ASSERT_TRUE(rectangle->scaleImage());
+    EXPECT_EQ(rectangle->imageAnchorRatio(), pf::Point(0.5, 0.5));
+    EXPECT_EQ(undo.undoActionName(), "Scale Image");
+
+    pressUndo();
+    EXPECT_FALSE(rectangle->scaleImage());
+    EXPECT_EQ(rectangle->imageAnchorRatio(), pf::Point(0, 0));
+    EXPECT_EQ(rectangle->frame(), unscaled);
+    EXPECT_EQ(gridCorner(), QVRectCornerTopLef);
+    EXPECT_EQ(pictures().anchorControl()->ratioPoint(), pf::Point(0, 0));
+    pressUndo();
+    EXPECT_EQ(rectangle->imageAnchorRatio(), pf::Point(0.5, 0.5));
+    scale->window()->removeAction(&undoItem);
 }
 
 TEST_F(ImagePanelTest, SizeToFitIsForOneShapeAndOptionHalvesAScaledPicture)
