@@ -682,7 +682,7 @@ TEST_F(CanvasClipboardTest, PastedConnectionsTieOnlyAConnectorsEndToAShape)
         const auto pastedBox = pasted[0]->isPointer() ? pasted[1] : pasted[0];
         // A click on the path's far end, where the box is not: it selects the path.
         canvas->selectNone();
-        click(pastedPath->path().currentPoint());
+        click(pf::Point(pastedPath->frame().maxX() - 5, pastedPath->frame().midY()));
         ASSERT_EQ(canvas->selectedShapes().size(), 1u);
         EXPECT_EQ(canvas->selectedShapes().front(), pastedPath);
         // A move of the box by its own drag: every connector stays within the place a frame may have.
