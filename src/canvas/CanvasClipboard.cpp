@@ -21,6 +21,7 @@
 #include "model/Connection.h"
 #include "model/Group.h"
 #include "model/Metrics.h"
+#include "model/StoredNumbers.h"
 #include "platform/kit/Pasteboard.h"
 #include "platform/kit/PasteboardRecords.h"
 #include "platform/foundation/RegularFile.h"
@@ -346,7 +347,8 @@ void Canvas::copy()
         content.setKept(kept);
     // The picture of the shapes as they were copied, drawn and encoded only when a reader asks for it: a
     // paste here takes the shapes, and a picture of a page of them took seconds. With the page gone (its
-    // document closed) there is nothing to draw the copies' pictures from.
+    // document closed) there is nothing to draw the copies' pictures from: the picture is then no longer
+    // offered, rather than offered empty.
     content.setDataProvider(pf::PasteboardType::png, [kept, shown = std::weak_ptr(page)] {
         const auto page = shown.lock();
         if (!page)
@@ -366,7 +368,7 @@ void Canvas::copy()
                                .arg(QString::fromUtf8(failure.what())));
             return QByteArray();
         }
-    });
+    }, [shown = std::weak_ptr(page)] { return !shown.expired(); });
     QString error;
     if (!content.setPropertyList(pf::PasteboardType::shape, record.toPropertyList(), &error))
         pf::logMessage(QStringLiteral("Copy: the shapes could not be written: %1").arg(error));
@@ -481,6 +483,9 @@ void Canvas::pasteStyle()
         pf::Pasteboard::general().propertyListForType(pf::PasteboardType::shapeStyle, &error);
     if (style)
         style = pf::readStyleRecord(*style, &error);
+    // The style of a shape: numbers a stored shape may not hold are refused as they would be there.
+    if (style && !(error = unusableStoredNumber(*style)).isEmpty())
+        style.reset();
     if (!style) {
         pf::logMessage(QStringLiteral("Paste Style: %1").arg(error));
         pf::beep();

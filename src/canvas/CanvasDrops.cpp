@@ -16,11 +16,14 @@
 #include "model/ShapeClass.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Localized.h"
+#include "platform/graphics/PdfPicture.h"
 #include "platform/kit/Pasteboard.h"
 #include "platform/kit/PasteboardRecords.h"
 #include "platform/kit/Services.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImage>
 #include <QBuffer>
 
@@ -77,6 +80,22 @@ QByteArray pngOf(const QByteArray& bytes)
     if (image.isNull() || !image.save(&buffer, "PNG"))
         return {};
     return png;
+}
+
+// A file the drop would add: named as a picture and, by its first bytes, one (a file named *.png may be
+// anything). Only the header is read, once per drag.
+bool isPictureFile(const QString& path)
+{
+    QString why;
+    if (Canvas::pictureFileType(path, &why) < 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (pf::isPdfData(file.peek(8)))
+        return true;
+    QImageReader reader(&file);
+    return reader.canRead();
 }
 
 } // namespace
@@ -146,9 +165,7 @@ std::shared_ptr<const CanvasDropPlan> planDrop(const pf::Pasteboard& board)
     if (plan->picture || !types.contains(pf::PasteboardType::fileNames))
         return plan;
     plan->files = board.fileNames();
-    QString why;
-    plan->anyPictureFile = std::any_of(plan->files.cbegin(), plan->files.cend(),
-                                       [&why](const QString& path) { return Canvas::pictureFileType(path, &why) >= 0; });
+    plan->anyPictureFile = std::any_of(plan->files.cbegin(), plan->files.cend(), isPictureFile);
     return plan;
 }
 

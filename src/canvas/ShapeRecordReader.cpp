@@ -3,6 +3,7 @@
 #include "model/Composition.h"
 #include "model/Connection.h"
 #include "model/StickyDefaults.h"
+#include "model/StoredNumbers.h"
 #include "platform/foundation/Identifier.h"
 #include "platform/foundation/ThreadDictionary.h"
 
@@ -138,6 +139,10 @@ PastedShapes buildShapesFromRecord(const pf::ShapeRecord& record, const std::sha
         auto shape = StickyDefaults::doWithoutStickySettingOrGetting([&] { return Shape::fromPlist(entry); });
         if (plain && shape)
             shape->setIdentifier(freshIdentifierFor(stored, pasted.freshIdentifiers));
+        if (const QString unusable = shape ? QString() : unusableStoredNumber(entry); !unusable.isEmpty()) {
+            pasted.skipped << QStringLiteral("entry %1: %2").arg(i).arg(unusable);
+            continue;
+        }
         if (!shape || !isPastable(*shape)) {
             pasted.skipped << QStringLiteral("entry %1 (\"%2\") is not a shape a page can hold")
                                   .arg(i)
@@ -173,8 +178,8 @@ QStringList addRecordConnections(const pf::ShapeRecord& record, const QHash<QStr
         }
         entry.set(QStringLiteral("shapeIdentifier"), shapeId);
         entry.set(QStringLiteral("pointerIdentifier"), pointerId);
-        if (!Connection::fromPlist(entry, page))
-            skipped << QStringLiteral("connection %1 names a shape that is not on the page").arg(i);
+        if (QString refusal; !Connection::fromPlist(entry, page, &refusal))
+            skipped << QStringLiteral("connection %1 %2").arg(i).arg(refusal);
     }
     return skipped;
 }

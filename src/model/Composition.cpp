@@ -10,6 +10,7 @@
 #include "model/ShapesBuiltAhead.h"
 #include "model/StoredNumbers.h"
 #include "model/UserDefaults.h"
+#include "model/ViewBounds.h"
 #include "platform/foundation/Identifier.h"
 #include "platform/foundation/Localized.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -745,6 +746,28 @@ void Composition::clearGuides()
 
 // ---- stored form ----
 
+namespace {
+
+// A stored size takes the page-size sheet's rule: a side past the largest it takes is that largest, and a
+// side of nothing (0, negative) is the built-in page's. A page of 1e12 points would be exported at
+// 2^31 pixels a side and shown at no zoom.
+std::shared_ptr<Metrics> usablePageMetrics(std::shared_ptr<Metrics> metrics)
+{
+    if (metrics->hasUsablePageSize())
+        return metrics;
+    const Metrics fallback = Metrics::builtInDefaultMetrics();
+    const auto usable = [](double side, double instead) {
+        return side > Shape::displayFrameLimit ? Shape::displayFrameLimit : Metrics::isUsablePageExtent(side) ? side : instead;
+    };
+    qCWarning(lcComposition, "Composition: a stored page size of %g x %g points is no page; made usable", metrics->width(),
+              metrics->height());
+    metrics->setWidth(usable(metrics->width(), fallback.width()));
+    metrics->setHeight(usable(metrics->height(), fallback.height()));
+    return metrics;
+}
+
+} // namespace
+
 pf::Value Composition::asPlist() const
 {
     pf::Value kids = pf::Value::array();
@@ -791,7 +814,7 @@ pf::Value Composition::plistWithChildren(pf::Value kids) const
 void Composition::readPlist(const pf::Value& d)
 {
     Parent::readPlist(d);
-    setMetrics(Metrics::fromPlist(d.objectForKey("metrics")));
+    setMetrics(usablePageMetrics(Metrics::fromPlist(d.objectForKey("metrics"))));
 
     Guides guides;
     for (const auto& entry : d.arrayForKey("userGuides")) {
@@ -839,7 +862,7 @@ void Composition::readPlist(const pf::Value& d)
 
     if (d.objectForKey("gridTolerance").isNumber())
         setGridTolerance(std::max(storedDouble(d, "gridTolerance"), 1.0));
-    zoomScaleIndex_ = d.integerForKey("zoomScaleIndex");
+    zoomScaleIndex_ = viewBounds::fittingZoomStep(frame().size, d.integerForKey("zoomScaleIndex"));
     scrollCenterPoint_ = storedPoint(d, "scrollCenterPoint");
     rulerOriginCorner_ = d.intForKey("rulerOriginCorner");
 }

@@ -5,6 +5,7 @@
 #include "model/Connection.h"
 #include "model/Guide.h"
 #include "model/UserDefaults.h"
+#include "model/ViewBounds.h"
 #include "platform/foundation/Localized.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UndoManager.h"
@@ -106,8 +107,22 @@ double Composition::pointsForCurrentUnits(double units) const
 
 // ---- zoom, rulers, scrolling ----
 
+std::int64_t viewBounds::fittingZoomStep(const pf::Size& page, std::int64_t index)
+{
+    const double wanted = Composition::zoomScaleForIndex(index);
+    if (fits(page, wanted))
+        return index;
+    // The steps grow: the last that fits and is no larger than the one asked for.
+    std::int64_t fitting = zoomSteps.front();
+    for (const std::int64_t step : zoomSteps)
+        if (Composition::zoomScaleForIndex(step) <= wanted && fits(page, Composition::zoomScaleForIndex(step)))
+            fitting = step;
+    return fitting;
+}
+
 void Composition::setZoomScaleIndex(std::int64_t index)
 {
+    index = viewBounds::fittingZoomStep(frame().size, index);
     if (index == zoomScaleIndex_)
         return;
     pf::ChangeNotice notice(*this, QStringLiteral("zoomScaleIndex"));
@@ -117,7 +132,7 @@ void Composition::setZoomScaleIndex(std::int64_t index)
 
 double Composition::zoomScale() const
 {
-    return overrideZoomScale_ > 0 ? overrideZoomScale_ : zoomScaleForIndex(zoomScaleIndex_);
+    return overrideZoomScale_ > 0 ? overrideZoomScale_ : zoomScaleForIndex(viewBounds::fittingZoomStep(frame().size, zoomScaleIndex_));
 }
 
 double Composition::zoomScaleForIndex(std::int64_t index)
@@ -195,6 +210,8 @@ void Composition::setMetrics(std::shared_ptr<Metrics> metrics)
     setStoredFrame(page);
     setBounds(page);
     setScrollCenterPoint(pf::Point(page.midX(), page.midY()));
+    // A larger page may no longer fit the view at its zoom.
+    setZoomScaleIndex(zoomScaleIndex_);
     if (metrics_)
         postNotificationName(QString::fromLatin1(MetricsDidChangeNotification));
     setNeedsDisplayInRectUpdatePalettes(visibleRect(), false);

@@ -6,6 +6,10 @@
 
 #include <QLoggingCategory>
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace {
 Q_LOGGING_CATEGORY(lcConnection, "quorvel.model.connection")
 }
@@ -86,24 +90,84 @@ pf::Value Connection::asPlist() const
     return d;
 }
 
-std::shared_ptr<Connection> Connection::fromPlist(const pf::Value& plist, Composition& page)
+namespace {
+
+// An integer field: absent reads as 0, as stored forms of every version write it; another kind of value,
+// or one past 32 bits, is no field of a connection.
+std::optional<int> storedInteger(const pf::Value& plist, const char* key)
 {
-    const QString& shapeId = plist.stringForKey("shapeIdentifier");
-    const QString& pointerId = plist.stringForKey("pointerIdentifier");
-    auto shape = page.shapeForIdentifier(shapeId);
-    auto pointer = page.shapeForIdentifier(pointerId);
-    if (!shape || !pointer) {
-        qCWarning(lcConnection, "Connection: %s names no shape on the page; dropped",
-                  qUtf8Printable((shape ? pointerId : shapeId).left(64)));
+    const pf::Value& v = plist.objectForKey(key);
+    if (v.isNull())
+        return 0;
+    if (!v.isInteger() || v.integerValue() < std::numeric_limits<int>::min() || v.integerValue() > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(v.integerValue());
+}
+
+// The ends a connector kind has: a line's two frame corners, or a path's point indexes (any index past the
+// first names its last point, as the path's own ends do once points are taken away).
+bool isEndOf(const Shape& pointer, QVRectCorner corner)
+{
+    if (pointer.isPath())
+        return corner >= 0;
+    return corner == QVRectCornerTopLef || corner == QVRectCornerBotRit;
+}
+
+} // namespace
+
+QString Connection::refusalOf(const pf::Value& plist, const Composition& page, double* ratio)
+{
+    const auto shape = page.shapeForIdentifier(plist.stringForKey("shapeIdentifier"));
+    const auto pointer = page.shapeForIdentifier(plist.stringForKey("pointerIdentifier"));
+    if (!shape || !pointer)
+        return QStringLiteral("names no shape on the page");
+    // The user's tools tie only a connector's end, and only to a shape that is none: any other pair would
+    // make the hit test or the move of one ask the other about itself.
+    if (shape == pointer || !pointer->isPointer() || shape->isPointer())
+        return QStringLiteral("does not tie a connector to a shape");
+    const std::optional<int> corner = storedInteger(plist, "pointerCorner");
+    if (!corner || !isEndOf(*pointer, *corner))
+        return QStringLiteral("names no end of its connector");
+    const std::optional<int> edge = storedInteger(plist, "shapeEdge");
+    if (!edge || *edge < QVRectEdgeLeft || *edge > QVRectEdgeMid)
+        return QStringLiteral("names no edge of its shape");
+    const pf::Value& stored = plist.objectForKey("shapeRatio");
+    if (!stored.isNull() && !stored.isNumber())
+        return QStringLiteral("has a ratio that is no number");
+    const double r = plist.doubleForKey("shapeRatio");
+    // Along an edge the ratio places the end; the tools make it 0…1 (beyond, the end leaves the shape by
+    // as many times its size). At the centre it is not used: any number is taken as the middle.
+    if (*edge == QVRectEdgeMid)
+        *ratio = (std::isfinite(r) && r >= 0 && r <= 1) ? r : 0.5;
+    else if (!(r >= 0 && r <= 1))
+        return QStringLiteral("has a ratio outside its edge");
+    else
+        *ratio = r;
+    // An end is tied to one place: a second connection of it would pull it back and forth.
+    for (const auto& c : pointer->connections())
+        if (c && c->pointer() == pointer.get() && c->pointerCorner() == *corner)
+            return QStringLiteral("ties an end that is tied already");
+    return {};
+}
+
+std::shared_ptr<Connection> Connection::fromPlist(const pf::Value& plist, Composition& page, QString* why)
+{
+    double ratio = 0.5;
+    if (const QString refusal = refusalOf(plist, page, &ratio); !refusal.isEmpty()) {
+        if (why)
+            *why = refusal;
+        qCWarning(lcConnection, "Connection: the connection of %s and %s %s; dropped",
+                  qUtf8Printable(plist.stringForKey("pointerIdentifier").left(64)),
+                  qUtf8Printable(plist.stringForKey("shapeIdentifier").left(64)), qUtf8Printable(refusal));
         return nullptr;
     }
     auto c = make(&page);
     c->committed_ = true;
-    c->setShape(shape);
-    c->setPointer(pointer);
+    c->setShape(page.shapeForIdentifier(plist.stringForKey("shapeIdentifier")));
+    c->setPointer(page.shapeForIdentifier(plist.stringForKey("pointerIdentifier")));
     c->pointerCorner_ = plist.intForKey("pointerCorner");
     c->shapeEdge_ = plist.intForKey("shapeEdge");
-    c->shapeRatio_ = storedDouble(plist, "shapeRatio");
+    c->shapeRatio_ = ratio;
     page.addConnection(c);
     return c;
 }

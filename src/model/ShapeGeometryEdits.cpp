@@ -179,6 +179,9 @@ void Shape::updateConnections()
     const Connections attached = connections_;
     for (const auto& c : attached) {
         Shape* pointer = c->pointer();
+        // Only the ends attached to this shape follow it; a shape never moves itself from here.
+        if (pointer == this || c->attachedShape().get() == pointer)
+            continue;
         if (pointer && !pointer->isSelected())
             pointer->setConnectionPointForCorner(c->locationInComposition(), c->pointerCorner());
     }

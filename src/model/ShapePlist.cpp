@@ -4,6 +4,7 @@
 #include "model/Shape.h"
 
 #include "geometry/QVColor.h"
+#include "model/Composition.h"
 #include "model/StoredNumbers.h"
 #include "platform/foundation/Identifier.h"
 #include "platform/foundation/ThreadDictionary.h"
@@ -288,6 +289,20 @@ pf::Value Shape::asPlist() const
     return pf::Value(pf::Value::Dictionary::fromEntries(std::move(d)));
 }
 
+QString unusableStoredNumber(const pf::Value& plist)
+{
+    // A kind's own numbers too (a connector's curve, a star's points): none may be NaN or infinite.
+    for (const auto& [key, value] : plist.asDictionary())
+        if (value.isReal() && !std::isfinite(value.doubleValue()))
+            return QStringLiteral("\"%1\" is not a finite number").arg(key.left(64));
+    for (const char* key : {"rotationHandleRadius", "fillShadowBlur", "fillShadowOffsetX", "fillShadowOffsetY",
+                            "strokeShadowBlur", "strokeShadowOffsetX", "strokeShadowOffsetY", "textShadowBlur",
+                            "textShadowOffsetX", "textShadowOffsetY"})
+        if (!(std::fabs(storedDouble(plist, key)) <= Shape::displayFrameLimit))
+            return QStringLiteral("\"%1\" lies beyond %2 points").arg(QLatin1String(key)).arg(Shape::displayFrameLimit, 0, 'g', 3);
+    return {};
+}
+
 std::shared_ptr<Shape> Shape::fromPlist(const pf::Value& plist)
 {
     if (!plist.isDictionary()) {
@@ -314,6 +329,14 @@ std::shared_ptr<Shape> Shape::fromPlist(const pf::Value& plist)
         } follows;
         shape = k->newShape(frame);
     }
+    // A page's own numbers place nothing: its shapes are checked as they are read.
+    const bool page = dynamic_cast<const Composition*>(shape.get());
+    if (!page) {
+        if (const QString unusable = unusableStoredNumber(plist); !unusable.isEmpty()) {
+            qCWarning(lcShapePlist, "Shape: %s; entry skipped", qUtf8Printable(unusable));
+            return nullptr;
+        }
+    }
     shape->readPlist(plist);
     return shape;
 }
@@ -330,7 +353,8 @@ void Shape::readPlist(const pf::Value& d)
     setUserSetTitle(d.boolForKey("userSetTitle"));
     setHidden(d.boolForKey("hidden"));
     setLocked(d.boolForKey("locked"));
-    setOpacity(storedDouble(d, "opacity"));
+    // What the inspector would make of an opacity or a width past its range (a script may have set one).
+    setOpacity(std::clamp(storedDouble(d, "opacity"), 0.0, 1.0));
     setConstrainAspectRatio(d.boolForKey("constrainAspectRatio"));
     setRotationAngle(d.integerForKey("rotationAngle"));
     setRotationHandleRadius(storedDouble(d, "rotationHandleRadius"));
@@ -446,7 +470,7 @@ void Shape::applyFillStyle(const pf::Value& d)
 void Shape::applyStrokeStyle(const pf::Value& d)
 {
     setStrokeType(d.unsignedIntegerForKey("strokeType"));
-    setStrokeLineWidth(storedDouble(d, "strokeLineWidth"));
+    setStrokeLineWidth(std::clamp(storedDouble(d, "strokeLineWidth"), 0.0, strokeLineWidthLimit));
     setStrokeLineCap(readInt32(d, "strokeLineCap"));
     setStrokeLineJoin(readInt32(d, "strokeLineJoin"));
     setStrokeColor(readColor(d, "strokeColor"));

@@ -11,6 +11,15 @@
 #include <cstdint>
 #include <limits>
 
+// The widest stroke the inspector takes (points).
+inline constexpr double strokeLineWidthLimit = 1000;
+
+// Why the numbers of a stored shape (not a page) make no shape, or empty when they may: every number
+// must be finite, and shadows and the rotation handle must lie within Shape::displayFrameLimit, as frames
+// do. A stored document may hold an opacity or a stroke width just past what the inspector takes (a
+// script set it): those are clamped as the shape or its style is read, not refused.
+QString unusableStoredNumber(const pf::Value& plist);
+
 inline double finiteOrZero(double v)
 {
     return std::isfinite(v) ? v : 0.0;

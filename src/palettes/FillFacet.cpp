@@ -1,6 +1,7 @@
 #include "palettes/FillFacet.h"
 
 #include "manipulators/Manipulator.h"
+#include "model/StoredNumbers.h"
 #include "palettes/FacetControls.h"
 #include "palettes/InspectorCells.h"
 #include "palettes/FacetRegistry.h"
@@ -92,7 +93,7 @@ pf::View* buildStrokePanel(Facet& facet)
     colorButton(facet, panel, pf::Rect(164, 6, 44, 22), 904, "strokeColorButton");
     label(panel, QStringLiteral("Width"), pf::Rect(10, 34, 60, 22));
     QDoubleSpinBox* width = numberField(facet, panel, pf::Rect(132, 34, 80, 22), selected("strokeLineWidth"),
-                                        NumberFormat{0, 1000, 1, 1, QStringLiteral(" pt")});
+                                        NumberFormat{0, strokeLineWidthLimit, 1, 1, QStringLiteral(" pt")});
     label(panel, QStringLiteral("Cap"), pf::Rect(10, 60, 40, 22));
     QWidget* cap = segments(facet, panel, pf::Rect(62, 60, 150, 22), selected("strokeLineCap"),
                             {{"Butt", 0}, {"Round", 1}, {"Square", 2}}, LineCapSegmentedCell::drawSegment);

@@ -111,8 +111,9 @@ void AbstractPointer::afterArrowTypeChange()
 
 std::shared_ptr<ShapeConnection> AbstractPointer::connectionForCorner(QVRectCorner corner) const
 {
+    // Only the ends of this connector: a connection that attaches something to it is not one of them.
     for (const auto& c : connections())
-        if (c && c->pointerCorner() == corner)
+        if (c && c->pointer() == this && c->pointerCorner() == corner)
             return c;
     return nullptr;
 }
@@ -124,7 +125,7 @@ void AbstractPointer::removeConnectionForCorner(QVRectCorner corner)
         return;
     const Connections attached = connections();
     for (const auto& c : attached)
-        if (c && c->pointerCorner() == corner)
+        if (c && c->pointer() == this && c->pointerCorner() == corner)
             page->removeConnection(c);
 }
 
@@ -150,6 +151,10 @@ std::shared_ptr<Shape> AbstractPointer::shapeAttachedAtCentre(QVRectCorner corne
     auto shape = c->attachedShape();
     // An end on a turned shape is placed at its centre whatever edge it names.
     if (!shape || (c->shapeEdge() != QVRectEdgeMid && shape->rotationAngle() == 0))
+        return nullptr;
+    // Hit tests and visible parts ask the answer about itself: a connector (this one above all) would ask
+    // back without end. No connection of the page ends on one.
+    if (shape->isPointer())
         return nullptr;
     return shape;
 }

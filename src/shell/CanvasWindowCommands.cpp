@@ -8,6 +8,7 @@
 #include "model/Group.h"
 #include "model/Metrics.h"
 #include "model/UserDefaults.h"
+#include "model/ViewBounds.h"
 #include "platform/docs/Document.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/kit/InputState.h"
@@ -175,7 +176,7 @@ void CanvasWindowController::updateStatusBarButton()
 
 const std::vector<std::int64_t>& CanvasWindowController::zoomSteps()
 {
-    static const std::vector<std::int64_t> steps{-4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 10, 20, 30, 40, 50};
+    static const std::vector<std::int64_t> steps(viewBounds::zoomSteps.begin(), viewBounds::zoomSteps.end());
     return steps;
 }
 
@@ -551,6 +552,14 @@ bool CanvasWindowController::validateMenuItem(const pf::MenuItem& item) const
     // An item without an action (a submenu's holder) shares its tag with nothing.
     if (item.action().isEmpty())
         return true;
+    // Only the zooms at which the page fits the view are offered.
+    if (item.action() == u"changeZoomScale:" || item.action() == u"zoomCanvasIn:") {
+        const auto page = selectedComposition();
+        const std::optional<std::int64_t> index = item.action() == u"changeZoomScale:"
+            ? std::optional<std::int64_t>(item.tag())
+            : nextZoomStep(page ? page->zoomScaleIndex() : 0, true);
+        return page && index && viewBounds::fittingZoomStep(page->frame().size, *index) == *index;
+    }
     bool handled = false;
     const bool answer = validateUIItem(item.tag(), handled);
     return !handled || answer;

@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -634,6 +636,67 @@ TEST_F(CanvasClipboardTest, BadEntriesAreSkippedAndTheRestPasted)
     EXPECT_EQ(logged.size(), 1);
 }
 
+// Connections as another program may write them, pasted by the menu command: only a connector's end tied
+// to a shape that is none, once, at an edge and a ratio the tools make, joins the page; a click over the
+// path and a move of the box then work as for any paste (roles swapped, the click recursed without end).
+TEST_F(CanvasClipboardTest, PastedConnectionsTieOnlyAConnectorsEndToAShape)
+{
+    const auto connection = [](const char* shape, const char* pointer, int corner, int edge, double ratio) {
+        pf::Value d = pf::Value::dictionary();
+        d.set(QStringLiteral("shapeIdentifier"), QString::fromLatin1(shape));
+        d.set(QStringLiteral("pointerIdentifier"), QString::fromLatin1(pointer));
+        d.set(QStringLiteral("pointerCorner"), corner);
+        d.set(QStringLiteral("shapeEdge"), edge);
+        d.set(QStringLiteral("shapeRatio"), ratio);
+        return d;
+    };
+    pf::Value path = shapeEntry(QStringLiteral("Path"), QStringLiteral("path"), pf::Rect(100, 100, 200, 1));
+    path.set(QStringLiteral("modelPoints"), pf::Value::Array{pf::Value("{100, 100}"), pf::Value("{300, 101}")});
+    path.set(QStringLiteral("strokeLineWidth"), 2.0);
+    const pf::Value box = shapeEntry(QStringLiteral("Rectangle"), QStringLiteral("box"), pf::Rect(60, 60, 80, 80));
+    const struct {
+        const char* what;
+        pf::Value::Array connections;
+        std::size_t kept;
+    } cases[] = {
+        {"an end at the box's centre", {connection("box", "path", 0, 4, 0.5)}, 1},
+        {"the same twice", {connection("box", "path", 0, 4, 0.5), connection("box", "path", 0, 4, 0.5)}, 1},
+        {"shape and connector swapped", {connection("path", "box", 0, 4, 0.5)}, 0},
+        {"edge 99", {connection("box", "path", 0, 99, 0.5)}, 0},
+        {"ratio 1e12", {connection("box", "path", 0, 0, 1e12)}, 0},
+        {"corner -5", {connection("box", "path", -5, 0, 0.5)}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->selectNone();
+        auto* data = new QMimeData;
+        data->setData(pf::mimeTypeForPasteboardType(pf::PasteboardType::shape),
+                      *pf::writePropertyList(pf::ShapeRecord{{box, path}, {}, c.connections}.toPropertyList()).data);
+        putOnClipboard(data);
+        const std::size_t connectionsBefore = page->pageConnections().size();
+        send("paste:");
+        const auto pasted = canvas->selectedShapes();
+        ASSERT_EQ(pasted.size(), 2u);
+        EXPECT_EQ(page->pageConnections().size(), connectionsBefore + c.kept);
+        const auto pastedPath = pasted[0]->isPointer() ? pasted[0] : pasted[1];
+        const auto pastedBox = pasted[0]->isPointer() ? pasted[1] : pasted[0];
+        // A click on the path's far end, where the box is not: it selects the path.
+        canvas->selectNone();
+        click(pf::Point(pastedPath->frame().maxX() - 5, pastedPath->frame().midY()));
+        ASSERT_EQ(canvas->selectedShapes().size(), 1u);
+        EXPECT_EQ(canvas->selectedShapes().front(), pastedPath);
+        // A move of the box by its own drag: every connector stays within the place a frame may have.
+        canvas->selectNone();
+        const pf::Point inBox(pastedBox->frame().minX() + 5, pastedBox->frame().minY() + 5);
+        drag(inBox, pf::Point(inBox.x + 40, inBox.y + 30));
+        for (const auto& shape : pageShapes()) {
+            const pf::Rect f = shape->frame();
+            EXPECT_LE(std::max({std::fabs(f.minX()), std::fabs(f.maxX()), std::fabs(f.minY()), std::fabs(f.maxY())}),
+                      Shape::displayFrameLimit);
+        }
+    }
+}
+
 // Frames as another program may write them: one that is not finite is refused as one beyond the limit is;
 // a negative size is kept, as a shape drawn up or left stores it.
 TEST_F(CanvasClipboardTest, PastedFramesThatAreNotFiniteAreRefused)
@@ -772,8 +835,12 @@ TEST_F(CanvasClipboardTest, CopyOffersTheRecordAndAPictureOfTheSelection)
     const QMimeData* orphan = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(orphan);
     makeCanvas();
-    EXPECT_TRUE(orphan->hasFormat(QStringLiteral("image/png")));
+    // The page copied from is gone: its picture is no longer offered (other programs would paste an empty
+    // one); the shapes still are.
+    EXPECT_FALSE(orphan->hasFormat(QStringLiteral("image/png")));
+    EXPECT_FALSE(orphan->formats().contains(QStringLiteral("image/png")));
     EXPECT_TRUE(orphan->data(QStringLiteral("image/png")).isEmpty());
+    EXPECT_TRUE(orphan->hasFormat(pf::mimeTypeForPasteboardType(pf::PasteboardType::shape)));
 }
 
 TEST_F(CanvasClipboardTest, CutAndCopyBeepWhenTheyDoNotApply)

@@ -197,9 +197,10 @@ TEST_F(CanvasDropsTest, FilesThatAreNoPicturesBeepAndStoreNothing)
     EXPECT_FALSE(drop(*filesDrag({text}), pf::Point(300, 250)));
     EXPECT_EQ(lastAnswer, Qt::IgnoreAction);
     EXPECT_EQ(beeps, 0);
-    // The extension says picture: the drop is taken, the store refuses the bytes later.
-    drop(*filesDrag({fake}), pf::Point(300, 250));
-    EXPECT_EQ(beeps, 1);
+    // The extension says picture, the bytes do not: refused while it moves too, nothing stored.
+    EXPECT_FALSE(drop(*filesDrag({fake}), pf::Point(300, 250)));
+    EXPECT_EQ(lastAnswer, Qt::IgnoreAction);
+    EXPECT_EQ(beeps, 0);
     EXPECT_EQ(pageShapes().size(), before);
     EXPECT_TRUE(document.images.empty());
 
@@ -214,6 +215,7 @@ TEST_F(CanvasDropsTest, WhileADragMovesItHearsWhatItsDropWillDo)
 {
     const QString png = write(QStringLiteral("a.png"), pngBytes(Qt::red));
     const QString text = write(QStringLiteral("notes.txt"), "not a picture");
+    const QString fake = write(QStringLiteral("fake.png"), "not a picture either");
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
     const QString folder = dir.filePath(QStringLiteral("folder.png"));
     const auto files = [this](const QStringList& paths) { return [this, paths] { return filesDrag(paths); }; };
@@ -240,6 +242,7 @@ TEST_F(CanvasDropsTest, WhileADragMovesItHearsWhatItsDropWillDo)
         {"a picture file the source may copy or move", files({png}), copy | move, Qt::CopyAction, 1, 0},
         {"a file that is no picture", files({text}), copy, Qt::IgnoreAction, 0, 0},
         {"a folder named as a picture", files({folder}), copy, Qt::IgnoreAction, 0, 0},
+        {"a file named as a picture whose bytes are none", files({fake}), copy, Qt::IgnoreAction, 0, 0},
         {"a picture among other files (a beep each)", files({text, png, folder}), copy, Qt::CopyAction, 1, 2},
         {"picture data", offered("image/png", pngBytes(Qt::blue)), copy, Qt::CopyAction, 1, 0},
         {"picture data the source only moves", offered("image/png", pngBytes(Qt::blue)), move, Qt::IgnoreAction, 0, 0},

@@ -22,12 +22,11 @@ the first editor's question; a second one beside it (NAME-revert.png) Revert's q
 """
 import os
 import plistlib
-import re
 import shutil
-import subprocess
 import time
 
-from quorvel_session import Session, arguments, convert_xwd, count_rectangles, fail, tree_digest, wait_for
+from quorvel_session import (Session, arguments, centre, convert_xwd, count_rectangles, fail, start_editor, tree_digest,
+                             wait_for, window_of)
 
 AUTOSAVE = 5.0  # seconds from the last change to the autosave
 
@@ -37,25 +36,6 @@ def rectangles(package):
         return count_rectangles(package)
     except (OSError, plistlib.InvalidFileException):
         return None  # between the steps of a save
-
-
-def window_of(session, process, name):
-    """The visible window of one editor process whose title matches name."""
-    def found():
-        if process.poll() is not None:
-            fail(f"an editor exited with status {process.returncode}:\n" + process.stdout.read().decode(errors="replace"))
-        for window in session.xdotool("search", "--onlyvisible", "--pid", str(process.pid), check=False).split():
-            if re.search(name, session.xdotool("getwindowname", window, check=False)):
-                return window
-        return None
-
-    return wait_for(f"a window titled {name} of editor {process.pid}", found)
-
-
-def centre(session, window):
-    geometry = dict(line.split("=", 1) for line in
-                    session.xdotool("getwindowgeometry", "--shell", window).splitlines() if "=" in line)
-    return int(geometry["X"]) + int(geometry["WIDTH"]) // 2, int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
 
 
 def draw_in(session, window, dx, dy):
@@ -108,13 +88,6 @@ def add_rectangle(package):
     with open(plist_path + ".new", "wb") as f:
         plistlib.dump(data, f)
     os.replace(plist_path + ".new", plist_path)
-
-
-def start_editor(session, package):
-    editor = subprocess.Popen([session.program, package], env=session.env, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT)
-    session.started.append(editor)
-    return editor
 
 
 def main():

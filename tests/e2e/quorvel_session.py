@@ -7,6 +7,7 @@ started is killed by its PID when the session ends.
 import ctypes
 import os
 import plistlib
+import re
 import select
 import shutil
 import signal
@@ -218,6 +219,34 @@ def count_shapes(package, matches):
                    for shape in shapes)
 
     return sum(walk(page.get("children", [])) for page in data.get("compositions", []))
+
+
+def window_of(session, process, name):
+    """The visible window of one editor process whose title matches name."""
+    def found():
+        if process.poll() is not None:
+            fail(f"an editor exited with status {process.returncode}:\n" + process.stdout.read().decode(errors="replace"))
+        for window in session.xdotool("search", "--onlyvisible", "--pid", str(process.pid), check=False).split():
+            if re.search(name, session.xdotool("getwindowname", window, check=False)):
+                return window
+        return None
+
+    return wait_for(f"a window titled {name} of editor {process.pid}", found)
+
+
+def centre(session, window):
+    """The centre of window on the screen."""
+    geometry = dict(line.split("=", 1) for line in
+                    session.xdotool("getwindowgeometry", "--shell", window).splitlines() if "=" in line)
+    return int(geometry["X"]) + int(geometry["WIDTH"]) // 2, int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
+
+
+def start_editor(session, package):
+    """Another editor on package, under the session's server and settings; stopped with the session."""
+    editor = subprocess.Popen([session.program, package], env=session.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT)
+    session.started.append(editor)
+    return editor
 
 
 class Session:

@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <cmath>
+#include <limits>
 
 TEST_F(CompositionTest, GridRunsThroughThePageCentreInPointsAndTheOriginOtherwise)
 {
@@ -94,6 +95,73 @@ TEST_F(CompositionTest, ZoomStepsAndRulerOrigins)
     for (auto [corner, expected] : corners) {
         page->setRulerOriginCorner(corner);
         EXPECT_EQ(page->rulerOriginAdjustedPoint(pf::Point(100.5, 50.5)), expected) << corner;
+    }
+}
+
+// The canvas is one widget of at most 16,777,215 pixels a side, the page at its zoom and 50-pixel margins
+// within it: a zoom past that is not taken, nor kept when the page grows, nor read back.
+TEST_F(CompositionTest, ZoomsAtWhichThePageDoesNotFitTheViewAreNotUsed)
+{
+    const auto sized = [this](double side) {
+        auto metrics = page->metrics()->copy();
+        metrics->setWidth(side);
+        metrics->setHeight(side / 2);
+        page->setMetrics(metrics);
+    };
+    const struct {
+        double side;
+        std::int64_t asked, used;
+    } cases[] = {
+        {1e6, 50, 10}, // 1e7 px fits, 2e7 does not
+        {1e6, 10, 10},
+        {1e7, 50, 1},  // 1.5e7 px
+        {1e7, -4, -4},
+        {600, 50, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        page->setZoomScaleIndex(0);
+        sized(c.side);
+        page->setZoomScaleIndex(c.asked);
+        EXPECT_EQ(page->zoomScaleIndex(), c.used) << c.asked;
+        EXPECT_EQ(page->zoomScale(), Composition::zoomScaleForIndex(c.used));
+        EXPECT_LE(c.side * page->zoomScale() + 100, 16777215.0);
+    }
+    // Grown under a zoom it no longer fits at, the page is shown at the largest that fits.
+    sized(1000);
+    page->setZoomScaleIndex(50);
+    sized(1e6);
+    EXPECT_EQ(page->zoomScaleIndex(), 10);
+
+    pf::Value stored = page->asPlist();
+    stored.set("zoomScaleIndex", 50);
+    EXPECT_EQ(Composition::fromPlist(stored)->zoomScaleIndex(), 10);
+}
+
+// A stored page size takes the page-size sheet's rule: past its largest side that side, no side the
+// built-in page's.
+TEST_F(CompositionTest, StoredPageSizesTakeThePageSizeSheetsRule)
+{
+    const struct {
+        double width, height;
+        pf::Size read;
+    } cases[] = {
+        {1e12, 1e12, {1e7, 1e7}},
+        {0, -5, {1024, 768}},
+        {300, 1e300, {300, 1e7}},
+        {std::numeric_limits<double>::infinity(), 20, {1024, 20}},
+        {612, 792, {612, 792}},
+    };
+    for (const auto& c : cases) {
+        pf::Value stored = page->asPlist();
+        pf::Value metrics = stored.objectForKey("metrics");
+        metrics.set("width", c.width);
+        metrics.set("height", c.height);
+        stored.set("metrics", metrics);
+        const auto read = Composition::fromPlist(stored);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->frame().size, c.read) << c.width << " x " << c.height;
+        EXPECT_TRUE(read->metrics()->hasUsablePageSize());
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -363,9 +365,7 @@ TEST_F(ShapeTest, HugeAndNonFiniteNumbers)
     const double inf = std::numeric_limits<double>::infinity();
     const pf::Value d = dict({{"className", "TestBox"},
                               {"frame", "{{1e999, 0}, {10, 10}}"},
-                              {"opacity", inf},
                               {"fillShadowBlur", "1e999"},
-                              {"strokeLineWidth", std::nan("")},
                               {"rotationAngle", 1e300},
                               {"adjustmentRatioX", 1e308},
                               {"strokeLineCap", 1e20},
@@ -385,6 +385,14 @@ TEST_F(ShapeTest, HugeAndNonFiniteNumbers)
     EXPECT_TRUE(std::isfinite(s->imageAnchorRatio().x) && std::isfinite(s->imageAnchorRatio().y));
     EXPECT_EQ(s->adjustmentRatioX(), 1e308);
     EXPECT_EQ(s->rotationAngle(), std::numeric_limits<std::int64_t>::max());
+
+    // A number that is not finite makes no shape (no value of it would be what was meant).
+    for (const auto& [key, value] : {std::pair<const char*, double>{"opacity", inf}, {"strokeLineWidth", std::nan("")},
+                                     {"curveRatio", -inf}}) {
+        pf::Value bad = d;
+        bad.set(key, value);
+        EXPECT_EQ(Shape::fromPlist(bad), nullptr) << key;
+    }
 
     // Setters refuse non-finite numbers, so a shape never holds one to write.
     auto odd = Shape::make<TestBox>({0, 0, 10, 10});
@@ -410,6 +418,36 @@ TEST_F(ShapeTest, HugeAndNonFiniteNumbers)
         group->drawInContextDirtyRect(recording, pf::Rect(-20, -20, 50, 50));
         box->drawInContextDirtyRect(recording, pf::Rect(-20, -20, 50, 50));
         EXPECT_EQ(box->fillGradientAngle(), double(angle) + double(std::numeric_limits<std::int64_t>::max()));
+    }
+}
+
+// Numbers past what the inspector takes: opacities and stroke widths a script may have set are clamped to
+// its range; shadows and handle radii beyond the place a frame may have make no shape.
+TEST_F(ShapeTest, NumbersBeyondTheInspectorsRange)
+{
+    struct Case {
+        const char* key;
+        double stored;
+        std::optional<double> read; // none: refused
+    };
+    const Case cases[] = {
+        {"opacity", 1.5, 1.0},
+        {"opacity", -2, 0.0},
+        {"opacity", 0.25, 0.25},
+        {"strokeLineWidth", 1e308, 1000.0},
+        {"strokeLineWidth", -3, 0.0},
+        {"strokeLineWidth", 12, 12.0},
+        {"fillShadowBlur", 1e300, std::nullopt},
+        {"textShadowOffsetX", -2e7, std::nullopt},
+        {"rotationHandleRadius", 1e9, std::nullopt},
+        {"strokeShadowOffsetY", -40, -40.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        const auto s = Shape::fromPlist(dict({{"className", "TestBox"}, {c.key, c.stored}}));
+        ASSERT_EQ(s != nullptr, c.read.has_value());
+        if (s)
+            EXPECT_EQ(s->asPlist().doubleForKey(c.key), *c.read);
     }
 }
 

@@ -125,6 +125,8 @@ public:
         return c;
     }
     const pf::ClassObject& classObject() const override { return staticClass(); }
+    // Only a connector's ends are tied to shapes.
+    bool isPointer() const override { return true; }
 };
 
 class ShapeTest : public testing::Test {

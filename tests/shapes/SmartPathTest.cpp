@@ -355,3 +355,27 @@ TEST_F(SmartPathTest, APathForAConnectionOptionHasMidPointsOnlyWhenAskedAndAnswe
         EXPECT_EQ(handle, 1);
     }
 }
+
+// Whatever the connections a path holds say, a hit test over it ends: one that names the path itself as
+// the shape (roles swapped: a rectangle named as the connector) or another connector at the centre of
+// which an end would sit is no end of the path's. (These asked the path about itself without end.)
+TEST_F(SmartPathTest, HitTestsEndWhateverItsConnectionsName)
+{
+    const Points points{{0, 0}, {50, 0}, {100, 0}};
+    auto other = path(points, 0, 0);
+    for (const bool swapped : {true, false}) {
+        SCOPED_TRACE(swapped ? "the path named as the shape" : "a connector named as the shape");
+        auto p = path(points, 0, 0);
+        auto box = Shape::make<Rectangle>(pf::Rect(-20, -20, 40, 40));
+        auto c = std::make_shared<EndConnection>(swapped ? std::shared_ptr<Shape>(p) : std::shared_ptr<Shape>(other),
+                                                 swapped ? static_cast<Shape*>(box.get()) : static_cast<Shape*>(p.get()),
+                                                 p->cornerA(), QVRectEdgeMid);
+        p->addConnection(c);
+        EXPECT_TRUE(p->containsPoint({0, 0}));
+        EXPECT_TRUE(p->containsPoint({50, 0}));
+        p->setArrowTypeA(1);
+        EXPECT_EQ(p->arrowPointA(), p->pointA());
+        EXPECT_FALSE(p->visibleQuartzPath().isEmpty());
+        p->removeConnection(c.get()); // the connection holds its shape: the path itself, in the first case
+    }
+}

@@ -44,10 +44,24 @@ class PromisingMimeData : public QMimeData {
 public:
     std::shared_ptr<const PasteboardKept> kept;
 
-    void promise(const QString& mimeType, PasteboardContent::DataProvider provider)
+    void promise(const QString& mimeType, PasteboardContent::DataProvider provider, std::function<bool()> available)
     {
         setData(mimeType, QByteArray());
         promised_[mimeType] = std::move(provider);
+        if (available)
+            available_[mimeType] = std::move(available);
+    }
+
+    // Asked again at each request of another program: a promise that can no longer be kept is withdrawn.
+    QStringList formats() const override
+    {
+        QStringList all = QMimeData::formats();
+        if (!available_.empty())
+            all.removeIf([this](const QString& format) {
+                const auto available = available_.find(format);
+                return available != available_.end() && !made_.contains(format) && !available->second();
+            });
+        return all;
     }
 
 protected:
@@ -57,13 +71,17 @@ protected:
         if (promised == promised_.end())
             return QMimeData::retrieveData(mimeType, type);
         auto made = made_.find(mimeType);
-        if (made == made_.end())
+        if (made == made_.end()) {
+            if (const auto available = available_.find(mimeType); available != available_.end() && !available->second())
+                return QVariant();
             made = made_.emplace(mimeType, promised->second()).first;
+        }
         return made->second;
     }
 
 private:
     std::map<QString, PasteboardContent::DataProvider> promised_;
+    std::map<QString, std::function<bool()>> available_;
     mutable std::map<QString, QByteArray> made_;
 };
 
@@ -255,11 +273,12 @@ bool PasteboardContent::setData(const QString& type, const QByteArray& data)
     return true;
 }
 
-bool PasteboardContent::setDataProvider(const QString& type, DataProvider provider)
+bool PasteboardContent::setDataProvider(const QString& type, DataProvider provider, std::function<bool()> available)
 {
     if (!provider || !takesBytes(type))
         return false;
     providers_[type] = std::move(provider);
+    availability_[type] = std::move(available);
     data_.erase(type);
     propertyLists_.erase(type);
     return true;
@@ -318,7 +337,7 @@ std::unique_ptr<QMimeData> PasteboardContent::makeMimeData() const
         } else if (auto it = data_.find(type); it != data_.end()) {
             mime->setData(mimeTypeForPasteboardType(type), it->second);
         } else if (auto promised = providers_.find(type); promised != providers_.end()) {
-            mime->promise(mimeTypeForPasteboardType(type), promised->second);
+            mime->promise(mimeTypeForPasteboardType(type), promised->second, availability_.at(type));
         }
     }
     return mime;

@@ -90,7 +90,10 @@ public:
     // The bytes of type made only when a reader first asks for them (and kept): a picture of a page of
     // shapes takes seconds to encode, and a copy is most often pasted here, where the shapes serve.
     using DataProvider = std::function<QByteArray()>;
-    bool setDataProvider(const QString& type, DataProvider provider);
+    // available, when given, says whether the provider can still make its bytes (what it draws from may
+    // go): until they are made, the type is offered only while it answers true, so that no reader is
+    // offered empty bytes.
+    bool setDataProvider(const QString& type, DataProvider provider, std::function<bool()> available = {});
     bool setPropertyList(const QString& type, const Value& plist, QString* errorOut = nullptr);
     bool setColor(const Color& color);
     bool setFileNames(const QStringList& paths);
@@ -110,6 +113,7 @@ private:
     QStringList declared_;
     std::map<QString, QByteArray> data_;
     std::map<QString, DataProvider> providers_;
+    std::map<QString, std::function<bool()>> availability_;
     std::set<QString> propertyLists_;
     std::optional<Color> color_;
     std::optional<QStringList> files_;
