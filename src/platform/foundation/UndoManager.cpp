@@ -34,6 +34,8 @@ void UndoManager::record(Action action)
         openGroup(true);
     }
     building_.actions.push_back(std::move(action));
+    if (running_ == Running::None && hasExplicitGroup())
+        notify(Change::Pending);
 }
 
 void UndoManager::setActionName(const QString& name)
