@@ -280,6 +280,8 @@ public:
     // the text edit, the tool (kept or drawing), the blink of a connection just made. Before the window
     // closes, quits, reverts, shows another page or gives a page away.
     void endEditingSessions();
+    // A release at the last point of the press (or of the pointer, without one).
+    pf::Event releaseAtLastPoint() const;
     bool hasOpenEditingSession() const
     {
         return isEditingText() || mouseStrategy_ || mouseIsDown_ || !connectionFlashCalls_.empty();
@@ -688,8 +690,6 @@ protected:
     // ruler): the gesture ends at once as its release at the last point would, as one undo step of its own,
     // before the key or command runs; the rest of the press (its drags and its release) is then ignored.
     void endGestureForCommand() override;
-    // A release at the last point of the press (or of the pointer, without one).
-    pf::Event releaseAtLastPoint() const;
     // Nothing the canvas draws shows whether it has the keys: no repaint of the whole view when they come or
     // go (the in-place editor's end, a palette's field), which Qt's default asks for.
     void focusInEvent(QFocusEvent* e) override;

@@ -171,16 +171,16 @@ TEST_F(EditingSessionsTest, TheCloseEndsADrawingUnderWayAndWritesIt)
     struct Way {
         const char* name;
         Qt::Key tool;
-        std::function<void(EditingSessionsTest&)> draw;
+        std::function<void()> draw;
     };
     const Way ways[] = {
-        {"button still down", Qt::Key_E, [](EditingSessionsTest& t) { t.draw({100, 300}, {180, 360}, false, false); }},
-        {"just released", Qt::Key_E, [](EditingSessionsTest& t) { t.draw({100, 300}, {180, 360}); }},
+        {"button still down", Qt::Key_E, [this] { draw({100, 300}, {180, 360}, false, false); }},
+        {"just released", Qt::Key_E, [this] { draw({100, 300}, {180, 360}); }},
         {"clicked, following the pointer", Qt::Key_R,
-         [](EditingSessionsTest& t) {
-             t.mouse(QEvent::MouseButtonPress, {100, 300});
-             t.mouse(QEvent::MouseButtonRelease, {100, 300});
-             t.hover({170, 350});
+         [this] {
+             mouse(QEvent::MouseButtonPress, {100, 300});
+             mouse(QEvent::MouseButtonRelease, {100, 300});
+             hover({170, 350});
          }},
     };
     for (const Way& way : ways) {
@@ -197,7 +197,7 @@ TEST_F(EditingSessionsTest, TheCloseEndsADrawingUnderWayAndWritesIt)
         saveAs(package);
         const std::size_t before = savableShapes(*page);
         key(way.tool);
-        way.draw(*this);
+        way.draw();
         // No turn of the loop: the close comes before the tool's own end.
         EXPECT_TRUE(document->isDocumentEdited());
         closeKey();
@@ -242,13 +242,13 @@ TEST_F(EditingSessionsTest, UndoEscapeAndVEndAShapeThatFollowsThePointer)
 {
     struct Way {
         const char* name;
-        std::function<void(EditingSessionsTest&)> end;
+        std::function<void()> end;
         bool kept; // the shape stays
     };
     const Way ways[] = {
-        {"Ctrl+Z", [](EditingSessionsTest& t) { t.key(Qt::Key_Z, Qt::ControlModifier); }, false},
-        {"Escape", [](EditingSessionsTest& t) { t.key(Qt::Key_Escape); }, true},
-        {"V", [](EditingSessionsTest& t) { t.key(Qt::Key_V); }, true},
+        {"Ctrl+Z", [this] { key(Qt::Key_Z, Qt::ControlModifier); }, false},
+        {"Escape", [this] { key(Qt::Key_Escape); }, true},
+        {"V", [this] { key(Qt::Key_V); }, true},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
@@ -260,7 +260,7 @@ TEST_F(EditingSessionsTest, UndoEscapeAndVEndAShapeThatFollowsThePointer)
         settle();
         ASSERT_TRUE(canvas->mouseStrategy());
         ASSERT_EQ(savableShapes(*page), before + 1);
-        way.end(*this);
+        way.end();
         settle();
         EXPECT_FALSE(canvas->mouseStrategy());
         EXPECT_FALSE(undo->hasExplicitGroup());
