@@ -111,18 +111,6 @@ protected:
             }
         return shapes;
     }
-    // The Edit menu as it shows when opened.
-    bool undoItemEnabled() const
-    {
-        QAction* item = window->menuAction(QStringLiteral("undo"));
-        auto* edit = item ? qobject_cast<QMenu*>(item->associatedObjects().value(0)) : nullptr;
-        if (!edit)
-            return false;
-        emit edit->aboutToShow();
-        const bool enabled = item->isEnabled();
-        emit edit->aboutToHide();
-        return enabled;
-    }
     bool labelShown() const { return canvas->toolTip() && canvas->toolTip()->isVisible(); }
     pf::Point centreOf(const pf::Rect& r) const { return QVRectGetMidMidPoint(r); }
 

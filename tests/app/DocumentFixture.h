@@ -19,7 +19,9 @@
 #include "platform/kit/Window.h"
 #include "shell/TKTabListItem.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -211,6 +213,19 @@ protected:
             pf::drainMainQueue();
             QApplication::processEvents();
         }
+    }
+
+    // The Edit menu's Undo as it shows when the menu opens.
+    bool undoItemEnabled() const
+    {
+        QAction* item = window->menuAction(QStringLiteral("undo"));
+        auto* edit = item ? qobject_cast<QMenu*>(item->associatedObjects().value(0)) : nullptr;
+        if (!edit)
+            return false;
+        emit edit->aboutToShow();
+        const bool enabled = item->isEnabled();
+        emit edit->aboutToHide();
+        return enabled;
     }
 
     pf::VirtualClock clock;

@@ -51,19 +51,17 @@ protected:
             mouse(QEvent::MouseButtonRelease, to, keep ? Qt::ControlModifier : Qt::NoModifier);
     }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(canvas, k, modifiers); }
-    void closeKey() { QTest::keySequence(canvas, window->menuAction(QStringLiteral("close"))->shortcut()); }
-    // The Edit menu's Undo as it shows when opened.
-    bool undoItemEnabled() const
+    // After a case closed the window: a new untitled document's, as the fixture's first one.
+    void openNewWindow()
     {
-        QAction* item = window->menuAction(QStringLiteral("undo"));
-        auto* edit = item ? qobject_cast<QMenu*>(item->associatedObjects().value(0)) : nullptr;
-        if (!edit)
-            return false;
-        emit edit->aboutToShow();
-        const bool enabled = item->isEnabled();
-        emit edit->aboutToHide();
-        return enabled;
+        std::tie(document, window) = newDocumentWindow();
+        ASSERT_TRUE(window);
+        showForInput(*window);
+        canvas = window->canvasView();
+        page = window->selectedComposition();
+        undo = window->windowUndoManager();
     }
+    void closeKey() { QTest::keySequence(canvas, window->menuAction(QStringLiteral("close"))->shortcut()); }
     std::size_t savableShapes(const Composition& on) const
     {
         std::size_t n = 0;
@@ -102,12 +100,7 @@ TEST_F(EditingSessionsTest, AKeptToolsDrawingsAreEditsThatTheCloseSavesOrAsksAbo
     for (const bool titled : {true, false}) {
         SCOPED_TRACE(titled ? "saved document" : "untitled document");
         if (!window) {
-            std::tie(document, window) = newDocumentWindow();
-            ASSERT_TRUE(window);
-            showForInput(*window);
-            canvas = window->canvasView();
-            page = window->selectedComposition();
-            undo = window->windowUndoManager();
+            ASSERT_NO_FATAL_FAILURE(openNewWindow());
         }
         const QString package = dir.filePath("Kept.quorveldoc");
         if (titled)
@@ -186,12 +179,7 @@ TEST_F(EditingSessionsTest, TheCloseEndsADrawingUnderWayAndWritesIt)
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         if (!window) {
-            std::tie(document, window) = newDocumentWindow();
-            ASSERT_TRUE(window);
-            showForInput(*window);
-            canvas = window->canvasView();
-            page = window->selectedComposition();
-            undo = window->windowUndoManager();
+            ASSERT_NO_FATAL_FAILURE(openNewWindow());
         }
         const QString package = dir.filePath(QStringLiteral("%1.quorveldoc").arg(way.name));
         saveAs(package);
@@ -296,12 +284,7 @@ TEST_F(EditingSessionsTest, AConnectionBlinkingAtThePageSwitchOrTheCloseIsMade)
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "Ctrl+W" : "page switch");
         if (!window) {
-            std::tie(document, window) = newDocumentWindow();
-            ASSERT_TRUE(window);
-            showForInput(*window);
-            canvas = window->canvasView();
-            page = window->selectedComposition();
-            undo = window->windowUndoManager();
+            ASSERT_NO_FATAL_FAILURE(openNewWindow());
         }
         const QString package = dir.filePath(close ? "Closed.quorveldoc" : "Switched.quorveldoc");
         key(Qt::Key_R);

@@ -132,12 +132,17 @@ def close_untitled(session, close, how, shots=None):
     save = wait_for("the question's default button", lambda: default_button(session, question))
     if shots is not None:
         shots["-question"] = picture(session, [window, question])
-    # Don't Save is the next button to the right. A click: a Tab that comes before the question has given
-    # Save the keys only gives them to Save, and nothing the question shows tells when it has.
+    dont_save(session, save)
+    ends_cleanly(editor, f"{how} on an untitled document and Don't Save")
+
+
+def dont_save(session, save):
+    """Don't Save, the next button to the right of the question's default button at save. A click: a Tab that
+    comes before the question has given Save the keys only gives them to Save, and nothing the question
+    shows tells when it has."""
     left, top, right, bottom = save
     session.xdotool("mousemove", "--sync", str(right + 20), str((top + bottom) // 2))
     session.xdotool("click", "1")
-    ends_cleanly(editor, f"{how} on an untitled document and Don't Save")
 
 
 def default_button(session, question):

@@ -10,7 +10,7 @@ drawing. Each editor ends cleanly. The screenshot shows the untitled document's 
 """
 import os
 
-from close_window import centre, default_button, ends_cleanly, launch, picture, press, window_titled
+from close_window import centre, default_button, dont_save, ends_cleanly, launch, picture, press, window_titled
 from quorvel_session import Session, arguments, convert_xwd, count_shapes, wait_for
 
 
@@ -80,9 +80,7 @@ def untitled_asks(session, shots):
     save = wait_for("the question's default button", lambda: default_button(session, question))
     if shots is not None:
         shots[""] = picture(session, [window, question])
-    left, top, right, bottom = save
-    session.xdotool("mousemove", "--sync", str(right + 20), str((top + bottom) // 2))
-    session.xdotool("click", "1")
+    dont_save(session, save)
     ends_cleanly(editor, "Ctrl+W with the tool kept on an untitled document and Don't Save")
 
 
