@@ -25,22 +25,6 @@ namespace {
 
 class EditingSessionsTest : public ProgramWindowFixture {
 protected:
-    void mouse(QEvent::Type type, const pf::Point& pagePoint, Qt::KeyboardModifiers modifiers = {})
-    {
-        const QPointF local = canvas->convertPointFromComposition(pagePoint).toQt();
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, local, canvas->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      held, modifiers);
-        e.setTimestamp(milliseconds += 5000);
-        QCoreApplication::sendEvent(canvas, &e);
-    }
-    void hover(const pf::Point& at)
-    {
-        const QPointF local = canvas->convertPointFromComposition(at).toQt();
-        QMouseEvent e(QEvent::MouseMove, local, canvas->mapToGlobal(local), Qt::NoButton, Qt::NoButton, {});
-        e.setTimestamp(milliseconds += 5000);
-        QCoreApplication::sendEvent(canvas, &e);
-    }
     // A press at from, a drag to to and, unless release is false, the release there (Ctrl held with keep).
     void draw(const pf::Point& from, const pf::Point& to, bool keep = false, bool release = true)
     {
@@ -80,6 +64,7 @@ protected:
     struct OnDisk {
         std::size_t shapes = 0;
         std::size_t connections = 0;
+        QString lastFrame;
     };
     static OnDisk firstPageOnDisk(const QString& package)
     {
@@ -87,10 +72,20 @@ protected:
         const pf::Value::Array pages = plist.arrayForKey("compositions");
         if (pages.empty())
             return {};
-        return {pages.front().arrayForKey("children").size(), pages.front().arrayForKey("connections").size()};
+        const pf::Value::Array& children = pages.front().arrayForKey("children");
+        return {children.size(), pages.front().arrayForKey("connections").size(),
+                children.empty() ? QString() : children.back().stringForKey("frame")};
     }
 
-    unsigned long milliseconds = 1000;
+    // Moves the clock past the autosave delay and lets the autosave write.
+    void autosave()
+    {
+        clock.advance(pf::Document::autosaveDelay + std::chrono::seconds(1));
+        pf::drainMainQueue();
+        document->waitForSaves();
+        pf::drainMainQueue();
+    }
+
 };
 
 // Two ellipses drawn with the tool kept: the window shows the document edited from the first one on, Undo
@@ -113,12 +108,10 @@ TEST_F(EditingSessionsTest, AKeptToolsDrawingsAreEditsThatTheCloseSavesOrAsksAbo
         EXPECT_TRUE(document->isDocumentEdited());
         EXPECT_TRUE(window->windowWidget()->isWindowModified());
         EXPECT_TRUE(undoItemEnabled());
+        EXPECT_EQ(window->menuAction(QStringLiteral("undo"))->text(), QStringLiteral("Undo Add Ellipse"));
         if (titled) {
             // The autosave writes the first ellipse while the tool is still kept.
-            clock.advance(pf::Document::autosaveDelay + std::chrono::seconds(1));
-            pf::drainMainQueue();
-            document->waitForSaves();
-            pf::drainMainQueue();
+            autosave();
             ASSERT_TRUE(canvas->mouseStrategy());
             EXPECT_FALSE(document->isDocumentEdited());
             EXPECT_EQ(firstPageOnDisk(package).shapes, before + 1);
@@ -193,6 +186,53 @@ TEST_F(EditingSessionsTest, TheCloseEndsADrawingUnderWayAndWritesIt)
         ASSERT_TRUE(controller.documents().empty());
         EXPECT_EQ(firstPageOnDisk(package).shapes, before + 1);
         window = nullptr;
+    }
+}
+
+// An autosave while a shape is still being drawn (the button down, or the shape following the pointer after
+// a click) writes the page as it stands and leaves the drawing to go on; what the drawing changes after it
+// shows the document edited again, and the next autosave writes the shape as it ended.
+TEST_F(EditingSessionsTest, AnAutosaveDuringADrawingWritesItAsItStandsAndTheDrawingGoesOn)
+{
+    const QString package = dir.filePath("Drawing.quorveldoc");
+    saveAs(package);
+    for (const bool clicked : {false, true}) {
+        SCOPED_TRACE(clicked ? "clicked, following the pointer" : "button down");
+        const std::size_t before = savableShapes(*page);
+        key(clicked ? Qt::Key_R : Qt::Key_E);
+        if (clicked) {
+            mouse(QEvent::MouseButtonPress, {100, 300});
+            mouse(QEvent::MouseButtonRelease, {100, 300});
+            hover({150, 340});
+        } else {
+            draw({100, 300}, {150, 340}, false, false);
+        }
+        ASSERT_TRUE(document->isDocumentEdited());
+        autosave();
+        EXPECT_FALSE(document->isDocumentEdited());
+        const OnDisk midway = firstPageOnDisk(package);
+        EXPECT_EQ(midway.shapes, before + 1);
+        ASSERT_TRUE(canvas->mouseStrategy()) << "the drawing goes on";
+
+        // It ends further on, where the pointer is then.
+        if (clicked) {
+            hover({200, 380});
+            mouse(QEvent::MouseButtonPress, {200, 380});
+            mouse(QEvent::MouseButtonRelease, {200, 380});
+        } else {
+            mouse(QEvent::MouseMove, {200, 380});
+            mouse(QEvent::MouseButtonRelease, {200, 380});
+        }
+        settle();
+        EXPECT_FALSE(canvas->mouseStrategy());
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_TRUE(window->windowWidget()->isWindowModified());
+        autosave();
+        EXPECT_FALSE(document->isDocumentEdited());
+        const OnDisk ended = firstPageOnDisk(package);
+        EXPECT_EQ(ended.shapes, before + 1);
+        EXPECT_NE(ended.lastFrame, midway.lastFrame);
+        EXPECT_EQ(ended.lastFrame, pf::toString(page->children().back()->frame()));
     }
 }
 
@@ -277,7 +317,7 @@ TEST_F(EditingSessionsTest, UndoEscapeAndVEndAShapeThatFollowsThePointer)
     }
 }
 
-// A line dropped on a shape's centre is connected as soon as it shows so: a page switch or the close during
+// A line dropped on a shape's edge is connected as soon as it shows so: a page switch or the close during
 // the blink keeps the connection.
 TEST_F(EditingSessionsTest, AConnectionBlinkingAtThePageSwitchOrTheCloseIsMade)
 {
@@ -293,7 +333,16 @@ TEST_F(EditingSessionsTest, AConnectionBlinkingAtThePageSwitchOrTheCloseIsMade)
         ASSERT_FALSE(canvas->mouseStrategy());
         saveAs(package);
         key(Qt::Key_L);
-        draw({150, 150}, {450, 340});
+        draw({150, 150}, {300, 250});
+        settle();
+        ASSERT_FALSE(canvas->mouseStrategy());
+        // The line's end dragged slowly onto the rectangle's left edge, which it snaps to.
+        const pf::Point from(300, 250), to(399.5, 340.25);
+        mouse(QEvent::MouseButtonPress, from);
+        for (double t = 0; t < 1; t += 0.005)
+            mouse(QEvent::MouseMove, from + (to - from) * t);
+        mouse(QEvent::MouseMove, to);
+        mouse(QEvent::MouseButtonRelease, to);
         // The target blinks; no turn of the clock has added the connection yet.
         ASSERT_TRUE(canvas->draggingConnection());
         ASSERT_TRUE(page->pageConnections().empty());

@@ -12,6 +12,7 @@ still running, with an untitled document's window; so with two files that both f
 cleanly. The screenshot shows the alert about the missing file; beside it, "-untitled" shows the window
 once the alert is dismissed and "-question" the close's question.
 """
+import contextlib
 import os
 import subprocess
 
@@ -192,17 +193,23 @@ def launch_failing(session, paths, shots=None):
     ends_cleanly(editor, f"Ctrl+Q after a launch with {len(paths)} failing files")
 
 
-def main():
+@contextlib.contextmanager
+def separate_editors():
+    """The session of the command line's program and sample, and its screenshot path, for editors launched
+    one by one: its own editor has shown that the display takes the editor, and quit."""
     program, sample, screenshot = arguments()
     # No bus (an address where none listens, so that none is started either): each launch is an editor of
     # its own, never handing its files to another.
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/quorvel-no-bus"
     with Session(program, sample) as session:
-        # The session's own editor: its window shows that the display takes the editor; then it quits.
         session.start()
         press(session, session.win, "ctrl+q")
         session.wait_for_exit()
+        yield session, screenshot
 
+
+def main():
+    with separate_editors() as (session, screenshot):
         close_saved_sample(session, close_with_keys, "Ctrl+W")
         close_saved_sample(session, close_from_menu, "File > Close")
         shots = {} if screenshot else None

@@ -5,13 +5,12 @@ Usage: kept_tool_close.py QUORVEL SAMPLE_PACKAGE [SCREENSHOT.png]
 
 Two ellipses drawn with the tool kept by Ctrl at each release show the document edited at once; Ctrl+W then
 writes them into the saved sample without a question, and Ctrl+Q does the same; an untitled document asks
-"Save changes?". Ctrl+W pressed at a drawing's release (before the tool has ended by itself) keeps the
-drawing. Each editor ends cleanly. The screenshot shows the untitled document's question.
+"Save changes?". Ctrl+W or Ctrl+Q pressed at a drawing's release (before the tool has ended by itself)
+keeps the drawing. Each editor ends cleanly. The screenshot shows the untitled document's question.
 """
-import os
-
-from close_window import centre, default_button, dont_save, ends_cleanly, launch, picture, press, window_titled
-from quorvel_session import Session, arguments, convert_xwd, count_shapes, wait_for
+from close_window import (centre, default_button, dont_save, ends_cleanly, launch, picture, press, separate_editors,
+                          window_titled)
+from quorvel_session import convert_xwd, count_shapes, wait_for
 
 
 def ellipses(package):
@@ -84,34 +83,29 @@ def untitled_asks(session, shots):
     ends_cleanly(editor, "Ctrl+W with the tool kept on an untitled document and Don't Save")
 
 
-def closed_at_the_release(session):
+def closed_at_the_release(session, keys, how):
     package = session.copy
     before = ellipses(package)
     editor = launch(session, package)
     window = window_titled(session, editor, "Sample")
     x, y = choose_tool(session, window, "e")
-    drag(session, x - 150, y - 60, 80, 50, then="ctrl+w")
-    ends_cleanly(editor, "Ctrl+W at a drawing's release")
+    drag(session, x - 150, y - 60, 80, 50, then=keys)
+    ends_cleanly(editor, f"{how} at a drawing's release")
     after = ellipses(package)
     if after != before + 1:
-        raise SystemExit(f"FAIL: Ctrl+W at the release left {after - before} new ellipses in the package, not 1")
+        raise SystemExit(f"FAIL: {how} at the release left {after - before} new ellipses in the package, not 1")
 
 
 def main():
-    program, sample, screenshot = arguments()
-    os.environ["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/quorvel-no-bus"
-    with Session(program, sample) as session:
-        session.start()
-        press(session, session.win, "ctrl+q")
-        session.wait_for_exit()
-
+    with separate_editors() as (session, screenshot):
         saved_sample_closed(session, "ctrl+w", "Ctrl+W")
         saved_sample_closed(session, "ctrl+q", "Ctrl+Q")
         shots = {} if screenshot else None
         untitled_asks(session, shots)
-        closed_at_the_release(session)
+        closed_at_the_release(session, "ctrl+w", "Ctrl+W")
+        closed_at_the_release(session, "ctrl+q", "Ctrl+Q")
         print("kept_tool_close: a kept tool's ellipses were written by Ctrl+W and Ctrl+Q, asked about when "
-              "untitled, and a drawing closed at its release was kept")
+              "untitled, and a drawing closed or quit at its release was kept")
         if screenshot and shots.get(""):
             convert_xwd(shots[""][0], screenshot, shots[""][1])
 

@@ -835,7 +835,7 @@ bool Document::takeVersionOnDisk(QString* error)
     }
     undo_.removeAllActions();
     savedChangeCount_ = changeCount_;
-    openStepChanged_ = openStepEdited_ = false;
+    openStepChanged_ = openStepEdited_ = savedHoldsOpenStep_ = false;
     if (const QString losses = readLossDescription(); !losses.isEmpty()) {
         becomeRecoveredCopy(displayName(), losses);
         return true;
@@ -895,7 +895,7 @@ bool Document::canCloseDocument()
     case CloseAnswer::DontSave:
         removeDraft();
         savedChangeCount_ = changeCount_;
-        openStepChanged_ = openStepEdited_ = false;
+        openStepChanged_ = openStepEdited_ = savedHoldsOpenStep_ = false;
         return true;
     case CloseAnswer::Cancel:
         return false;

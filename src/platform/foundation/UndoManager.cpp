@@ -229,7 +229,9 @@ bool UndoManager::redo()
 
 QString UndoManager::undoActionName() const
 {
-    if (onlyAutomaticGroupOpen() && !building_.actions.empty())
+    // A step still being built that has changed something is the one Undo takes back (the window ends an
+    // explicit group, a kept tool's, before it undoes).
+    if (!open_.empty() && !building_.actions.empty())
         return building_.name;
     return undoStack_.empty() ? QString() : undoStack_.back().name;
 }
