@@ -103,12 +103,18 @@ def draw(session, window):
              lambda: session.xdotool("getwindowname", window, check=False).endswith("*"))
 
 
+def open_sample(session, count):
+    """A copy of the sample opened by an editor of its own: the package, count(package) before, the editor and
+    its window."""
+    package = session.copy
+    before = count(package)
+    editor = launch(session, package)
+    return package, before, editor, window_titled(session, editor, "Sample")
+
+
 def close_saved_sample(session, close, how):
     """The sample with a rectangle drawn and saved, closed without a question."""
-    package = session.copy
-    before = count_rectangles(package)
-    editor = launch(session, package)
-    window = window_titled(session, editor, "Sample")
+    package, before, editor, window = open_sample(session, count_rectangles)
     draw(session, window)
     press(session, window, "ctrl+s")
 

@@ -8,8 +8,8 @@ writes them into the saved sample without a question, and Ctrl+Q does the same; 
 "Save changes?". Ctrl+W or Ctrl+Q pressed at a drawing's release (before the tool has ended by itself)
 keeps the drawing. Each editor ends cleanly. The screenshot shows the untitled document's question.
 """
-from close_window import (centre, default_button, dont_save, ends_cleanly, launch, picture, press, separate_editors,
-                          window_titled)
+from close_window import (centre, default_button, dont_save, ends_cleanly, launch, open_sample, picture, press,
+                          separate_editors, window_titled)
 from quorvel_session import convert_xwd, count_shapes, wait_for
 
 
@@ -58,10 +58,7 @@ def two_kept_ellipses(session, window):
 
 
 def saved_sample_closed(session, keys, how):
-    package = session.copy
-    before = ellipses(package)
-    editor = launch(session, package)
-    window = window_titled(session, editor, "Sample")
+    package, before, editor, window = open_sample(session, ellipses)
     two_kept_ellipses(session, window)
     press(session, window, keys)
     ends_cleanly(editor, f"{how} with the ellipse tool kept")
@@ -84,10 +81,7 @@ def untitled_asks(session, shots):
 
 
 def closed_at_the_release(session, keys, how):
-    package = session.copy
-    before = ellipses(package)
-    editor = launch(session, package)
-    window = window_titled(session, editor, "Sample")
+    package, before, editor, window = open_sample(session, ellipses)
     x, y = choose_tool(session, window, "e")
     drag(session, x - 150, y - 60, 80, 50, then=keys)
     ends_cleanly(editor, f"{how} at a drawing's release")
