@@ -139,10 +139,12 @@ void Application::routeUndo(const std::function<void()>& perform)
         tool->deliverPendingFinish(*canvas);
     // No redisplay of the whole canvas here: each shape, guide and selection the step changes asks for its
     // own area, and a whole view of a large page costs a third of a second.
-    if (const auto& tool = canvas->mouseStrategy()) {
+    if (const auto& tool = canvas->mouseStrategy(); tool && tool->takesUndoAsDelete()) {
         const auto& event = pf::InputState::shared().currentEvent();
         tool->deleteInCanvas(event ? *event : pf::Event{}, *canvas);
     } else {
+        // The shape tool, kept or with a shape under way, ends: its step closes and is the one undone.
+        canvas->revertToDefaultMouseMode();
         const auto selection = canvas->selectedShapes();
         perform();
         // A selection the step left as it was is not made again: a new selection object changes the page's

@@ -61,7 +61,7 @@ public:
 
     // Undo or redo (perform does the ordinary one). While the front document's window is key, its canvas
     // stops editing text first; a drawing tool in progress takes the command as its delete and nothing is
-    // undone; otherwise the selection is kept across the step unless a page is selected. With another
+    // undone, or, when it has no delete (the shape tool), ends and its drawing is the step undone; otherwise the selection is kept across the step unless a page is selected. With another
     // window key (the preferences window, say), only the ordinary step runs. The canvas repaints only what
     // the step changes.
     void routeUndo(const std::function<void()>& perform);

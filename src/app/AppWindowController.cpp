@@ -281,10 +281,11 @@ void AppWindowController::validateMenuItems()
         // Against the version Revert returns to, not the autosaved file: an autosave leaves it as it was.
         a->setEnabled(document && document->canRevert() && document->differsFromRevertVersion());
     Canvas* editing = canvasView();
-    if (editing && !editing->isEditingText())
+    if (editing && !editing->isEditingText() && !editing->mouseStrategy())
         editing = nullptr;
     if (QAction* a = menuAction("undo")) {
-        // An in-place edit is undoable once it ends, which Undo does first.
+        // An in-place edit or a tool's drawing is undoable once it ends, which Undo does first (a stroke
+        // tool takes it as its delete).
         a->setEnabled(undo && (undo->canUndo() || editing));
         a->setText(undo ? undo->undoMenuItemTitle() : tr("Undo"));
     }

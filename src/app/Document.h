@@ -228,13 +228,14 @@ public:
     pf::Variant objectSpecifier() override { return {}; }
 
     // ---- closing ----
-    // A page title still being typed is written first, so that closing saves it or asks about it.
-    void documentWillClose() override
+    // What is still being made (a page title typed, a kept tool's drawings) is written first, so that
+    // closing or reverting saves it or asks about it.
+    void commitEditing() override
     {
         if (canvasWindowController_)
             canvasWindowController_->commitEditing();
-        imageGC();
     }
+    void documentWillClose() override { imageGC(); }
 
 private:
     QString storeNewImage(const QByteArray& data, const QString& identifier);

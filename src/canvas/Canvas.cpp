@@ -157,8 +157,8 @@ void Canvas::unbindPage(Composition& page)
     // A drag of the selection ends as one step of that page, whose undo recording it switched off.
     endDragOfDepartingSelection();
     endRotationGesture();
-    // A connection still blinking belongs to this page: it must not reach the next one.
-    cancelConnectionFlash();
+    // A connection still blinking was shown made: it joins this page now, and must not reach the next one.
+    finishConnectingNow();
     draggingConnection_.reset();
     connectionFlashOn_ = false;
     for (const auto& shape : snappedSet_)

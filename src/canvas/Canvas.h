@@ -277,6 +277,16 @@ public:
     // Ends the active tool (the library's list selection is cleared).
     void revertToDefaultMouseMode() { revertToDefaultMouseModeAndKeepListSelection(false); }
     void revertToDefaultMouseModeAndKeepListSelection(bool keep);
+    // Ends every editing session the canvas has open, committing what each made as one step: a held press,
+    // the text edit, the tool (kept or drawing), the blink of a connection just made. Before the window
+    // closes, quits, reverts, shows another page or gives a page away.
+    void endEditingSessions();
+    // A release at the last point of the press (or of the pointer, without one).
+    pf::Event releaseAtLastPoint() const;
+    bool hasOpenEditingSession() const
+    {
+        return isEditingText() || mouseStrategy_ || mouseIsDown_ || !connectionFlashCalls_.empty();
+    }
     // A call on the main queue that dies with the canvas.
     pf::DelayedCall performAfterDelay(std::function<void()> call, pf::Nanoseconds delay)
     {
@@ -386,6 +396,8 @@ public:
     void endConnectingWithFlash(bool flash);
     // Cancels the blink and the add still pending.
     void cancelConnectionFlash();
+    // A connection blinking after its drop joins the page now, with its highlight gone.
+    void finishConnectingNow();
     bool connectionFlashOn() const { return connectionFlashOn_; }
     void setConnectionFlashOn(bool on) { connectionFlashOn_ = on; }
     void addSnappedShape(const std::shared_ptr<Shape>& shape) override;
@@ -703,6 +715,8 @@ private:
     void invalidateRestorableState();
     // Takes the selection and the page selection object off the page.
     void unbindPage(Composition& page);
+    // Names the tool's step after the shape it drew, if it drew one.
+    void nameToolStep();
     // Closes the text edit's undo group once no group opened after it is open (CanvasTextEditing.cpp).
     void closeTextUndoGroup();
 
@@ -715,8 +729,6 @@ private:
     // A release Qt lost (a popup took the pointer, the window went inactive) ends the gesture as a mouse-up
     // at the last drag point.
     void endLostGesture();
-    // A release at the last point of the press.
-    pf::Event releaseAtLastPoint() const;
     // Ends the selection's running drag, first match as at the release; with connect, a pending connection
     // of a dragged end is made (a resize) or let go (a move), as the release does.
     void endSelectionDrag(Manipulator& selection, const pf::Event& release, bool connect);

@@ -141,6 +141,15 @@ void Canvas::cancelConnectionFlash()
     connectionFlashCalls_.clear();
 }
 
+void Canvas::finishConnectingNow()
+{
+    // Only a connection whose blink runs: one still offered during a drag is the drag's to make or drop.
+    if (connectionFlashCalls_.empty())
+        return;
+    cancelConnectionFlash();
+    addConnectionAndFlashOffFinal();
+}
+
 void Canvas::endConnectingWithFlash(bool flash)
 {
     if (!draggingConnection_)

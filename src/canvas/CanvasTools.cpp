@@ -62,14 +62,19 @@ void Canvas::mouseModeWasActivated(std::shared_ptr<MouseStrategy> tool)
     }
 }
 
-void Canvas::mouseStrategyDidFinish(MouseStrategy& tool, bool persist)
+void Canvas::nameToolStep()
 {
-    if (&tool != mouseStrategy_.get())
-        return;
     // The step is the drawing of the shape ("Add Bezier"), not the last property the tool set on it.
     if (const auto drawn = std::exchange(toolDrawnShape_, {}).lock(); drawn && drawn->composition())
         if (pf::UndoManager* undo = drawn->composition()->undoManager())
             undo->setActionName(actionNameForShape("Add %@", *drawn));
+}
+
+void Canvas::mouseStrategyDidFinish(MouseStrategy& tool, bool persist)
+{
+    if (&tool != mouseStrategy_.get())
+        return;
+    nameToolStep();
     if (!persist) {
         revertToDefaultMouseMode();
         return;
@@ -82,17 +87,21 @@ void Canvas::revertToDefaultMouseModeAndKeepListSelection(bool keep)
 {
     if (!mouseStrategy_)
         return;
-    // Only the tool's own group: the turn's automatic group and other openers' groups are theirs to close.
-    if (toolUndoGroup_ && toolUndoManager_)
-        toolUndoManager_->endUndoGrouping(*toolUndoGroup_);
-    toolUndoGroup_.reset();
-    toolUndoManager_ = nullptr;
     // The tool may be running the event that ends it: it lives until the event returns.
     std::shared_ptr<MouseStrategy> ending = std::move(mouseStrategy_);
     mouseStrategy_.reset();
     swallowClickSeries_ = true;
+    // Told first: a shape it is still drawing ends inside its step.
     ending->canvasWillRevertToDefaultMouseMode(*this);
     delayed_.performAfterDelay([ending] {}, std::chrono::nanoseconds(0));
+    nameToolStep();
+    // Only the tool's own group: other openers' groups are theirs to close. The turn's automatic group,
+    // which holds the tool's, closes with it when nothing else is open: the activation is a step of its
+    // own, apart from a tool activated next in the same turn, and the document counts it now.
+    if (toolUndoGroup_ && toolUndoManager_ && toolUndoManager_->endUndoGrouping(*toolUndoGroup_))
+        toolUndoManager_->closeAutomaticGroup();
+    toolUndoGroup_.reset();
+    toolUndoManager_ = nullptr;
     showDefaultCursor();
     hideToolTip();
     if (manipulator_)
@@ -101,4 +110,17 @@ void Canvas::revertToDefaultMouseModeAndKeepListSelection(bool keep)
     center.post(QString::fromLatin1(DefaultModeWasActivatedNotification), window());
     if (!keep)
         center.post(QString::fromLatin1(DidClearListSelectionNotification), window());
+}
+
+void Canvas::endEditingSessions()
+{
+    // A press still held ends as its release would, then what it leads to: a text edit, a tool kept or
+    // with a shape under way (its step closes), a connection still blinking (made now, as it was shown).
+    endGestureForCommand();
+    stopEditingText();
+    revertToDefaultMouseMode();
+    finishConnectingNow();
+    if (const auto page = composition())
+        if (pf::UndoManager* undo = page->undoManager())
+            undo->closeAutomaticGroup();
 }

@@ -21,6 +21,9 @@ public:
     void setShapeClassName(const QString& name) { shapeClassName_ = name; }
 
     virtual void deleteInCanvas(const pf::Event& event, Canvas& canvas) { (void)event, (void)canvas; }
+    // Whether Undo while the tool is active is its delete (a stroke's last point goes). A tool without one
+    // ends instead, committing its step, and the undo takes that step back.
+    virtual bool takesUndoAsDelete() const { return true; }
     virtual void escapeInCanvas(const pf::Event& event, Canvas& canvas) { (void)event, (void)canvas; }
     virtual void mouseDownInCanvas(const pf::Event& event, Canvas& canvas) { (void)event, (void)canvas; }
     virtual void rightMouseDownInCanvas(const pf::Event& event, Canvas& canvas) { (void)event, (void)canvas; }

@@ -151,6 +151,14 @@ void MouseStrategyShape::escapeInCanvas(const pf::Event& event, Canvas& canvas)
 
 void MouseStrategyShape::canvasWillRevertToDefaultMouseMode(Canvas& canvas)
 {
+    // Whatever ends the tool (V, another tool, a close, a page shown) ends its shape as it stands: a resize
+    // still following the pointer, or a press not yet past its start radius, ends as a release there would,
+    // and a finish not yet delivered has nothing left to do but make the shape no longer provisional.
+    endResize(canvas.releaseAtLastPoint(), canvas);
+    started_ = false;
+    if (const auto own = selection_.lock())
+        own->setProvisional(false);
+    pendingFinish_.reset();
     if (const auto& selection = canvas.manipulator())
         selection->setBlockDisableUndo(false);
 }

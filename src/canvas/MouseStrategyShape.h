@@ -30,6 +30,7 @@ public:
     void escapeInCanvas(const pf::Event& event, Canvas& canvas) override;
     void canvasWillRevertToDefaultMouseMode(Canvas& canvas) override;
     bool wantsTempGuides() const override { return true; }
+    bool takesUndoAsDelete() const override { return false; }
     void deliverPendingFinish(Canvas& canvas) override;
 
     // Reports the end of the shape to the canvas 0.1 s later, if the canvas lives and this is still its

@@ -914,9 +914,9 @@ void CanvasWindowController::addTabModel(const std::shared_ptr<TKTabModel>& mode
 
 void CanvasWindowController::removeTabModelAtIndex(std::size_t index)
 {
-    // Inside the edit's group the removal would be undone together with the typing, and no step would give
-    // the page back with its text.
-    if (Canvas* canvas = canvasView(); canvas && canvas->isEditingText())
+    // Inside the group of an edit or a kept tool the removal would be undone together with the typing or
+    // the drawing, and no step would give the page back with them.
+    if (Canvas* canvas = canvasView(); canvas && canvas->hasOpenEditingSession())
         commitEditing();
     if (index < numberOfTabs())
         if (pf::UndoManager* undo = windowUndoManager()) {
@@ -1087,7 +1087,7 @@ void CanvasWindowController::selectedTabIndexDidChange()
 void CanvasWindowController::commitEditing()
 {
     if (Canvas* canvas = canvasView())
-        canvas->stopEditingText();
+        canvas->endEditingSessions();
     TKMainWindowController::commitEditing();
 }
 

@@ -64,22 +64,6 @@ protected:
         document->updateChangeCount(pf::Document::ChangeType::Cleared);
     }
 
-    void mouse(QEvent::Type type, const pf::Point& pagePoint)
-    {
-        const QPointF local = canvas->convertPointFromComposition(pagePoint).toQt();
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, local, canvas->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      held, {});
-        e.setTimestamp(milliseconds += 5000);
-        QCoreApplication::sendEvent(canvas, &e);
-    }
-    void hover(const pf::Point& at)
-    {
-        const QPointF local = canvas->convertPointFromComposition(at).toQt();
-        QMouseEvent e(QEvent::MouseMove, local, canvas->mapToGlobal(local), Qt::NoButton, Qt::NoButton, {});
-        e.setTimestamp(milliseconds += 5000);
-        QCoreApplication::sendEvent(canvas, &e);
-    }
     void click(const pf::Point& at)
     {
         hover(at);
@@ -111,23 +95,10 @@ protected:
             }
         return shapes;
     }
-    // The Edit menu as it shows when opened.
-    bool undoItemEnabled() const
-    {
-        QAction* item = window->menuAction(QStringLiteral("undo"));
-        auto* edit = item ? qobject_cast<QMenu*>(item->associatedObjects().value(0)) : nullptr;
-        if (!edit)
-            return false;
-        emit edit->aboutToShow();
-        const bool enabled = item->isEnabled();
-        emit edit->aboutToHide();
-        return enabled;
-    }
     bool labelShown() const { return canvas->toolTip() && canvas->toolTip()->isVisible(); }
     pf::Point centreOf(const pf::Rect& r) const { return QVRectGetMidMidPoint(r); }
 
     std::shared_ptr<Shape> box, rounded;
-    unsigned long milliseconds = 1000;
 };
 
 TEST_F(CommandsDuringDragTest, EachKeyOrCommandEndsEachKindOfDragFirst)

@@ -19,7 +19,10 @@
 #include "platform/kit/Window.h"
 #include "shell/TKTabListItem.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -175,6 +178,20 @@ protected:
     }
 };
 
+// A left-button mouse event at a page point of the canvas, as Qt delivers it (the button held but at the
+// release, or with hover), each 5 s after the last on the events' clock so that no two presses make a
+// double click.
+inline void sendCanvasMouse(Canvas& canvas, QEvent::Type type, const pf::Point& pagePoint, unsigned long& timestamp,
+                            Qt::KeyboardModifiers modifiers = {}, bool hover = false)
+{
+    const QPointF local = canvas.convertPointFromComposition(pagePoint).toQt();
+    const Qt::MouseButtons held = hover || type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, local, canvas.mapToGlobal(local), button, held, modifiers);
+    e.setTimestamp(timestamp += 5000);
+    QCoreApplication::sendEvent(&canvas, &e);
+}
+
 // A new untitled document in the program's window as a user works in it: under the application (its menus,
 // shortcuts and undo routing), with no start-up or shut-down items, the window shown and active, its canvas
 // the first responder.
@@ -213,6 +230,26 @@ protected:
         }
     }
 
+    // The Edit menu's Undo as it shows when the menu opens.
+    bool undoItemEnabled() const
+    {
+        QAction* item = window->menuAction(QStringLiteral("undo"));
+        auto* edit = item ? qobject_cast<QMenu*>(item->associatedObjects().value(0)) : nullptr;
+        if (!edit)
+            return false;
+        emit edit->aboutToShow();
+        const bool enabled = item->isEnabled();
+        emit edit->aboutToHide();
+        return enabled;
+    }
+
+    void mouse(QEvent::Type type, const pf::Point& pagePoint, Qt::KeyboardModifiers modifiers = {})
+    {
+        sendCanvasMouse(*canvas, type, pagePoint, milliseconds, modifiers);
+    }
+    // The pointer moved with no button down.
+    void hover(const pf::Point& at) { sendCanvasMouse(*canvas, QEvent::MouseMove, at, milliseconds, {}, true); }
+
     pf::VirtualClock clock;
     std::unique_ptr<Application> application;
     Document* document = nullptr;
@@ -220,6 +257,7 @@ protected:
     Canvas* canvas = nullptr;
     std::shared_ptr<Composition> page;
     pf::UndoManager* undo = nullptr;
+    unsigned long milliseconds = 1000;
 };
 
 // A new tab item of the strip standing in for tab: the same page, state, title and frame, so that its

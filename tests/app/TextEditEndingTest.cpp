@@ -86,7 +86,9 @@ public:
 
 TEST_F(TextEditEndingTest, ClosingWhileTypingAsksAboutTheText)
 {
-    ASSERT_FALSE(document->isDocumentEdited());
+    // The typing counts as soon as it is typed, though its step closes only with the edit.
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(window->windowWidget()->isWindowModified());
     QStringList asked;
     const pf::ScopedAlertSink alerts([&](const pf::Alert& alert) {
         asked << alert.messageText;

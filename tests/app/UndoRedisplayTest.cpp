@@ -91,12 +91,7 @@ protected:
     }
     void mouse(QEvent::Type type, const pf::Point& pagePoint, Qt::KeyboardModifiers modifiers = {})
     {
-        const QPointF local = canvas->convertPointFromComposition(pagePoint).toQt();
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, local, canvas->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      held, modifiers);
-        e.setTimestamp(milliseconds += 5000);
-        QCoreApplication::sendEvent(canvas, &e);
+        sendCanvasMouse(*canvas, type, pagePoint, milliseconds, modifiers);
     }
     void drag(const pf::Point& from, const pf::Point& to)
     {

@@ -106,6 +106,48 @@ TEST_F(DocumentTest, TheChangeCountFollowsUndo)
     EXPECT_TRUE(document->isDocumentEdited());
 }
 
+// A change inside a step still open (a tool kept for another shape) shows the document edited at once; a
+// save meanwhile holds the step as it then was, so that the step's close leaves the document clean only when
+// nothing changed after the save, and undo or redo never come back to a state saved in a step's middle.
+TEST_F(DocumentTest, AStepStillOpenCountsAtOnceAndASaveInItsMiddleHoldsItAsItWas)
+{
+    auto document = open("A.textdoc");
+    ASSERT_TRUE(document);
+    pf::UndoManager& undo = document->undoManager();
+    struct Case {
+        const char* name;
+        bool changedAfterSave;
+        bool autosave; // the save is the autosave, else Save
+    };
+    const Case cases[] = {{"saved whole", false, false}, {"changed after the save", true, false}, {"autosaved", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = document->text;
+        const pf::UndoGroupToken step = undo.beginUndoGrouping();
+        document->edit(QStringLiteral("%1 drawn").arg(c.name));
+        EXPECT_TRUE(document->isDocumentEdited());
+        if (c.autosave)
+            advance(pf::Document::autosaveDelay + 1s);
+        else
+            ASSERT_TRUE(document->saveDocument());
+        EXPECT_EQ(readFile(dir.filePath("A.textdoc/text")), document->text);
+        EXPECT_FALSE(document->isDocumentEdited());
+        if (c.changedAfterSave) {
+            document->edit(QStringLiteral("%1 more").arg(c.name));
+            EXPECT_TRUE(document->isDocumentEdited());
+        }
+        ASSERT_TRUE(undo.endUndoGrouping(step));
+        EXPECT_EQ(document->isDocumentEdited(), c.changedAfterSave);
+        undo.undo();
+        EXPECT_EQ(document->text, before);
+        EXPECT_TRUE(document->isDocumentEdited());
+        undo.redo();
+        EXPECT_EQ(document->isDocumentEdited(), c.changedAfterSave);
+        if (c.changedAfterSave)
+            ASSERT_TRUE(document->saveDocument());
+    }
+}
+
 TEST_F(DocumentTest, TypesAreMatchedRegardlessOfCaseAndImagesOpenWithoutADocumentOfTheirOwn)
 {
     writeFile(dir.filePath("B.TextDoc/text"), "b");

@@ -12,6 +12,7 @@ still running, with an untitled document's window; so with two files that both f
 cleanly. The screenshot shows the alert about the missing file; beside it, "-untitled" shows the window
 once the alert is dismissed and "-question" the close's question.
 """
+import contextlib
 import os
 import subprocess
 
@@ -102,12 +103,18 @@ def draw(session, window):
              lambda: session.xdotool("getwindowname", window, check=False).endswith("*"))
 
 
+def open_sample(session, count):
+    """A copy of the sample opened by an editor of its own: the package, count(package) before, the editor and
+    its window."""
+    package = session.copy
+    before = count(package)
+    editor = launch(session, package)
+    return package, before, editor, window_titled(session, editor, "Sample")
+
+
 def close_saved_sample(session, close, how):
     """The sample with a rectangle drawn and saved, closed without a question."""
-    package = session.copy
-    before = count_rectangles(package)
-    editor = launch(session, package)
-    window = window_titled(session, editor, "Sample")
+    package, before, editor, window = open_sample(session, count_rectangles)
     draw(session, window)
     press(session, window, "ctrl+s")
 
@@ -132,12 +139,17 @@ def close_untitled(session, close, how, shots=None):
     save = wait_for("the question's default button", lambda: default_button(session, question))
     if shots is not None:
         shots["-question"] = picture(session, [window, question])
-    # Don't Save is the next button to the right. A click: a Tab that comes before the question has given
-    # Save the keys only gives them to Save, and nothing the question shows tells when it has.
+    dont_save(session, save)
+    ends_cleanly(editor, f"{how} on an untitled document and Don't Save")
+
+
+def dont_save(session, save):
+    """Don't Save, the next button to the right of the question's default button at save. A click: a Tab that
+    comes before the question has given Save the keys only gives them to Save, and nothing the question
+    shows tells when it has."""
     left, top, right, bottom = save
     session.xdotool("mousemove", "--sync", str(right + 20), str((top + bottom) // 2))
     session.xdotool("click", "1")
-    ends_cleanly(editor, f"{how} on an untitled document and Don't Save")
 
 
 def default_button(session, question):
@@ -187,17 +199,23 @@ def launch_failing(session, paths, shots=None):
     ends_cleanly(editor, f"Ctrl+Q after a launch with {len(paths)} failing files")
 
 
-def main():
+@contextlib.contextmanager
+def separate_editors():
+    """The session of the command line's program and sample, and its screenshot path, for editors launched
+    one by one: its own editor has shown that the display takes the editor, and quit."""
     program, sample, screenshot = arguments()
     # No bus (an address where none listens, so that none is started either): each launch is an editor of
     # its own, never handing its files to another.
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/quorvel-no-bus"
     with Session(program, sample) as session:
-        # The session's own editor: its window shows that the display takes the editor; then it quits.
         session.start()
         press(session, session.win, "ctrl+q")
         session.wait_for_exit()
+        yield session, screenshot
 
+
+def main():
+    with separate_editors() as (session, screenshot):
         close_saved_sample(session, close_with_keys, "Ctrl+W")
         close_saved_sample(session, close_from_menu, "File > Close")
         shots = {} if screenshot else None

@@ -281,7 +281,7 @@ TEST(UndoManagerChangeListenerTest, HearsEachStepDoneUndoneAndRedoneOnce)
     pf::UndoManager undo;
     QStringList heard;
     undo.setChangeListener([&](pf::UndoManager::Change change) {
-        const char* names[] = {"done", "undone", "redone", "cleared"};
+        const char* names[] = {"done", "undone", "redone", "cleared", "pending"};
         heard << names[static_cast<int>(change)];
     });
     int value = 0;
@@ -296,7 +296,7 @@ TEST(UndoManagerChangeListenerTest, HearsEachStepDoneUndoneAndRedoneOnce)
     EXPECT_TRUE(heard.isEmpty());
     pf::drainMainQueue();
     EXPECT_EQ(heard, QStringList{"done"});
-    // An explicit group inside a turn is still one step.
+    // An explicit group inside a turn is still one step; what it records meanwhile is heard as pending.
     {
         pf::UndoGrouping group(&undo);
         set(3);
@@ -307,7 +307,7 @@ TEST(UndoManagerChangeListenerTest, HearsEachStepDoneUndoneAndRedoneOnce)
     undo.redo();
     pf::drainMainQueue();
     undo.removeAllActions();
-    EXPECT_EQ(heard, QStringList({"done", "done", "undone", "redone", "cleared"}));
+    EXPECT_EQ(heard, QStringList({"done", "pending", "done", "undone", "redone", "cleared"}));
     EXPECT_EQ(value, 3);
 
     // Without grouping by turn, each registration is a step of its own.

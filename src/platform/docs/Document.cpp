@@ -17,6 +17,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -203,6 +204,9 @@ struct Document::SaveJob {
     bool draft = false;
     // The change count the snapshot holds: the document is clean after the save only if it is still there.
     std::int64_t changeCount = 0;
+    // The same for changes of a step still open (pendingChanges_), and whether that step had changed.
+    std::uint64_t pendingChanges = 0;
+    bool holdsOpenStep = false;
     SaveSnapshot snapshot;
     SaveDone done;
     bool started = false;   // main thread
@@ -271,10 +275,22 @@ Document::Document()
 {
     undo_.setChangeListener([this](UndoManager::Change change) {
         switch (change) {
-        case UndoManager::Change::Done: updateChangeCount(ChangeType::Done); break;
+        case UndoManager::Change::Done:
+            // A save made while the step was open holds the step as it was then: all of it when nothing
+            // changed after it, else a state no undo or redo comes back to.
+            if (savedHoldsOpenStep_ && savedChangeCount_ == changeCount_)
+                savedChangeCount_ = openStepEdited_ ? std::numeric_limits<std::int64_t>::min() : changeCount_ + 1;
+            openStepChanged_ = openStepEdited_ = savedHoldsOpenStep_ = false;
+            updateChangeCount(ChangeType::Done);
+            break;
         case UndoManager::Change::Undone: updateChangeCount(ChangeType::Undone); break;
         case UndoManager::Change::Redone: updateChangeCount(ChangeType::Redone); break;
         case UndoManager::Change::Cleared: break; // the history went, the content did not change
+        case UndoManager::Change::Pending:
+            ++pendingChanges_;
+            openStepChanged_ = openStepEdited_ = true;
+            changeCountDidChange();
+            break;
         }
     });
 }
@@ -388,7 +404,7 @@ void Document::changeCountDidChange()
     }
 }
 
-bool Document::isDocumentEdited() const { return changeCount_ != savedChangeCount_; }
+bool Document::isDocumentEdited() const { return changeCount_ != savedChangeCount_ || openStepEdited_; }
 
 void Document::scheduleAutosave()
 {
@@ -448,6 +464,8 @@ std::shared_ptr<Document::SaveJob> Document::makeSaveJob(const QString& path, co
     job->operation = operation;
     job->draft = operation == SaveOperation::Autosave && isUntitled();
     job->changeCount = changeCount_;
+    job->pendingChanges = pendingChanges_;
+    job->holdsOpenStep = openStepChanged_;
     std::optional<SaveSnapshot> snapshot = snapshotForSave(type, error);
     if (!snapshot) {
         if (error->isEmpty())
@@ -564,6 +582,11 @@ void Document::completeSave(const std::shared_ptr<SaveJob>& job)
             if (wasUntitled || operation == SaveOperation::SaveAs)
                 removeDraft();
             savedChangeCount_ = job->changeCount;
+            if (job->holdsOpenStep && openStepChanged_) {
+                savedHoldsOpenStep_ = true;
+                if (pendingChanges_ == job->pendingChanges)
+                    openStepEdited_ = false;
+            }
             diskVersion_ = job->writtenVersion;
             declinedDiskVersion_.reset();
             // A version the user saved is the one Revert returns to from now on; an autosave is none.
@@ -803,6 +826,7 @@ bool Document::revertDocumentToSaved(QString* error)
 {
     QString localError;
     QString* err = error ? error : &localError;
+    commitEditing();
     waitForSaves();
     followPackage();
     if (snapshotPath_.isEmpty()) {
@@ -933,6 +957,7 @@ bool Document::takeVersionOnDisk(QString* error)
     holdPackage();
     undo_.removeAllActions();
     savedChangeCount_ = changeCount_;
+    openStepChanged_ = openStepEdited_ = savedHoldsOpenStep_ = false;
     if (const QString losses = readLossDescription(); !losses.isEmpty()) {
         becomeRecoveredCopy(displayName(), losses);
         return true;
@@ -977,6 +1002,7 @@ Document::CloseAnswer Document::askToSave()
 
 bool Document::canCloseDocument()
 {
+    commitEditing();
     documentWillClose();
     waitForSaves();
     if (!isDocumentEdited())
@@ -993,6 +1019,7 @@ bool Document::canCloseDocument()
     case CloseAnswer::DontSave:
         removeDraft();
         savedChangeCount_ = changeCount_;
+        openStepChanged_ = openStepEdited_ = savedHoldsOpenStep_ = false;
         return true;
     case CloseAnswer::Cancel:
         return false;

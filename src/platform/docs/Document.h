@@ -7,7 +7,8 @@
 //   main thread. Saves run one at a time in the order asked; a save waited for (saveToPath, the close
 //   question, revert) first lets those under way finish. Changes made while a save runs stay unsaved.
 // - Changes: the undo manager's done, undone and redone steps drive the change count; the document is
-//   edited while the count differs from the count at the last save (undoing back to it makes it clean).
+//   edited while the count differs from the count at the last save (undoing back to it makes it clean), or
+//   while a step still open has changed it.
 // - Autosave: a few seconds after the last change a titled document saves in place and an untitled one
 //   writes a draft into the drafts folder; the draft goes once the document is saved or discarded, and
 //   the controller reopens leftover drafts after a crash.
@@ -214,7 +215,10 @@ public:
     static void setSnapshotsFolderForTesting(const QString& folder);
 
     // ---- closing ----
-    // Before the close question (the app collects unused images here).
+    // The window's open editing sessions (a kept tool, a drag, a text edit, a title) end, committing what
+    // they made, so that what follows (the close question, revert) sees the document as the user left it.
+    virtual void commitEditing() {}
+    // Before the close question, after commitEditing (the app collects unused images here).
     virtual void documentWillClose() {}
     // Whether the document may close: clean ones may; titled ones save in place; untitled ones ask "Save
     // changes?" (Save, Don't Save, Cancel). A titled one whose save fails asks too.
@@ -309,6 +313,15 @@ private:
     DocumentController* controller_ = nullptr;
     std::int64_t changeCount_ = 0;
     std::int64_t savedChangeCount_ = 0;
+    // A step still open (a kept tool, a text edit) has changed the document, since the step began, and
+    // since the last save: edited now, though the step counts only when it closes.
+    bool openStepChanged_ = false;
+    bool openStepEdited_ = false;
+    // The last save was made while a step was open and holds all of it so far: when the step closes
+    // unchanged since, the document stays clean.
+    bool savedHoldsOpenStep_ = false;
+    // Changes heard in open steps, to tell whether one came while a save ran.
+    std::uint64_t pendingChanges_ = 0;
     bool wasEdited_ = false;
     bool closed_ = false;
     DelayedCallOwner calls_;

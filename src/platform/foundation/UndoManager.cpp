@@ -34,6 +34,8 @@ void UndoManager::record(Action action)
         openGroup(true);
     }
     building_.actions.push_back(std::move(action));
+    if (running_ == Running::None && hasExplicitGroup())
+        notify(Change::Pending);
 }
 
 void UndoManager::setActionName(const QString& name)
@@ -227,7 +229,9 @@ bool UndoManager::redo()
 
 QString UndoManager::undoActionName() const
 {
-    if (onlyAutomaticGroupOpen() && !building_.actions.empty())
+    // A step still being built that has changed something is the one Undo takes back (the window ends an
+    // explicit group, a kept tool's, before it undoes).
+    if (!open_.empty() && !building_.actions.empty())
         return building_.name;
     return undoStack_.empty() ? QString() : undoStack_.back().name;
 }

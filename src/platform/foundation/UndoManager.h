@@ -116,9 +116,11 @@ public:
     QString redoMenuItemTitle() const;
 
     // ---- change notices (a document's change count follows them) ----
-    enum class Change { Done, Undone, Redone, Cleared };
+    enum class Change { Done, Undone, Redone, Cleared, Pending };
     // One listener; a step that reaches the undo stack outside undo and redo is Done, a performed undo or
-    // redo is Undone or Redone, removeAllActions is Cleared.
+    // redo is Undone or Redone, removeAllActions is Cleared. Pending is each change recorded into a step
+    // that an explicit group holds open (a kept tool, a text edit): the step counts only once it closes,
+    // but the document has changed already.
     void setChangeListener(std::function<void(Change)> listener) { changeListener_ = std::move(listener); }
 
     // ---- removal ----
