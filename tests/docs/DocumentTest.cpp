@@ -947,6 +947,32 @@ TEST_F(DocumentTest, TheOpenPanelOpensAPackageChosenAnyWayAndNeverBrowsesIntoIt)
     }
 }
 
+// A panel for pictures offers pictures and folders: not the documents' packages, which are folders too.
+TEST_F(DocumentTest, AnOpenPanelForOtherFilesShowsNoPackage)
+{
+    auto document = newDocument();
+    document->edit("work");
+    QString error;
+    ASSERT_TRUE(document->saveToPath(dir.filePath("A.textdoc"), document->fileType(), pf::Document::SaveOperation::SaveTo, &error))
+        << error.toStdString();
+    writeFile(dir.filePath("Plain/inside.png"), "a plain folder");
+    writeFile(dir.filePath("picture.png"), "a picture");
+    writeFile(dir.filePath("notes.txt"), "no picture");
+    QStringList shown;
+    FileDialogDriver driver({[&](QFileDialog& dialog) {
+        dialog.setDirectory(dir.path());
+        ASSERT_TRUE(rowNamed(dialog, "picture.png").isValid());
+        QListView* list = listOf(dialog);
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+            shown << list->model()->index(row, 0, list->rootIndex()).data().toString();
+        dialog.reject();
+    }});
+    EXPECT_TRUE(pf::sinkOf<pf::OpenPanelSink>()({"png", "jpg"}).isEmpty());
+    EXPECT_EQ(driver.dialogsDriven(), 1);
+    EXPECT_TRUE(shown.contains("Plain") && shown.contains("picture.png")) << shown.join(", ").toStdString();
+    EXPECT_FALSE(shown.contains("A.textdoc") || shown.contains("notes.txt")) << shown.join(", ").toStdString();
+}
+
 TEST_F(DocumentTest, TheSavePanelPicksAClickedPackagesNameAndSaveAsAsksOnceAboutIt)
 {
     auto document = newDocument();
