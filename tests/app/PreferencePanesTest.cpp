@@ -242,11 +242,12 @@ TEST_F(PreferencePanesTest, EveryResetIsAnnouncedWithTheRestoredValuesInPlace)
         Qt::KeyboardModifiers held;
         bool placementAndFont; // back to their defaults
         bool rulers;
+        bool windowSettings; // the status bar's and the guides' visibility
     } cases[] = {
-        {"General's Reset", "General", Qt::NoModifier, true, false},
-        {"Guides' Reset", "Guides", Qt::NoModifier, false, true},
-        {"Reset All", "Guides", Qt::AltModifier, true, true},
-        {"reset of everything", "General", Qt::AltModifier | Qt::ShiftModifier, true, true},
+        {"General's Reset", "General", Qt::NoModifier, true, false, false},
+        {"Guides' Reset", "Guides", Qt::NoModifier, false, true, false},
+        {"Reset All", "Guides", Qt::AltModifier, true, true, false},
+        {"reset of everything", "General", Qt::AltModifier | Qt::ShiftModifier, true, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,6 +255,8 @@ TEST_F(PreferencePanesTest, EveryResetIsAnnouncedWithTheRestoredValuesInPlace)
         defaults.setTabsPlacedOnTop(!defaultOf("TabsPlacedOnTop").boolValue());
         defaults.setInspectorPlacedBesideOutline(!defaultOf("InspectorPlacedBesideOutline").boolValue());
         defaults.setRulersVisible(!defaultOf("RulersVisible").boolValue());
+        defaults.setStatusBarVisible(!defaultOf("StatusBarVisible").boolValue());
+        defaults.setGuidesVisible(!defaultOf("GuidesVisible").boolValue());
         defaults.setDefaultFontName(QStringLiteral("Courier"));
         defaults.setDefaultFontSize(30);
         const struct {
@@ -264,6 +267,8 @@ TEST_F(PreferencePanesTest, EveryResetIsAnnouncedWithTheRestoredValuesInPlace)
             {"TabsPlacedOnTop", "TabsPlacementDidChangeNotification", c.placementAndFont},
             {"InspectorPlacedBesideOutline", "InspectorPalettePlacementDidChangeNotification", c.placementAndFont},
             {"RulersVisible", "RulerVisibilityDidChangeNotification", c.rulers},
+            {"StatusBarVisible", "StatusBarVisibilityDidChangeNotification", c.windowSettings},
+            {"GuidesVisible", "GuidesVisibilityDidChangeNotification", c.windowSettings},
         };
         std::vector<std::unique_ptr<Posts>> posts;
         for (const auto& w : watched) {
