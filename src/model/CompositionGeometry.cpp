@@ -106,8 +106,20 @@ double Composition::pointsForCurrentUnits(double units) const
 
 // ---- zoom, rulers, scrolling ----
 
-void Composition::setZoomScaleIndex(std::int64_t index)
+std::int64_t Composition::nearestZoomScaleIndex(std::int64_t index)
 {
+    // The zoom menu's entries; a stored or scripted index between or beyond them shows the nearest.
+    static constexpr std::int64_t offered[] = {-4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 10, 20, 30, 40, 50};
+    std::int64_t nearest = offered[0];
+    for (const std::int64_t entry : offered)
+        if (std::abs(double(entry) - double(index)) < std::abs(double(nearest) - double(index)))
+            nearest = entry;
+    return nearest;
+}
+
+void Composition::setZoomScaleIndex(std::int64_t requested)
+{
+    const std::int64_t index = nearestZoomScaleIndex(requested);
     if (index == zoomScaleIndex_)
         return;
     pf::ChangeNotice notice(*this, QStringLiteral("zoomScaleIndex"));
@@ -217,9 +229,7 @@ void Composition::setFrame(const pf::Rect& requested)
     if (r.height() < 0)
         r.origin.y += r.height();
     r = QVRectStandardize(r);
-    auto resized = metrics_->copy();
-    resized->setWidth(r.width());
-    resized->setHeight(r.height());
+    const auto resized = metrics_->resizedCopy(r.width(), r.height());
     {
         const pf::UndoGrouping group(undoManager());
         setMetrics(resized);
