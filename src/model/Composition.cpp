@@ -16,10 +16,12 @@
 #include "platform/foundation/PointerSet.h"
 #include "platform/foundation/ThreadDictionary.h"
 #include "platform/foundation/UndoManager.h"
+#include "platform/foundation/UserDefaultsStore.h"
 
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numeric>
 #include <unordered_map>
@@ -209,7 +211,11 @@ void Composition::initWithFrame(const pf::Rect& frame)
     connections_.clear();
     zoomScaleIndex_ = 0;
     setGridEnabled(UserDefaults::instance().isGridEnabled());
-    setGridTolerance(UserDefaults::instance().gridTolerance());
+    // A stored spacing the grid cannot use (below a point) is the built-in one.
+    double tolerance = UserDefaults::instance().gridTolerance();
+    if (!(tolerance >= 1.0) || !std::isfinite(tolerance))
+        tolerance = pf::UserDefaultsStore::standard().registrationDomain().objectForKey(QStringLiteral("GridTolerance")).doubleValue();
+    setGridTolerance(tolerance >= 1.0 ? tolerance : 10.0);
 }
 
 void Composition::setComposition(ShapePage* page)
@@ -839,7 +845,7 @@ void Composition::readPlist(const pf::Value& d)
 
     if (d.objectForKey("gridTolerance").isNumber())
         setGridTolerance(std::max(storedDouble(d, "gridTolerance"), 1.0));
-    zoomScaleIndex_ = d.integerForKey("zoomScaleIndex");
+    zoomScaleIndex_ = nearestZoomScaleIndex(d.integerForKey("zoomScaleIndex"));
     scrollCenterPoint_ = storedPoint(d, "scrollCenterPoint");
     rulerOriginCorner_ = d.intForKey("rulerOriginCorner");
 }

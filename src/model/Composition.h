@@ -182,6 +182,8 @@ public:
     double zoomScale() const override;
     // The zoom step table; 1 for a step it does not name.
     static double zoomScaleForIndex(std::int64_t index);
+    // The zoom menu's entry nearest to index (an index that names an entry is itself).
+    static std::int64_t nearestZoomScaleIndex(std::int64_t index);
     QVRectCorner rulerOriginCorner() const { return rulerOriginCorner_; }
     void setRulerOriginCorner(QVRectCorner corner) { rulerOriginCorner_ = corner; }
     pf::Point rulerOriginAdjustedPoint(const pf::Point& point) const override;

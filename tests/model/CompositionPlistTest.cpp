@@ -3,8 +3,10 @@
 
 #include "model/Connection.h"
 #include "model/Guide.h"
+#include "model/Metrics.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/ThreadDictionary.h"
+#include "platform/foundation/UserDefaultsStore.h"
 #include "platform/graphics/PainterContext.h"
 #include "platform/graphics/RecordingContext.h"
 
@@ -202,6 +204,27 @@ TEST_F(CompositionFormTest, ReadingSkipsWhatItCannotUse)
     const double before = UserDefaults::instance().gridTolerance();
     read = throughBytes(stored);
     EXPECT_EQ(read->gridTolerance(), before);
+
+    // A zoom that names no entry of the zoom menu reads as the nearest entry.
+    const struct {
+        std::int64_t stored, read;
+    } zooms[] = {{7, 5}, {8, 10}, {-999999, -4}, {999999, 50}, {3, 3}, {-2, -2}, {24, 20}};
+    for (const auto& z : zooms) {
+        stored.set("zoomScaleIndex", z.stored);
+        read = throughBytes(stored);
+        EXPECT_EQ(read->zoomScaleIndex(), z.read) << z.stored;
+        EXPECT_EQ(read->zoomScale(), Composition::zoomScaleForIndex(z.read)) << z.stored;
+    }
+
+    // A new page under a stored grid spacing no grid can use has the built-in one.
+    const double builtIn =
+        pf::UserDefaultsStore::standard().registrationDomain().objectForKey("GridTolerance").doubleValue();
+    ASSERT_GE(builtIn, 1.0);
+    for (const double setting : {-5.0, 0.0, 0.5}) {
+        UserDefaults::instance().setGridTolerance(setting);
+        EXPECT_EQ(Composition::make(std::make_shared<Metrics>(Metrics::builtInDefaultMetrics()))->gridTolerance(), builtIn) << setting;
+    }
+    UserDefaults::instance().setGridTolerance(before);
 
     EXPECT_EQ(Composition::fromPlist(entryOf("Rectangle")), nullptr);
     EXPECT_EQ(Composition::fromPlist(pf::Value("Composition")), nullptr);
