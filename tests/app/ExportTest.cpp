@@ -15,6 +15,7 @@
 #include "model/FilterSpec.h"
 #include "model/Metrics.h"
 #include "model/Rectangle.h"
+#include "shapes/PictureKinds.h"
 #include "model/UserDefaults.h"
 #include "platform/docs/Document.h"
 #include "platform/foundation/ClassRegistry.h"
@@ -23,6 +24,7 @@
 #include "platform/kit/Services.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -231,6 +233,63 @@ TEST_F(ExportTest, PdfHoldsTheShownPageOrEveryPageEachWithItsOwnMediaBox)
         EXPECT_FALSE(second->isExporting());
     }
     EXPECT_TRUE(UserDefaults::instance().exportAllPages());
+}
+
+// A picture framed exactly on its page covers the page to each edge, pixel for pixel, at a pixel a point
+// and at ten, in a bitmap and in PDF (read back at 720 dpi).
+TEST_F(ExportTest, APictureFramedOnThePageFillsItToEveryEdge)
+{
+    sizePage(*page, 160, 120);
+    page->removeShapes({red, blue});
+    QImage picture(160, 120, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 128, 0));
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    QString identifier;
+    document->provisionImageWithData(bytes, [&](const QString& id, const QString&) { identifier = id; });
+    pf::drainMainQueue();
+    ASSERT_FALSE(identifier.isEmpty());
+    auto shape = Image::imageWithImage(document->imageForIdentifier(identifier), identifier, 1);
+    shape->setFrame(pf::Rect(0, 0, 160, 120));
+    shape->setStrokeColor(std::nullopt);
+    page->addShape(shape);
+    window->windowUndoManager()->removeAllActions();
+
+    // Every pixel of the page the picture's colour, opaque: none left uncovered at an edge.
+    const auto expectFilled = [](const QImage& image, const QSize& size) {
+        ASSERT_EQ(image.size(), size);
+        int uncovered = 0;
+        QString first;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!near(image.pixelColor(x, y), QColor(0, 128, 0), 2) && uncovered++ == 0)
+                    first = QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(image.pixelColor(x, y).name(QColor::HexArgb));
+        EXPECT_EQ(uncovered, 0) << "first at " << first.toStdString();
+    };
+    for (const std::int64_t zoomIndex : {std::int64_t(0), std::int64_t(10)}) {
+        const int zoom = int(Composition::zoomScaleForIndex(zoomIndex));
+        SCOPED_TRACE(zoom);
+        const QString chosen = dir.filePath(QStringLiteral("picture-%1").arg(zoom));
+        {
+            auto panel = choosing({Document::ExportPNG, zoomIndex, true, false}, chosen);
+            document->exportDocument();
+        }
+        expectFilled(QImage(chosen + QStringLiteral(".png")).convertToFormat(QImage::Format_ARGB32),
+                     QSize(160 * zoom, 120 * zoom));
+    }
+    if (!pdftools::available())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const QString pdf = dir.filePath(QStringLiteral("picture.pdf"));
+    {
+        auto panel = choosing({Document::ExportPDF, 0, false, false}, pdf);
+        document->exportDocument();
+    }
+    expectFilled(pdftools::renderedPage(pdf, 1, dir.filePath(QStringLiteral("picture-pdf")), 720).convertToFormat(QImage::Format_ARGB32),
+                 QSize(1600, 1200));
 }
 
 TEST_F(ExportTest, TheSelectionExportsAsPngOfItsOwnSizeAndStaysSelected)

@@ -41,10 +41,10 @@ inline std::vector<QSizeF> pageSizes(const QString& pdf)
     return sizes;
 }
 
-// One page drawn at 72 dpi (a pixel a point); null when it cannot be.
-inline QImage renderedPage(const QString& pdf, int page, const QString& prefix)
+// One page drawn at 72 dpi (a pixel a point) or the resolution given; null when it cannot be.
+inline QImage renderedPage(const QString& pdf, int page, const QString& prefix, int dpi = 72)
 {
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
                                      QString::number(page), QStringLiteral("-l"), QString::number(page),
                                      QStringLiteral("-singlefile"), pdf, prefix});
     return QImage(prefix + QStringLiteral(".png"));
