@@ -641,6 +641,16 @@ void Composition::setCompositionDelegate(CompositionDelegate* delegate)
             incrementRefCountForImageIdentifier(shape->imageIdentifier());
 }
 
+void Composition::uncountImages()
+{
+    if (!delegate_ || imagesUncounted_)
+        return;
+    for (const auto& shape : registry_)
+        if (!shape->imageIdentifier().isNull())
+            decrementRefCountForImageIdentifier(shape->imageIdentifier());
+    imagesUncounted_ = true;
+}
+
 bool Composition::registerShape(const std::shared_ptr<Shape>& shape)
 {
     disableSuddenTermination();
@@ -843,8 +853,10 @@ void Composition::readPlist(const pf::Value& d)
         if (!entry.isDictionary() || !Connection::fromPlist(entry, *this))
             ReadLosses::connectionSkipped();
 
-    if (d.objectForKey("gridTolerance").isNumber())
-        setGridTolerance(std::max(storedDouble(d, "gridTolerance"), 1.0));
+    // A spacing of no size (0, −5) names nothing the grid menu offers and draws no grid: the page keeps
+    // the default one. A small one is the finest grid, a point.
+    if (const double spacing = storedDouble(d, "gridTolerance"); d.objectForKey("gridTolerance").isNumber() && spacing > 0)
+        setGridTolerance(std::max(spacing, 1.0));
     zoomScaleIndex_ = nearestZoomScaleIndex(d.integerForKey("zoomScaleIndex"));
     scrollCenterPoint_ = storedPoint(d, "scrollCenterPoint");
     rulerOriginCorner_ = d.intForKey("rulerOriginCorner");

@@ -106,20 +106,25 @@ double Composition::pointsForCurrentUnits(double units) const
 
 // ---- zoom, rulers, scrolling ----
 
+const std::vector<std::int64_t>& Composition::zoomScaleIndexes()
+{
+    static const std::vector<std::int64_t> steps{-4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 10, 20, 30, 40, 50};
+    return steps;
+}
+
 std::int64_t Composition::nearestZoomScaleIndex(std::int64_t index)
 {
-    // The zoom menu's entries; a stored or scripted index between or beyond them shows the nearest.
-    static constexpr std::int64_t offered[] = {-4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 10, 20, 30, 40, 50};
-    std::int64_t nearest = offered[0];
+    // A stored index between or beyond the menu's entries reads as the nearest.
+    const auto& offered = zoomScaleIndexes();
+    std::int64_t nearest = offered.front();
     for (const std::int64_t entry : offered)
         if (std::abs(double(entry) - double(index)) < std::abs(double(nearest) - double(index)))
             nearest = entry;
     return nearest;
 }
 
-void Composition::setZoomScaleIndex(std::int64_t requested)
+void Composition::setZoomScaleIndex(std::int64_t index)
 {
-    const std::int64_t index = nearestZoomScaleIndex(requested);
     if (index == zoomScaleIndex_)
         return;
     pf::ChangeNotice notice(*this, QStringLiteral("zoomScaleIndex"));

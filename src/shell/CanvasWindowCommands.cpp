@@ -173,11 +173,7 @@ void CanvasWindowController::updateStatusBarButton()
 
 // ---- zoom and grid ----
 
-const std::vector<std::int64_t>& CanvasWindowController::zoomSteps()
-{
-    static const std::vector<std::int64_t> steps{-4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 10, 20, 30, 40, 50};
-    return steps;
-}
+const std::vector<std::int64_t>& CanvasWindowController::zoomSteps() { return Composition::zoomScaleIndexes(); }
 
 std::optional<std::int64_t> CanvasWindowController::nextZoomStep(std::int64_t index, bool up)
 {

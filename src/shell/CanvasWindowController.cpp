@@ -977,8 +977,12 @@ void CanvasWindowController::willRemoveTabModelAtIndex(std::size_t index)
 {
     if (const auto model = tabModelAtIndex(index))
         titleBindings_.erase(model.get());
-    if (Composition* page = compositionOfTab(index))
+    // A page that leaves (deleted, or moved to another window) takes its pictures' counts along: the
+    // package keeps no picture that no page shows, and an undo that brings the page back counts them again.
+    if (Composition* page = compositionOfTab(index)) {
+        page->uncountImages();
         page->setCompositionDelegate(nullptr);
+    }
 }
 
 void CanvasWindowController::didRemoveTabModel()

@@ -12,6 +12,8 @@
 
 #include <QImage>
 
+#include <memory>
+
 namespace {
 
 // Through the bytes of a saved document and back.
@@ -200,10 +202,13 @@ TEST_F(CompositionFormTest, ReadingSkipsWhatItCannotUse)
     EXPECT_TRUE(read->pageConnections().empty()); // a connector end pinned to (0, 0) would be written back
     EXPECT_EQ(read->gridTolerance(), 1.0);
 
-    stored.set("gridTolerance", "lots");
+    // Not a number, or a spacing of no size: the default spacing.
     const double before = UserDefaults::instance().gridTolerance();
-    read = throughBytes(stored);
-    EXPECT_EQ(read->gridTolerance(), before);
+    for (const pf::Value spacing : {pf::Value("lots"), pf::Value(-5), pf::Value(0.0)}) {
+        stored.set("gridTolerance", spacing);
+        read = throughBytes(stored);
+        EXPECT_EQ(read->gridTolerance(), before);
+    }
 
     // A zoom that names no entry of the zoom menu reads as the nearest entry.
     const struct {
@@ -216,15 +221,23 @@ TEST_F(CompositionFormTest, ReadingSkipsWhatItCannotUse)
         EXPECT_EQ(read->zoomScale(), Composition::zoomScaleForIndex(z.read)) << z.stored;
     }
 
-    // A new page under a stored grid spacing no grid can use has the built-in one.
-    const double builtIn =
-        pf::UserDefaultsStore::standard().registrationDomain().objectForKey("GridTolerance").doubleValue();
-    ASSERT_GE(builtIn, 1.0);
-    for (const double setting : {-5.0, 0.0, 0.5}) {
-        UserDefaults::instance().setGridTolerance(setting);
-        EXPECT_EQ(Composition::make(std::make_shared<Metrics>(Metrics::builtInDefaultMetrics()))->gridTolerance(), builtIn) << setting;
+    // A new page under a stored grid spacing no grid can use has the built-in one (the program's settings
+    // registered as it registers them).
+    {
+        auto programs = std::make_unique<pf::UserDefaultsStore>();
+        UserDefaults::registerDefaultValues(*programs);
+        const double builtIn = programs->registrationDomain().objectForKey("GridTolerance").doubleValue();
+        ASSERT_GE(builtIn, 1.0);
+        struct Restore {
+            std::unique_ptr<pf::UserDefaultsStore> previous;
+            ~Restore() { pf::UserDefaultsStore::replaceStandard(std::move(previous)); }
+        } restore{pf::UserDefaultsStore::replaceStandard(std::move(programs))};
+        for (const double setting : {-5.0, 0.0, 0.5}) {
+            UserDefaults::instance().setGridTolerance(setting);
+            EXPECT_EQ(Composition::make(std::make_shared<Metrics>(Metrics::builtInDefaultMetrics()))->gridTolerance(), builtIn)
+                << setting;
+        }
     }
-    UserDefaults::instance().setGridTolerance(before);
 
     EXPECT_EQ(Composition::fromPlist(entryOf("Rectangle")), nullptr);
     EXPECT_EQ(Composition::fromPlist(pf::Value("Composition")), nullptr);
