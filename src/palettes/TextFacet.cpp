@@ -20,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace facetcontrols;
@@ -90,7 +91,10 @@ pf::View* buildTextPanel(TextFacet& facet, TextPanel kind)
         facet.setOutlet(QStringLiteral("textAppearanceTypePopUpButton"), appearance);
         first = appearance;
     }
-    colorButton(facet, panel, pf::Rect(164, y, 44, 22), 907, "textColorButton");
+    // As wide as its longest title needs ("Hidden Unless Edited" is not cut), the colour button after it.
+    first->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    first->resize(std::max(first->width(), first->sizeHint().width()), first->height());
+    colorButton(facet, panel, pf::Rect(std::max(164, first->geometry().right() + 7), y, 44, 22), 907, "textColorButton");
 
     auto* font = new QPushButton(QStringLiteral("Font…"), panel);
     font->setCheckable(true);
