@@ -947,7 +947,8 @@ TEST_F(DocumentTest, TheOpenPanelOpensAPackageChosenAnyWayAndNeverBrowsesIntoIt)
     }
 }
 
-// A panel for pictures offers pictures and folders: not the documents' packages, which are folders too.
+// A panel for pictures offers pictures and folders, folders first: not the documents' packages, which are
+// folders too.
 TEST_F(DocumentTest, AnOpenPanelForOtherFilesShowsNoPackage)
 {
     auto document = newDocument();
@@ -955,7 +956,7 @@ TEST_F(DocumentTest, AnOpenPanelForOtherFilesShowsNoPackage)
     QString error;
     ASSERT_TRUE(document->saveToPath(dir.filePath("A.textdoc"), document->fileType(), pf::Document::SaveOperation::SaveTo, &error))
         << error.toStdString();
-    writeFile(dir.filePath("Plain/inside.png"), "a plain folder");
+    writeFile(dir.filePath("plain/inside.png"), "a plain folder");
     writeFile(dir.filePath("picture.png"), "a picture");
     writeFile(dir.filePath("notes.txt"), "no picture");
     QStringList shown;
@@ -969,8 +970,8 @@ TEST_F(DocumentTest, AnOpenPanelForOtherFilesShowsNoPackage)
     }});
     EXPECT_TRUE(pf::sinkOf<pf::OpenPanelSink>()({"png", "jpg"}).isEmpty());
     EXPECT_EQ(driver.dialogsDriven(), 1);
-    EXPECT_TRUE(shown.contains("Plain") && shown.contains("picture.png")) << shown.join(", ").toStdString();
-    EXPECT_FALSE(shown.contains("A.textdoc") || shown.contains("notes.txt")) << shown.join(", ").toStdString();
+    // Folders first, as the file system model sorts them.
+    EXPECT_EQ(shown, (QStringList{"plain", "picture.png"}));
 }
 
 TEST_F(DocumentTest, TheSavePanelPicksAClickedPackagesNameAndSaveAsAsksOnceAboutIt)

@@ -47,6 +47,13 @@ public:
         return QSortFilterProxyModel::data(index, role);
     }
 
+    // The file system model sorts (folders first, names as people read them): the proxy keeps its order.
+    void sort(int column, Qt::SortOrder order) override
+    {
+        if (sourceModel())
+            sourceModel()->sort(column, order);
+    }
+
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override
     {
