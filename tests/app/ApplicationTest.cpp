@@ -102,6 +102,15 @@ protected:
         application.reset();
     }
 
+    // A new document's window, loaded.
+    AppWindowController* newWindow()
+    {
+        QString error;
+        EXPECT_TRUE(controller.newDocument(&error)) << error.toStdString();
+        pf::drainMainQueue();
+        return dynamic_cast<AppWindowController*>(controller.frontCanvasWindowController());
+    }
+
     void addScript(const QString& folder, const char* name)
     {
         QFile file(QDir(folder).filePath(name));
@@ -438,11 +447,7 @@ TEST_F(ApplicationTest, AFileThatIsNoPictureIsRefusedWithTheReasonAndMakesNoDocu
 TEST_F(ApplicationTest, TheWindowHasTheScriptsMenuAndCheckForUpdates)
 {
     addScript(application->folders().scriptsDirPath, "Tidy.SH");
-    QString error;
-    auto document = controller.newDocument(&error);
-    ASSERT_TRUE(document);
-    pf::drainMainQueue();
-    auto* window = dynamic_cast<AppWindowController*>(controller.frontCanvasWindowController());
+    auto* window = newWindow();
     ASSERT_TRUE(window);
     QMenu* scripts = nullptr;
     for (QAction* action : window->mainMenu()->actions())
@@ -472,11 +477,7 @@ TEST_F(ApplicationTest, WhatTheDesktopCannotOpenIsNamedWithWhereItIs)
         asked.push_back(url);
         return false;
     });
-    QString error;
-    auto document = controller.newDocument(&error);
-    ASSERT_TRUE(document);
-    pf::drainMainQueue();
-    auto* window = dynamic_cast<AppWindowController*>(controller.frontCanvasWindowController());
+    auto* window = newWindow();
     ASSERT_TRUE(window);
     const struct {
         const char* action;
