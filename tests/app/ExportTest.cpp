@@ -2,6 +2,7 @@
 // readers, PDF by poppler's tools. The fixture page has a clear fill and a red and a blue square near
 // opposite corners, so sizes, backgrounds and orientation all show.
 #include "app/AppWindowController.h"
+#include "app/CompositionPrintView.h"
 #include "app/Document.h"
 #include "app/DocumentFixture.h"
 #include "app/ExportPanel.h"
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
@@ -235,8 +237,8 @@ TEST_F(ExportTest, PdfHoldsTheShownPageOrEveryPageEachWithItsOwnMediaBox)
     EXPECT_TRUE(UserDefaults::instance().exportAllPages());
 }
 
-// A picture framed exactly on its page covers the page to each edge, pixel for pixel, at a pixel a point
-// and at ten, in a bitmap and in PDF (read back at 720 dpi).
+// A picture framed exactly on its page covers the page to each edge, pixel for pixel, in PDF and printed
+// (read back at 720 dpi, ten pixels a point).
 TEST_F(ExportTest, APictureFramedOnThePageFillsItToEveryEdge)
 {
     sizePage(*page, 160, 120);
@@ -270,17 +272,6 @@ TEST_F(ExportTest, APictureFramedOnThePageFillsItToEveryEdge)
                     first = QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(image.pixelColor(x, y).name(QColor::HexArgb));
         EXPECT_EQ(uncovered, 0) << "first at " << first.toStdString();
     };
-    for (const std::int64_t zoomIndex : {std::int64_t(0), std::int64_t(10)}) {
-        const int zoom = int(Composition::zoomScaleForIndex(zoomIndex));
-        SCOPED_TRACE(zoom);
-        const QString chosen = dir.filePath(QStringLiteral("picture-%1").arg(zoom));
-        {
-            auto panel = choosing({Document::ExportPNG, zoomIndex, true, false}, chosen);
-            document->exportDocument();
-        }
-        expectFilled(QImage(chosen + QStringLiteral(".png")).convertToFormat(QImage::Format_ARGB32),
-                     QSize(160 * zoom, 120 * zoom));
-    }
     if (!pdftools::available())
         GTEST_SKIP() << "poppler-utils are not installed";
     const QString pdf = dir.filePath(QStringLiteral("picture.pdf"));
@@ -290,6 +281,32 @@ TEST_F(ExportTest, APictureFramedOnThePageFillsItToEveryEdge)
     }
     expectFilled(pdftools::renderedPage(pdf, 1, dir.filePath(QStringLiteral("picture-pdf")), 720).convertToFormat(QImage::Format_ARGB32),
                  QSize(1600, 1200));
+
+    // Printed into a PDF: the page lies whole at the middle of a letter sheet, the picture over all of it
+    // and not a pixel beyond.
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    PrintPanelSinks sinks = pf::sinkOf<PrintPanelSinks>();
+    sinks.print = [&](QPrinter& printer, QWidget*, int) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    };
+    {
+        const ScopedPrintPanelSinks scoped(sinks);
+        window->menuAction(QStringLiteral("print"))->trigger();
+    }
+    ASSERT_EQ(pdftools::pageSizes(printed), (std::vector<QSizeF>{QSizeF(612, 792)}));
+    // The page's place on the sheet at 720 dpi and a pixel about it.
+    const QRect onSheet(3060 - 800, 3960 - 600, 1600, 1200);
+    const QRect outside = onSheet.adjusted(-1, -1, 1, 1);
+    const QImage sheet = pdftools::renderedPage(printed, 1, dir.filePath(QStringLiteral("printed-sheet")), 720, outside)
+                             .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(sheet.size(), outside.size());
+    expectFilled(sheet.copy(1, 1, 1600, 1200), QSize(1600, 1200));
+    const QRect edge = sheet.rect();
+    for (const QPoint at : {edge.topLeft(), edge.topRight(), edge.bottomLeft(), edge.bottomRight(),
+                            QPoint(edge.center().x(), edge.top()), QPoint(edge.left(), edge.center().y())})
+        EXPECT_EQ(sheet.pixelColor(at), QColor(Qt::white)) << at.x() << ", " << at.y();
 }
 
 TEST_F(ExportTest, TheSelectionExportsAsPngOfItsOwnSizeAndStaysSelected)
