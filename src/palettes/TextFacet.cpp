@@ -91,10 +91,11 @@ pf::View* buildTextPanel(TextFacet& facet, TextPanel kind)
         facet.setOutlet(QStringLiteral("textAppearanceTypePopUpButton"), appearance);
         first = appearance;
     }
-    // As wide as its longest title needs ("Hidden Unless Edited" is not cut), the colour button after it.
+    // As wide as its longest title needs ("Hidden Unless Edited" is not cut), up to the colour buttons'
+    // column.
     first->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    first->resize(std::max(first->width(), first->sizeHint().width()), first->height());
-    colorButton(facet, panel, pf::Rect(std::max(164, first->geometry().right() + 7), y, 44, 22), 907, "textColorButton");
+    first->resize(std::clamp(first->sizeHint().width(), first->width(), 164 - 10 - 1), first->height());
+    colorButton(facet, panel, pf::Rect(164, y, 44, 22), 907, "textColorButton");
 
     auto* font = new QPushButton(QStringLiteral("Font…"), panel);
     font->setCheckable(true);
