@@ -80,7 +80,10 @@ void IDEApplication::updateScriptsInMainMenu(QMenuBar* menuBar)
 
 void IDEApplication::showPreferencesPanel() { OAPreferenceController::sharedPreferenceController().showPreferencesPanel(); }
 
-void IDEApplication::showHelp() { openInDesktop(QUrl(QStringLiteral(QUORVEL_SUPPORT_ADDRESS))); }
+void IDEApplication::showHelp()
+{
+    openInDesktop(QUrl(QStringLiteral(QUORVEL_SUPPORT_ADDRESS)), QCoreApplication::translate("AppDelegate", "Quorvel Help"));
+}
 
 Application::Application(pf::DocumentController* delegate, const QString& dataHome, std::unique_ptr<ScriptRunner> runner)
     : IDEApplication(delegate, dataHome, std::move(runner))
@@ -226,13 +229,14 @@ void IDEDocumentController::openScriptingDictionary()
         pf::beep();
         return;
     }
-    openInDesktop(QUrl::fromLocalFile(path));
+    openInDesktop(QUrl::fromLocalFile(path), QCoreApplication::translate("AppDelegate", "the scripting dictionary"));
 }
 
 void IDEDocumentController::openScriptsFolder()
 {
     if (IDEApplication* application = IDEApplication::instance(); application && !application->folders().scriptsDirPath.isEmpty())
-        openInDesktop(QUrl::fromLocalFile(application->folders().scriptsDirPath));
+        openInDesktop(QUrl::fromLocalFile(application->folders().scriptsDirPath),
+                      QCoreApplication::translate("AppDelegate", "the scripts folder"));
 }
 
 // ---- TKDocumentController ----
@@ -273,7 +277,10 @@ void DocumentController::checkForUpdates()
         updater.checkForUpdatesInBackground();
 }
 
-void DocumentController::support() { openInDesktop(QUrl(QStringLiteral(QUORVEL_SUPPORT_ADDRESS))); }
+void DocumentController::support()
+{
+    openInDesktop(QUrl(QStringLiteral(QUORVEL_SUPPORT_ADDRESS)), QCoreApplication::translate("AppDelegate", "the support page"));
+}
 
 std::shared_ptr<pf::Document> DocumentController::newDocumentWithImageFile(const QString& path, QString* error)
 {

@@ -157,7 +157,7 @@ void CompositionPrintView::drawRect(pf::GraphicsContext& context, const pf::Rect
 }
 
 std::vector<std::size_t> CompositionPrintView::printedSheets(std::size_t pageCount, int fromPage, int toPage,
-                                                              int copies, bool collate)
+                                                              int copies, bool collate, bool reverse)
 {
     // No range (0, 0) is every page; a range past the last page ends there.
     const std::size_t first = fromPage > 0 ? std::size_t(fromPage) : 1;
@@ -165,26 +165,35 @@ std::vector<std::size_t> CompositionPrintView::printedSheets(std::size_t pageCou
     std::vector<std::size_t> sheets;
     if (first > last)
         return sheets;
+    std::vector<std::size_t> pages;
+    for (std::size_t page = first; page <= last; ++page)
+        pages.push_back(page - 1);
+    if (reverse)
+        std::reverse(pages.begin(), pages.end());
     const std::size_t n = std::size_t(std::max(1, copies));
     if (collate) {
         for (std::size_t copy = 0; copy < n; ++copy)
-            for (std::size_t page = first; page <= last; ++page)
-                sheets.push_back(page - 1);
+            sheets.insert(sheets.end(), pages.begin(), pages.end());
     } else {
-        for (std::size_t page = first; page <= last; ++page)
-            sheets.insert(sheets.end(), n, page - 1);
+        for (const std::size_t page : pages)
+            sheets.insert(sheets.end(), n, page);
     }
     return sheets;
 }
 
-bool CompositionPrintView::printWithPrinter(QPrinter& printer)
+std::vector<std::size_t> CompositionPrintView::printedSheets(const QPrinter& printer) const
 {
     // A printer that makes the copies itself is sent one; a file or a printer that cannot gets each.
     const bool printerCopies = printer.supportsMultipleCopies() && printer.outputFormat() == QPrinter::NativeFormat;
     const bool ranged = printer.printRange() == QPrinter::PageRange;
-    const std::vector<std::size_t> sheets =
-        printedSheets(compositions_.size(), ranged ? printer.fromPage() : 0, ranged ? printer.toPage() : 0,
-                      printerCopies ? 1 : printer.copyCount(), printer.collateCopies());
+    return printedSheets(compositions_.size(), ranged ? printer.fromPage() : 0, ranged ? printer.toPage() : 0,
+                         printerCopies ? 1 : printer.copyCount(), printer.collateCopies(),
+                         printer.pageOrder() == QPrinter::LastPageFirst);
+}
+
+bool CompositionPrintView::printWithPrinter(QPrinter& printer)
+{
+    const std::vector<std::size_t> sheets = printedSheets(printer);
     if (sheets.empty())
         return false;
     QPainter painter;
@@ -209,14 +218,22 @@ bool CompositionPrintView::printWithPrinter(QPrinter& printer)
 
 // ---- presenters ----
 
+std::unique_ptr<QPrintDialog> makePrintDialog(QPrinter& printer, QWidget* parent, int pageCount)
+{
+    auto dialog = std::make_unique<QPrintDialog>(&printer, parent);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // The range's fields take only the document's pages.
+    dialog->setMinMax(1, std::max(1, pageCount));
+    return dialog;
+}
+
 template <>
 PrintPanelSinks& pf::sinkOf<PrintPanelSinks>()
 {
     static PrintPanelSinks sinks{
-        [](QPrinter& printer, QWidget* parent) {
-            QPrintDialog dialog(&printer, parent);
-            dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-            return dialog.exec() == QDialog::Accepted;
+        [](QPrinter& printer, QWidget* parent, int pageCount) {
+            const auto dialog = makePrintDialog(printer, parent, pageCount);
+            return dialog->exec() == QDialog::Accepted;
         },
         [](QPrinter& printer, QWidget* parent) {
             QPageSetupDialog dialog(&printer, parent);

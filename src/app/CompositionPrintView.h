@@ -21,6 +21,7 @@
 #include <vector>
 
 class Composition;
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -69,12 +70,16 @@ public:
     // Draws one page (index from 0) into its rectangle, clipped to it, as it prints.
     void drawPage(pf::GraphicsContext& context, std::size_t index);
     // Prints the pages of the printer's range (every page without one), one a sheet, as many copies as
-    // it asks for, collated or not; false when the range holds no page or the printer cannot be drawn on.
+    // it asks for, collated or not, last page first when it asks; false when the range holds no page or
+    // the printer cannot be drawn on.
     bool printWithPrinter(QPrinter& printer);
+    // The sheets the printer's range, copies, collation and page order ask for.
+    std::vector<std::size_t> printedSheets(const QPrinter& printer) const;
     // The pages (from 0) of the printed sheets in order: pages fromPage to toPage counted from 1 (0, 0 for
-    // all), copies times, each copy whole (collate) or each page's copies together.
+    // all), copies times, each copy whole (collate) or each page's copies together, the pages in reverse
+    // order when reverse.
     static std::vector<std::size_t> printedSheets(std::size_t pageCount, int fromPage, int toPage, int copies,
-                                                  bool collate);
+                                                  bool collate, bool reverse = false);
 
 protected:
     // Every page; the clip chooses what shows.
@@ -87,12 +92,16 @@ private:
     pf::Size paper_;
 };
 
-// The print panel on the printer: true to print with what it was left at. The page-setup panel likewise.
+// The print panel on the printer, offering pages 1 to pageCount: true to print with what it was left at.
+// The page-setup panel likewise.
 struct PrintPanelSinks {
+    using PrintPanel = std::function<bool(QPrinter& printer, QWidget* parent, int pageCount)>;
     using Panel = std::function<bool(QPrinter& printer, QWidget* parent)>;
-    Panel print;
+    PrintPanel print;
     Panel pageSetup;
 };
+// The print panel the default sink shows: the document's pages are the range it accepts.
+std::unique_ptr<QPrintDialog> makePrintDialog(QPrinter& printer, QWidget* parent, int pageCount);
 namespace pf {
 template <>
 PrintPanelSinks& sinkOf<PrintPanelSinks>();

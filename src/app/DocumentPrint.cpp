@@ -4,8 +4,10 @@
 #include "app/CompositionPrintView.h"
 #include "model/Composition.h"
 #include "model/UserDefaults.h"
+#include "platform/kit/Services.h"
 #include "shell/CanvasWindowController.h"
 
+#include <QCoreApplication>
 #include <QPrinter>
 
 void Document::setUpPrintView() { printView_ = std::make_unique<CompositionPrintView>(); }
@@ -43,7 +45,19 @@ void Document::printDocument()
     printer.setDocName(displayName());
     printer.setFromTo(0, 0);
     QWidget* parent = window ? window->windowWidget() : nullptr;
-    if (!pf::sinkOf<PrintPanelSinks>().print(printer, parent)) {
+    const std::size_t pageCount = printView_->compositions().size();
+    if (!pf::sinkOf<PrintPanelSinks>().print(printer, parent, int(pageCount))) {
+        printOperationDidRun(false, settings);
+        return;
+    }
+    // A range past the last page would print nothing, silently: the user hears why.
+    if (printer.printRange() == QPrinter::PageRange && printView_->printedSheets(printer).empty()) {
+        pf::runAlert({QCoreApplication::translate("Document", "Nothing was printed"),
+                      QCoreApplication::translate("Document", "The pages chosen, %1 to %2, lie past the last page, %3.")
+                          .arg(printer.fromPage())
+                          .arg(printer.toPage())
+                          .arg(pageCount),
+                      {}});
         printOperationDidRun(false, settings);
         return;
     }

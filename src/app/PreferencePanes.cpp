@@ -159,7 +159,9 @@ void registerPreferencePanes(pf::ClassRegistry& registry)
                                      CanvasViewController::SelectionHandlesVisibilityDidChangeNotification,
                                      CanvasViewController::RotationHandlesVisibilityDidChangeNotification,
                                      CanvasViewController::RulerVisibilityDidChangeNotification,
-                                     CanvasViewController::GridVisibilityDidChangeNotification})
+                                     CanvasViewController::GridVisibilityDidChangeNotification,
+                                     CanvasViewController::GuidesVisibilityDidChangeNotification,
+                                     CanvasWindowController::StatusBarVisibilityDidChangeNotification})
                 post(name);
         });
 }

@@ -56,14 +56,21 @@ QStringList visibleEntries(const QString& dir, bool* listed)
 template <>
 DesktopOpenSink& pf::sinkOf<DesktopOpenSink>()
 {
-    static DesktopOpenSink sink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    static DesktopOpenSink sink = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     return sink;
 }
 
-void openInDesktop(const QUrl& url)
+bool openInDesktop(const QUrl& url, const QString& what)
 {
-    if (auto& sink = pf::sinkOf<DesktopOpenSink>())
-        sink(url);
+    auto& sink = pf::sinkOf<DesktopOpenSink>();
+    if (sink && sink(url))
+        return true;
+    // A desktop without a handler answers no and shows nothing: the user is told where to go instead.
+    const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    pf::logMessage(QStringLiteral("could not open %1: %2").arg(what, where));
+    pf::runAlert({tr("Could not open %1").arg(what),
+                  tr("The desktop has no application to open it. It is at:\n%1").arg(where), {}});
+    return false;
 }
 
 bool createDirAtPathIfDoesntExist(const QString& path)
@@ -292,7 +299,7 @@ void UserScripts::runAlertPanelForItem(const QString& path, const QString& forma
     const int button = pf::runAlert({tr("Could not run %1 Item script").arg(kind), format.arg(kind, info.fileName(), error),
                                      {tr("OK"), tr("Edit script")}});
     if (button == 1)
-        openInDesktop(QUrl::fromLocalFile(path));
+        openInDesktop(QUrl::fromLocalFile(path), tr("the script “%1”").arg(info.fileName()));
     pf::logMessage(QStringLiteral("%1: %2").arg(path, error));
 }
 

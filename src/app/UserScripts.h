@@ -19,12 +19,15 @@
 class QMenu;
 class QUrl;
 
-// Opens a file or address in the desktop's default application; tests replace the sink.
-using DesktopOpenSink = std::function<void(const QUrl&)>;
+// Opens a file or address in the desktop's default application, answering whether it could; tests replace
+// the sink.
+using DesktopOpenSink = std::function<bool(const QUrl&)>;
 template <>
 DesktopOpenSink& pf::sinkOf<DesktopOpenSink>();
 using ScopedDesktopOpenSink = pf::ScopedSink<DesktopOpenSink>;
-void openInDesktop(const QUrl& url);
+// Opens it; when the desktop cannot, an alert says what (what, e.g. "the scripts folder") could not be
+// opened and where it is. Answers whether it opened.
+bool openInDesktop(const QUrl& url, const QString& what);
 
 struct AppSupportFolders {
     QString appSupportDirPath;

@@ -617,10 +617,8 @@ bool Canvas::addImagesForFiles(const QStringList& paths, const pf::Point& viewPo
                 auto shape = Image::imageWithImage(doc->imageForIdentifier(identifier), identifier, type);
                 pf::Rect frame = shape->frame();
                 if (placement->pageTakesSize) {
-                    auto metrics = page->metrics() ? page->metrics()->copy() : std::make_shared<Metrics>();
-                    metrics->setWidth(frame.width());
-                    metrics->setHeight(frame.height());
-                    page->setMetrics(metrics);
+                    const Metrics& current = page->metrics() ? *page->metrics() : Metrics();
+                    page->setMetrics(current.resizedCopy(frame.width(), frame.height()));
                     placement->point = pf::Point();
                 } else if (placement->placed > 0) {
                     placement->point = pf::Point(placement->point.x + 10, placement->point.y + 10);

@@ -17,10 +17,12 @@
 #include "platform/foundation/PointerSet.h"
 #include "platform/foundation/ThreadDictionary.h"
 #include "platform/foundation/UndoManager.h"
+#include "platform/foundation/UserDefaultsStore.h"
 
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numeric>
 #include <unordered_map>
@@ -210,7 +212,11 @@ void Composition::initWithFrame(const pf::Rect& frame)
     connections_.clear();
     zoomScaleIndex_ = 0;
     setGridEnabled(UserDefaults::instance().isGridEnabled());
-    setGridTolerance(UserDefaults::instance().gridTolerance());
+    // A stored spacing the grid cannot use (below a point) is the built-in one.
+    double tolerance = UserDefaults::instance().gridTolerance();
+    if (!(tolerance >= 1.0) || !std::isfinite(tolerance))
+        tolerance = pf::UserDefaultsStore::standard().registrationDomain().objectForKey(QStringLiteral("GridTolerance")).doubleValue();
+    setGridTolerance(tolerance >= 1.0 ? tolerance : 10.0);
 }
 
 void Composition::setComposition(ShapePage* page)
@@ -636,6 +642,16 @@ void Composition::setCompositionDelegate(CompositionDelegate* delegate)
             incrementRefCountForImageIdentifier(shape->imageIdentifier());
 }
 
+void Composition::uncountImages()
+{
+    if (!delegate_ || imagesUncounted_)
+        return;
+    for (const auto& shape : registry_)
+        if (!shape->imageIdentifier().isNull())
+            decrementRefCountForImageIdentifier(shape->imageIdentifier());
+    imagesUncounted_ = true;
+}
+
 bool Composition::registerShape(const std::shared_ptr<Shape>& shape)
 {
     disableSuddenTermination();
@@ -860,9 +876,13 @@ void Composition::readPlist(const pf::Value& d)
         if (!entry.isDictionary() || !Connection::fromPlist(entry, *this))
             ReadLosses::connectionSkipped();
 
-    if (d.objectForKey("gridTolerance").isNumber())
-        setGridTolerance(std::max(storedDouble(d, "gridTolerance"), 1.0));
-    zoomScaleIndex_ = viewBounds::fittingZoomStep(frame().size, d.integerForKey("zoomScaleIndex"));
+    // A spacing of no size (0, −5) names nothing the grid menu offers and draws no grid: the page keeps
+    // the default one. A small one is the finest grid, a point.
+    if (const double spacing = storedDouble(d, "gridTolerance"); d.objectForKey("gridTolerance").isNumber() && spacing > 0)
+        setGridTolerance(std::max(spacing, 1.0));
+    // A stored index the menu does not offer reads as its nearest entry, and one at which the page does
+    // not fit the view as the largest that does.
+    zoomScaleIndex_ = viewBounds::fittingZoomStep(frame().size, nearestZoomScaleIndex(d.integerForKey("zoomScaleIndex")));
     scrollCenterPoint_ = storedPoint(d, "scrollCenterPoint");
     rulerOriginCorner_ = d.intForKey("rulerOriginCorner");
 }

@@ -77,6 +77,9 @@ public:
     CompositionDelegate* compositionDelegate() const { return delegate_; }
     // A copied page's pictures were registered with no owner to count them: the first owner counts them.
     void setCompositionDelegate(CompositionDelegate* delegate);
+    // The page leaves its owner (its window's tabs): the owner counts its pictures no more, and the next
+    // owner, or this one again when the page comes back, counts them anew.
+    void uncountImages();
 
     // ---- stored form ----
     pf::Value asPlist() const override;
@@ -182,6 +185,8 @@ public:
     double zoomScale() const override;
     // The zoom step table; 1 for a step it does not name.
     static double zoomScaleForIndex(std::int64_t index);
+    // The zoom menu's entry nearest to index (an index that names an entry is itself).
+    static std::int64_t nearestZoomScaleIndex(std::int64_t index);
     QVRectCorner rulerOriginCorner() const { return rulerOriginCorner_; }
     void setRulerOriginCorner(QVRectCorner corner) { rulerOriginCorner_ = corner; }
     pf::Point rulerOriginAdjustedPoint(const pf::Point& point) const override;
@@ -318,7 +323,7 @@ private:
     pf::Rect bounds_;
     pf::Rect lastFrame_;
     Connections connections_;
-    // Set on copies until an owner has counted their registered pictures.
+    // Set on copies and on pages that left their owner until an owner has counted their registered pictures.
     bool imagesUncounted_ = false;
     // The redisplay areas, oldest first, each with the counts it covers; a few, the oldest merged.
     struct DisplayChange {

@@ -120,6 +120,17 @@ std::int64_t viewBounds::fittingZoomStep(const pf::Size& page, std::int64_t inde
     return fitting;
 }
 
+std::int64_t Composition::nearestZoomScaleIndex(std::int64_t index)
+{
+    // A stored index between or beyond the menu's entries reads as the nearest.
+    const auto& offered = viewBounds::zoomSteps;
+    std::int64_t nearest = offered.front();
+    for (const std::int64_t entry : offered)
+        if (std::abs(double(entry) - double(index)) < std::abs(double(nearest) - double(index)))
+            nearest = entry;
+    return nearest;
+}
+
 void Composition::setZoomScaleIndex(std::int64_t index)
 {
     index = viewBounds::fittingZoomStep(frame().size, index);
@@ -234,9 +245,7 @@ void Composition::setFrame(const pf::Rect& requested)
     if (r.height() < 0)
         r.origin.y += r.height();
     r = QVRectStandardize(r);
-    auto resized = metrics_->copy();
-    resized->setWidth(r.width());
-    resized->setHeight(r.height());
+    const auto resized = metrics_->resizedCopy(r.width(), r.height());
     {
         const pf::UndoGrouping group(undoManager());
         setMetrics(resized);

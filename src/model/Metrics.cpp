@@ -364,6 +364,16 @@ bool Metrics::isCustom() const
     return !name_.isEmpty() && name_ == pf::localized(QStringLiteral("Custom"));
 }
 
+std::shared_ptr<Metrics> Metrics::resizedCopy(double width, double height) const
+{
+    auto resized = copy();
+    resized->setWidth(width);
+    resized->setHeight(height);
+    if (isNamePreset() && (resized->width() != width_ || resized->height() != height_))
+        resized->setName(pf::localized(QStringLiteral("Custom")));
+    return resized;
+}
+
 bool Metrics::isNamePreset() const
 {
     return !name_.isEmpty() && !isCustom();

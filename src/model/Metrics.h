@@ -121,6 +121,9 @@ public:
     friend bool operator==(const Metrics& a, const Metrics& b) { return a.isEqualToMetrics(b); }
 
     std::shared_ptr<Metrics> copy() const { return std::make_shared<Metrics>(*this); }
+    // A copy of the size given (points) as the program resizes a page: a preset's name goes with a size
+    // that is no longer the page's, which is then Custom.
+    std::shared_ptr<Metrics> resizedCopy(double width, double height) const;
 
     pf::Value asPlist() const;
     // Absent or non-finite numbers read as 0; a resolution that is absent, non-finite or not positive

@@ -258,8 +258,8 @@ void Shape::drawImageInContextDirtyRect(pf::GraphicsContext& context, const pf::
     if (frame_.width() < 0)
         flip = flip.translated(w, 0).scaled(-1, 1);
     context.concat(flip);
-    pf::Rect dest = flip.apply(rect);
-    dest.origin = QVPointRoundPlusHalf(dest.origin);
+    // Exactly the target: a picture framed on a page's edges fills it to them, at any zoom and on any output.
+    const pf::Rect dest = flip.apply(rect);
     context.drawImage(picture, dest, {}, pf::BlendMode::Normal, 1.0, false);
 }
 

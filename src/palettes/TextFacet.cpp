@@ -20,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace facetcontrols;
@@ -90,6 +91,10 @@ pf::View* buildTextPanel(TextFacet& facet, TextPanel kind)
         facet.setOutlet(QStringLiteral("textAppearanceTypePopUpButton"), appearance);
         first = appearance;
     }
+    // As wide as its longest title needs ("Hidden Unless Edited" is not cut), up to the colour buttons'
+    // column.
+    first->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    first->resize(std::clamp(first->sizeHint().width(), first->width(), 164 - 10 - 1), first->height());
     colorButton(facet, panel, pf::Rect(164, y, 44, 22), 907, "textColorButton");
 
     auto* font = new QPushButton(QStringLiteral("Font…"), panel);

@@ -988,7 +988,10 @@ void CanvasWindowController::willRemoveTabModelAtIndex(std::size_t index)
 {
     if (const auto model = tabModelAtIndex(index))
         titleBindings_.erase(model.get());
+    // A page that leaves (deleted, or moved to another window) takes its pictures' counts along: the
+    // package keeps no picture that no page shows, and an undo that brings the page back counts them again.
     if (Composition* page = compositionOfTab(index)) {
+        page->uncountImages();
         page->setCompositionDelegate(nullptr);
         // The page-size sheet ends with its page: its OK must not size another.
         if (metricsWindowController_ && metricsPage_.lock().get() == page)

@@ -17,7 +17,9 @@
 #include "platform/kit/ViewBuilders.h"
 #include "platform/kit/Window.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -746,9 +748,13 @@ void TKTabsListViewController::overflowButtonClicked(const pf::Event& event)
             // Hundreds of pages: one column that scrolls, each page within reach.
             menu->setScrollsWhenTall(true);
             const std::size_t n = delegate_ ? delegate_->numberOfTabsInTabsViewController(*this) : 0;
+            // A long title is cut at its end, as its tab cuts it: the menu stays a column beside the strip.
+            const QFontMetrics metrics(QApplication::font("QMenu"));
+            const int titleWidth = metrics.averageCharWidth() * 40;
             for (std::size_t i = 0; i < n; ++i) {
                 const auto model = delegate_->tabsViewControllerTabModelAtIndex(*this, i);
-                pf::MenuItem& item = menu->addItem(model ? model->title() : QString(), QStringLiteral("overflowTabSelected:"));
+                const QString title = model ? metrics.elidedText(model->title(), Qt::ElideRight, titleWidth) : QString();
+                pf::MenuItem& item = menu->addItem(title, QStringLiteral("overflowTabSelected:"));
                 item.setTarget(this);
                 item.setTag(std::int64_t(i));
                 if (model)

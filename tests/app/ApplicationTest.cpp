@@ -102,6 +102,15 @@ protected:
         application.reset();
     }
 
+    // A new document's window, loaded.
+    AppWindowController* newWindow()
+    {
+        QString error;
+        EXPECT_TRUE(controller.newDocument(&error)) << error.toStdString();
+        pf::drainMainQueue();
+        return dynamic_cast<AppWindowController*>(controller.frontCanvasWindowController());
+    }
+
     void addScript(const QString& folder, const char* name)
     {
         QFile file(QDir(folder).filePath(name));
@@ -438,11 +447,7 @@ TEST_F(ApplicationTest, AFileThatIsNoPictureIsRefusedWithTheReasonAndMakesNoDocu
 TEST_F(ApplicationTest, TheWindowHasTheScriptsMenuAndCheckForUpdates)
 {
     addScript(application->folders().scriptsDirPath, "Tidy.SH");
-    QString error;
-    auto document = controller.newDocument(&error);
-    ASSERT_TRUE(document);
-    pf::drainMainQueue();
-    auto* window = dynamic_cast<AppWindowController*>(controller.frontCanvasWindowController());
+    auto* window = newWindow();
     ASSERT_TRUE(window);
     QMenu* scripts = nullptr;
     for (QAction* action : window->mainMenu()->actions())
@@ -459,6 +464,51 @@ TEST_F(ApplicationTest, TheWindowHasTheScriptsMenuAndCheckForUpdates)
 
     window->menuAction("checkForUpdates")->trigger();
     EXPECT_EQ(updater.requested, 1);
+}
+
+// A desktop without a handler for a folder, file or address: each item says what it could not open and
+// where that is, rather than doing nothing.
+TEST_F(ApplicationTest, WhatTheDesktopCannotOpenIsNamedWithWhereItIs)
+{
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8());
+    std::vector<QUrl> asked;
+    ScopedDesktopOpenSink refusing([&asked](const QUrl& url) {
+        asked.push_back(url);
+        return false;
+    });
+    auto* window = newWindow();
+    ASSERT_TRUE(window);
+    const struct {
+        const char* action;
+        QString title;
+    } cases[] = {
+        {"openScriptsFolder", "Could not open the scripts folder"},
+        {"openScriptingDictionary", "Could not open the scripting dictionary"},
+        {"showHelp", "Could not open Quorvel Help"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        alerts.clear();
+        asked.clear();
+        window->menuAction(c.action)->trigger();
+        ASSERT_EQ(asked.size(), 1u);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].messageText, c.title);
+        const QString where = asked[0].isLocalFile() ? asked[0].toLocalFile() : asked[0].toString();
+        EXPECT_TRUE(alerts[0].informativeText.contains(where)) << alerts[0].informativeText.toStdString();
+    }
+    alerts.clear();
+    controller.support();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts[0].informativeText.contains("https://")) << alerts[0].informativeText.toStdString();
+    qputenv("XDG_CACHE_HOME", cacheBefore);
+
+    // Opened, nothing is said.
+    alerts.clear();
+    ScopedDesktopOpenSink opening([](const QUrl&) { return true; });
+    window->menuAction("openScriptsFolder")->trigger();
+    EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(ApplicationTest, TheGridMenuActsOnTheFrontPageAndUnitItemsKeepTheSpacing)

@@ -2,6 +2,7 @@
 // readers, PDF by poppler's tools. The fixture page has a clear fill and a red and a blue square near
 // opposite corners, so sizes, backgrounds and orientation all show.
 #include "app/AppWindowController.h"
+#include "app/CompositionPrintView.h"
 #include "app/Document.h"
 #include "app/DocumentFixture.h"
 #include "app/ExportPanel.h"
@@ -15,6 +16,7 @@
 #include "model/FilterSpec.h"
 #include "model/Metrics.h"
 #include "model/Rectangle.h"
+#include "shapes/PictureKinds.h"
 #include "model/UserDefaults.h"
 #include "platform/docs/Document.h"
 #include "platform/foundation/ClassRegistry.h"
@@ -23,12 +25,14 @@
 #include "platform/kit/Services.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +235,78 @@ TEST_F(ExportTest, PdfHoldsTheShownPageOrEveryPageEachWithItsOwnMediaBox)
         EXPECT_FALSE(second->isExporting());
     }
     EXPECT_TRUE(UserDefaults::instance().exportAllPages());
+}
+
+// A picture framed exactly on its page covers the page to each edge, pixel for pixel, in PDF and printed
+// (read back at 720 dpi, ten pixels a point).
+TEST_F(ExportTest, APictureFramedOnThePageFillsItToEveryEdge)
+{
+    sizePage(*page, 160, 120);
+    page->removeShapes({red, blue});
+    QImage picture(160, 120, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 128, 0));
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    QString identifier;
+    document->provisionImageWithData(bytes, [&](const QString& id, const QString&) { identifier = id; });
+    pf::drainMainQueue();
+    ASSERT_FALSE(identifier.isEmpty());
+    auto shape = Image::imageWithImage(document->imageForIdentifier(identifier), identifier, 1);
+    shape->setFrame(pf::Rect(0, 0, 160, 120));
+    shape->setStrokeColor(std::nullopt);
+    page->addShape(shape);
+    window->windowUndoManager()->removeAllActions();
+
+    // Every pixel of the page the picture's colour, opaque: none left uncovered at an edge.
+    const auto expectFilled = [](const QImage& image, const QSize& size) {
+        ASSERT_EQ(image.size(), size);
+        int uncovered = 0;
+        QString first;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!near(image.pixelColor(x, y), QColor(0, 128, 0), 2) && uncovered++ == 0)
+                    first = QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(image.pixelColor(x, y).name(QColor::HexArgb));
+        EXPECT_EQ(uncovered, 0) << "first at " << first.toStdString();
+    };
+    if (!pdftools::available())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const QString pdf = dir.filePath(QStringLiteral("picture.pdf"));
+    {
+        auto panel = choosing({Document::ExportPDF, 0, false, false}, pdf);
+        document->exportDocument();
+    }
+    expectFilled(pdftools::renderedPage(pdf, 1, dir.filePath(QStringLiteral("picture-pdf")), 720).convertToFormat(QImage::Format_ARGB32),
+                 QSize(1600, 1200));
+
+    // Printed into a PDF: the page lies whole at the middle of a letter sheet, the picture over all of it
+    // and not a pixel beyond.
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    PrintPanelSinks sinks = pf::sinkOf<PrintPanelSinks>();
+    sinks.print = [&](QPrinter& printer, QWidget*, int) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    };
+    {
+        const ScopedPrintPanelSinks scoped(sinks);
+        window->menuAction(QStringLiteral("print"))->trigger();
+    }
+    ASSERT_EQ(pdftools::pageSizes(printed), (std::vector<QSizeF>{QSizeF(612, 792)}));
+    // The page's place on the sheet at 720 dpi and a pixel about it.
+    const QRect onSheet(3060 - 800, 3960 - 600, 1600, 1200);
+    const QRect outside = onSheet.adjusted(-1, -1, 1, 1);
+    const QImage sheet = pdftools::renderedPage(printed, 1, dir.filePath(QStringLiteral("printed-sheet")), 720, outside)
+                             .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(sheet.size(), outside.size());
+    expectFilled(sheet.copy(1, 1, 1600, 1200), QSize(1600, 1200));
+    const QRect edge = sheet.rect();
+    for (const QPoint at : {edge.topLeft(), edge.topRight(), edge.bottomLeft(), edge.bottomRight(),
+                            QPoint(edge.center().x(), edge.top()), QPoint(edge.left(), edge.center().y())})
+        EXPECT_EQ(sheet.pixelColor(at), QColor(Qt::white)) << at.x() << ", " << at.y();
 }
 
 TEST_F(ExportTest, TheSelectionExportsAsPngOfItsOwnSizeAndStaysSelected)

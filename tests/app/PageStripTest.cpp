@@ -2,8 +2,10 @@
 // the canvas; a title being typed is kept when the window closes; a reopened document shows its selected
 // page's tab; the Page menu renames and removes the selected page. Also the status bar's grid checkbox in
 // a window that is not main, and the share menu under its toolbar button.
+#include "app/Document.h"
 #include "app/DocumentFixture.h"
 #include "canvas/Canvas.h"
+#include "canvas/CanvasFieldEditorTextView.h"
 #include "model/Composition.h"
 #include "model/Shape.h"
 #include "model/ShapeClass.h"
@@ -12,6 +14,8 @@
 #include "platform/foundation/UndoManager.h"
 #include "platform/kit/Menu.h"
 #include "platform/kit/ScrollView.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Font.h"
 #include "shell/CanvasWindowToolbar.h"
 #include "shell/QVStatusBarPopUpView.h"
 #include "shell/TKTabListItem.h"
@@ -19,7 +23,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -162,6 +168,104 @@ TEST_F(PageStripTest, EveryPagesTabFollowsItsPageWhileAnotherIsOnTheCanvas)
         EXPECT_EQ(after, fresh());
     }
     EXPECT_EQ(shape->frame().origin, pf::Point(60, 60));
+}
+
+// A Text shape's words typed over in place ("Zyx"): its page's tab shows every letter as a fresh drawing of
+// the page does, once the editing ends and after another page was shown.
+TEST_F(PageStripTest, ATabShowsWordsTypedInPlaceAsThePageDrawsThem)
+{
+    AppWindowController& window = open();
+    pf::VirtualClock clock;
+    const auto settle = [&] {
+        clock.advance(TKTabListItem::pictureRefreshInterval);
+        pf::drainMainQueue();
+        clock.advance(TKTabListItem::pictureRefreshInterval);
+        pf::drainMainQueue();
+    };
+    TKTabsListViewController& strip = stripOf(window);
+    const auto first = pageOf(window, 0);
+    const ShapeClass* kind = pf::ClassRegistry::shared().lookup<ShapeClass>(QStringLiteral("Text"));
+    ASSERT_NE(kind, nullptr);
+    auto shape = kind->libraryListItemShapeWithFrame(pf::Rect(40, 40, 420, 160));
+    auto attributes = shape->attributedText()->attributesAtIndex(0);
+    attributes.font = pf::Font(QStringLiteral("Helvetica Bold"), 120);
+    shape->setAttributedText(pf::AttributedString(QStringLiteral("T"), attributes));
+    first->addShape(shape);
+    Canvas& canvas = *window.canvasView();
+    canvas.replaceSelectionWithShape(shape);
+    settle();
+
+    canvas.beginEditingTextIn(*shape);
+    QWidget& editor = canvas.fieldEditor();
+    const auto key = [&](int k, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent e(QEvent::KeyPress, k, modifiers, text);
+        QCoreApplication::sendEvent(&editor, &e);
+        clock.advance(std::chrono::milliseconds(50));
+        pf::drainMainQueue();
+    };
+    key(Qt::Key_A, Qt::ControlModifier, QString());
+    for (const QChar c : QStringLiteral("Zyx"))
+        key(Qt::Key_unknown, {}, QString(c));
+    settle();
+    canvas.stopEditingText();
+    settle();
+    ASSERT_EQ(shape->attributedText()->string(), "Zyx");
+
+    auto* tab = dynamic_cast<TKTabListItem*>(strip.listView()->itemAtIndex(0));
+    ASSERT_NE(tab, nullptr);
+    const auto fresh = [&] {
+        TKTabListItem item;
+        standInFor(item, *tab, &strip);
+        return picture(item);
+    };
+    EXPECT_EQ(picture(*tab), fresh());
+    window.setSelectedTabIndex(1);
+    settle();
+    window.setSelectedTabIndex(0);
+    settle();
+    EXPECT_EQ(picture(*tab), fresh());
+}
+
+// Page > Move Page to New Window takes the page's picture count along: the source package keeps no picture
+// that none of its pages shows, and an undo brings the page and its picture back.
+TEST_F(PageStripTest, AMovedPagesPictureLeavesTheSourcePackageUntilAnUndoBringsItBack)
+{
+    AppWindowController& window = open();
+    auto& source = dynamic_cast<Document&>(*window.document());
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(red.save(&buffer, "PNG"));
+    }
+    QString picture;
+    source.provisionImageWithData(bytes, [&](const QString& id, const QString&) { picture = id; });
+    pf::drainMainQueue();
+    ASSERT_FALSE(picture.isEmpty());
+    const ShapeClass* kind = pf::ClassRegistry::shared().lookup<ShapeClass>(QStringLiteral("Rectangle"));
+    auto framed = kind->newShape(pf::Rect(10, 10, 40, 30));
+    framed->setImageIdentifier(picture);
+    pageOf(window, 1)->addShape(framed);
+    ASSERT_EQ(source.imageRefCountTab().at(picture), 1);
+
+    window.setSelectedTabIndex(1);
+    QAction* move = window.menuAction(QStringLiteral("takeTabIndexToMoveToNewWindowFrom:"));
+    ASSERT_TRUE(move);
+    move->trigger();
+    pf::drainMainQueue();
+    ASSERT_EQ(window.numberOfTabs(), 1u);
+    EXPECT_EQ(source.imageRefCountTab().at(picture), 0);
+    EXPECT_TRUE(source.imageGC());
+    EXPECT_FALSE(source.imageExistsForIdentifier(picture));
+
+    ASSERT_TRUE(window.windowUndoManager()->undo());
+    ASSERT_EQ(window.numberOfTabs(), 2u);
+    EXPECT_EQ(source.imageRefCountTab().at(picture), 1);
+    EXPECT_TRUE(source.imageExistsForIdentifier(picture));
+    ASSERT_TRUE(window.windowUndoManager()->redo());
+    EXPECT_EQ(source.imageRefCountTab().at(picture), 0);
 }
 
 // A title being typed when the window closes (its key, Ctrl+W) is the page's title in the saved file; an empty one

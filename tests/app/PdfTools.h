@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
@@ -41,12 +42,16 @@ inline std::vector<QSizeF> pageSizes(const QString& pdf)
     return sizes;
 }
 
-// One page drawn at 72 dpi (a pixel a point); null when it cannot be.
-inline QImage renderedPage(const QString& pdf, int page, const QString& prefix)
+// One page drawn at 72 dpi (a pixel a point) or the resolution given, whole or only the part given (in
+// the drawing's pixels); null when it cannot be.
+inline QImage renderedPage(const QString& pdf, int page, const QString& prefix, int dpi = 72, const QRect& part = {})
 {
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
-                                     QString::number(page), QStringLiteral("-l"), QString::number(page),
-                                     QStringLiteral("-singlefile"), pdf, prefix});
+    QStringList arguments{QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                          QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile")};
+    if (!part.isEmpty())
+        arguments << QStringLiteral("-x") << QString::number(part.x()) << QStringLiteral("-y") << QString::number(part.y())
+                  << QStringLiteral("-W") << QString::number(part.width()) << QStringLiteral("-H") << QString::number(part.height());
+    run(QStringLiteral("pdftoppm"), arguments << pdf << prefix);
     return QImage(prefix + QStringLiteral(".png"));
 }
 

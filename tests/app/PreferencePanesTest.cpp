@@ -1,5 +1,8 @@
 #include "PreferencesFixture.h"
 
+#include "app/AppWindowController.h"
+#include "app/DocumentFixture.h"
+
 #include "app/PreferencePanes.h"
 #include "app/UpdateStandIn.h"
 #include "model/UserDefaults.h"
@@ -7,12 +10,15 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Resources.h"
 #include "platform/kit/Services.h"
+#include "shell/CanvasWindowController.h"
+#include "shell/QVStatusBarButton.h"
 
 #include <QCheckBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -242,11 +248,12 @@ TEST_F(PreferencePanesTest, EveryResetIsAnnouncedWithTheRestoredValuesInPlace)
         Qt::KeyboardModifiers held;
         bool placementAndFont; // back to their defaults
         bool rulers;
+        bool windowSettings; // the status bar's and the guides' visibility
     } cases[] = {
-        {"General's Reset", "General", Qt::NoModifier, true, false},
-        {"Guides' Reset", "Guides", Qt::NoModifier, false, true},
-        {"Reset All", "Guides", Qt::AltModifier, true, true},
-        {"reset of everything", "General", Qt::AltModifier | Qt::ShiftModifier, true, true},
+        {"General's Reset", "General", Qt::NoModifier, true, false, false},
+        {"Guides' Reset", "Guides", Qt::NoModifier, false, true, false},
+        {"Reset All", "Guides", Qt::AltModifier, true, true, false},
+        {"reset of everything", "General", Qt::AltModifier | Qt::ShiftModifier, true, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,6 +261,8 @@ TEST_F(PreferencePanesTest, EveryResetIsAnnouncedWithTheRestoredValuesInPlace)
         defaults.setTabsPlacedOnTop(!defaultOf("TabsPlacedOnTop").boolValue());
         defaults.setInspectorPlacedBesideOutline(!defaultOf("InspectorPlacedBesideOutline").boolValue());
         defaults.setRulersVisible(!defaultOf("RulersVisible").boolValue());
+        defaults.setStatusBarVisible(!defaultOf("StatusBarVisible").boolValue());
+        defaults.setGuidesVisible(!defaultOf("GuidesVisible").boolValue());
         defaults.setDefaultFontName(QStringLiteral("Courier"));
         defaults.setDefaultFontSize(30);
         const struct {
@@ -264,6 +273,8 @@ TEST_F(PreferencePanesTest, EveryResetIsAnnouncedWithTheRestoredValuesInPlace)
             {"TabsPlacedOnTop", "TabsPlacementDidChangeNotification", c.placementAndFont},
             {"InspectorPlacedBesideOutline", "InspectorPalettePlacementDidChangeNotification", c.placementAndFont},
             {"RulersVisible", "RulerVisibilityDidChangeNotification", c.rulers},
+            {"StatusBarVisible", "StatusBarVisibilityDidChangeNotification", c.windowSettings},
+            {"GuidesVisible", "GuidesVisibilityDidChangeNotification", c.windowSettings},
         };
         std::vector<std::unique_ptr<Posts>> posts;
         for (const auto& w : watched) {
@@ -293,6 +304,62 @@ TEST_F(PreferencePanesTest, EveryResetIsAnnouncedWithTheRestoredValuesInPlace)
         EXPECT_EQ(defaults.defaultFontSize() == defaultOf("Default-textFontSize").doubleValue(), c.placementAndFont);
         controller.performClose();
     }
+}
+
+// An open document window with its panes registered as the application registers them.
+class PreferencesResetInAWindowTest : public DocumentWindowFixture {
+protected:
+    void SetUp() override
+    {
+        DocumentWindowFixture::SetUp();
+        OFPreference::recacheRegisteredKeys();
+        registerPreferencePanes(pf::ClassRegistry::shared());
+        const Value& registrations = pf::mainBundleInfoDictionary()["OFRegistrations"]["OAPreferenceController"];
+        for (const auto& [className, description] : registrations.asDictionary())
+            OAPreferenceController::registerItemName(className, description);
+    }
+};
+
+// The status bar hidden in an open window comes back when the Reset button puts every setting back (Alt
+// and Shift held): the window lays it out again and View > Status Bar shows it ticked.
+TEST_F(PreferencesResetInAWindowTest, ResettingEverythingShowsTheHiddenStatusBarOfAnOpenWindow)
+{
+    pf::ScopedAlertSheetSink sheets([](QWidget*, const pf::Alert&, pf::AlertSheetCompletion done) { done(0); });
+    auto [document, window] = newDocumentWindow();
+    ASSERT_TRUE(window);
+    QWidget* top = window->windowWidget();
+    top->resize(900, 600);
+    top->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+    QWidget* bar = window->canvasSizeButton()->parentWidget();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(UserDefaults::instance().statusBarVisible());
+    // Hidden as View > Status Bar hides it: the setting, then its notice; the tabs placed elsewhere too.
+    UserDefaults::instance().setTabsPlacedOnTop(!UserDefaults::instance().tabsPlacedOnTop());
+    UserDefaults::instance().setStatusBarVisible(false);
+    pf::NotificationCenter::defaultCenter().post(QString::fromLatin1(CanvasWindowController::StatusBarVisibilityDidChangeNotification));
+    QApplication::processEvents();
+    ASSERT_FALSE(bar->isVisibleTo(top));
+
+    OAPreferenceController controller;
+    controller.showPreferencesPanel();
+    controller.setCurrentClientFromToolbarItem(QStringLiteral("General"));
+    QAbstractButton* reset = controller.windowWidget()->findChild<QAbstractButton*>("returnToOriginalValuesButton");
+    ASSERT_NE(reset, nullptr);
+    pf::drainMainQueue();
+    ASSERT_TRUE(reset->isEnabled());
+    QTest::mouseClick(reset, Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier);
+    pf::drainMainQueue();
+    QApplication::processEvents();
+    EXPECT_TRUE(UserDefaults::instance().statusBarVisible());
+    EXPECT_TRUE(bar->isVisibleTo(top));
+    EXPECT_GT(bar->height(), 0);
+    QAction* item = window->menuAction(QStringLiteral("toggleStatusBarVisible"));
+    ASSERT_TRUE(item);
+    if (QMenu* menu = qobject_cast<QMenu*>(item->parent()))
+        emit menu->aboutToShow();
+    EXPECT_TRUE(item->isChecked());
+    controller.performClose();
 }
 
 TEST_F(PreferencePanesTest, TheFontSampleAnnouncesItsFocusOnTheNextTurn)

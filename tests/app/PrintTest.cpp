@@ -13,8 +13,10 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UndoManager.h"
+#include "platform/kit/Services.h"
 
 #include <QAction>
+#include <QPrintDialog>
 #include <QPrinter>
 
 #include <gtest/gtest.h>
@@ -153,7 +155,7 @@ protected:
     ScopedPrintPanelSinks printingTo(const QString& pdf, bool accept, std::optional<QPageLayout::Orientation> turn = {})
     {
         PrintPanelSinks sinks = pf::sinkOf<PrintPanelSinks>();
-        sinks.print = [this, pdf, accept, turn](QPrinter& printer, QWidget*) {
+        sinks.print = [this, pdf, accept, turn](QPrinter& printer, QWidget*, int) {
             offered.push_back(PrintSettings::of(printer));
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
@@ -221,8 +223,8 @@ TEST_F(PrintTest, EveryPagePrintsOnItsOwnSheetCentredAndWhole)
 }
 
 // The print panel's page range and copies: a PDF file holds the pages asked for, each copy made (a file
-// makes no copies of its own), in the order the panel's collation asks; a range past the last page ends
-// there, and one holding no page prints nothing and keeps no settings.
+// makes no copies of its own), in the order the panel's collation and page order ask; a range past the last
+// page ends there, and one holding no page prints nothing, keeps no settings and says why.
 TEST_F(PrintTest, ThePanelsPageRangeAndCopiesArePrinted)
 {
     if (!pdftools::available())
@@ -235,6 +237,7 @@ TEST_F(PrintTest, ThePanelsPageRangeAndCopiesArePrinted)
         int copies;
         bool collate;
         std::vector<QColor> sheets;
+        bool reverse = false;
     };
     const Case cases[] = {
         {"pages 2 to 2", 2, 2, 1, true, {G}},
@@ -242,14 +245,25 @@ TEST_F(PrintTest, ThePanelsPageRangeAndCopiesArePrinted)
         {"pages 2 to 3 twice, not collated", 2, 3, 2, false, {G, G, B, B}},
         {"pages 3 to 9 of 3", 3, 9, 1, true, {B}},
         {"pages 4 to 5 of 3", 4, 5, 1, true, {}},
+        {"every page, last first", 0, 0, 1, true, {B, G, R}, true},
+        {"pages 1 to 2 twice, collated, last first", 1, 2, 2, true, {G, R, G, R}, true},
+        {"pages 2 to 3 twice, not collated, last first", 2, 3, 2, false, {B, B, G, G}, true},
     };
+    std::vector<pf::Alert> alerts;
+    pf::ScopedAlertSink alertSink([&alerts](const pf::Alert& alert) {
+        alerts.push_back(alert);
+        return 0;
+    });
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         document->printInfoData.clear();
+        alerts.clear();
         const QString pdf = dir.filePath(QStringLiteral("range%1.pdf").arg(++n));
         PrintPanelSinks sinks = pf::sinkOf<PrintPanelSinks>();
-        sinks.print = [&](QPrinter& printer, QWidget*) {
+        int offeredPages = 0;
+        sinks.print = [&](QPrinter& printer, QWidget*, int pageCount) {
+            offeredPages = pageCount;
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             if (c.from > 0) {
@@ -258,17 +272,23 @@ TEST_F(PrintTest, ThePanelsPageRangeAndCopiesArePrinted)
             }
             printer.setCopyCount(c.copies);
             printer.setCollateCopies(c.collate);
+            printer.setPageOrder(c.reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
             return true;
         };
         {
             const ScopedPrintPanelSinks scoped(sinks);
             window->menuAction(QStringLiteral("print"))->trigger();
         }
+        EXPECT_EQ(offeredPages, 3);
         if (c.sheets.empty()) {
             EXPECT_TRUE(pdftools::pageSizes(pdf).empty());
             EXPECT_TRUE(document->printInfoData.isEmpty());
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].messageText, "Nothing was printed");
+            EXPECT_EQ(alerts[0].informativeText, "The pages chosen, 4 to 5, lie past the last page, 3.");
             continue;
         }
+        EXPECT_TRUE(alerts.empty());
         EXPECT_FALSE(document->printInfoData.isEmpty());
         ASSERT_EQ(pdftools::pageSizes(pdf).size(), c.sheets.size());
         for (std::size_t i = 0; i < c.sheets.size(); ++i) {
@@ -277,6 +297,15 @@ TEST_F(PrintTest, ThePanelsPageRangeAndCopiesArePrinted)
             EXPECT_EQ(sheet.pixelColor(306, 396), c.sheets[i]) << "sheet " << i + 1;
         }
     }
+}
+
+// The real panel takes only the document's pages in its range.
+TEST_F(PrintTest, ThePanelsRangeIsTheDocumentsPages)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    const auto dialog = makePrintDialog(printer, nullptr, 2);
+    EXPECT_EQ(dialog->minPage(), 1);
+    EXPECT_EQ(dialog->maxPage(), 2);
 }
 
 TEST_F(PrintTest, AcceptedSettingsAreKeptForTheNextPrintAndACancelKeepsNothing)

@@ -621,7 +621,10 @@ TEST_F(ScriptingTest, TheDictionaryListsEveryClassOfTheTable)
     qputenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8());
     QUrl opened;
     {
-        ScopedDesktopOpenSink sink([&opened](const QUrl& url) { opened = url; });
+        ScopedDesktopOpenSink sink([&opened](const QUrl& url) {
+            opened = url;
+            return true;
+        });
         DocumentController application;
         application.openScriptingDictionary();
     }

@@ -68,7 +68,11 @@ protected:
         return alertAnswer;
     }};
     std::vector<QUrl> opened;
-    ScopedDesktopOpenSink openSink{[this](const QUrl& url) { opened.push_back(url); }};
+    bool desktopOpens = true;
+    ScopedDesktopOpenSink openSink{[this](const QUrl& url) {
+        opened.push_back(url);
+        return desktopOpens;
+    }};
 };
 
 TEST_F(UserScriptsTest, TheFourFoldersAreMadeAndOneThatCannotBeIsLoggedAndLeftOut)
@@ -219,6 +223,14 @@ TEST_F(UserScriptsTest, AFailureAlertsWithTheFolderKindAndEditScriptOpensTheFile
     EXPECT_EQ(alerts[0].informativeText, cases[2].message);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(cases[2].path));
+
+    // Where the desktop cannot open it, a second alert says so and where the script is.
+    desktopOpens = false;
+    alerts.clear();
+    menu.actions()[1]->trigger();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].messageText, "Could not open the script “Tidy.sh”");
+    EXPECT_TRUE(alerts[1].informativeText.contains(cases[2].path)) << alerts[1].informativeText.toStdString();
 }
 
 // The runner on real executables, on the real clock.

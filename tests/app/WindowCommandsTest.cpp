@@ -13,6 +13,7 @@
 #include "model/UserDefaults.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/docs/PackageWriter.h"
 #include "platform/kit/Menu.h"
@@ -21,9 +22,12 @@
 #include "shell/SharingService.h"
 
 #include <QAction>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -84,6 +88,56 @@ TEST_F(WindowCommandsTest, ZoomStepsAlongTheTableAndBeepsAtItsEnds)
     EXPECT_EQ(page->zoomScaleIndex(), -3);
     pf::drainMainQueue();
     EXPECT_EQ(window->zoomPopUpView()->valueText(), "25%");
+}
+
+// A document whose pages stored a zoom or a grid spacing the status bar's menus do not offer shows, after
+// "Zoom:" and "Grid", the nearest zoom and the default spacing, which the canvas then uses.
+TEST_F(WindowCommandsTest, StoredValuesOutsideTheMenusShowTheNearestEntryOrTheDefault)
+{
+    const QString package = dir.filePath("Stored.quorveldoc");
+    std::filesystem::copy(QUORVEL_TEST_DATA "/package/Fixture.quorveldoc", package.toStdString(),
+                          std::filesystem::copy_options::recursive);
+    const QString data = package + "/composition_data.plist";
+    QFile file(data);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    pf::PropertyListReadResult read = pf::readPropertyList(file.readAll());
+    file.close();
+    ASSERT_TRUE(read.ok()) << qPrintable(read.error);
+    pf::Value plist = *read.value;
+    pf::Value::Array pages = plist.arrayForKey("compositions");
+    ASSERT_EQ(pages.size(), 2u);
+    pages.at(0).set("zoomScaleIndex", 7);
+    pages.at(0).set("gridTolerance", -5);
+    pages.at(1).set("zoomScaleIndex", -999999);
+    pages.at(1).set("gridTolerance", 0);
+    plist.set("compositions", pf::Value(std::move(pages)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(*pf::writePropertyList(plist).data);
+    file.close();
+
+    QString error;
+    auto opened = controller.openDocumentAtPath(package, &error);
+    ASSERT_TRUE(opened) << error.toStdString();
+    pf::drainMainQueue();
+    auto* shown = static_cast<AppWindowController*>(static_cast<Document*>(opened.get())->canvasWindowController().get());
+    ASSERT_TRUE(shown);
+    const struct {
+        const char* zoom;
+        double scale;
+    } expected[] = {{"500%", 5.0}, {"10%", 0.1}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        shown->setSelectedTabIndex(i);
+        const auto selected = shown->selectedComposition();
+        ASSERT_TRUE(selected);
+        shown->updateStatusBar();
+        pf::drainMainQueue();
+        EXPECT_EQ(shown->zoomPopUpView()->valueText(), expected[i].zoom);
+        EXPECT_EQ(selected->zoomScale(), expected[i].scale);
+        EXPECT_EQ(selected->gridTolerance(), 10);
+        EXPECT_EQ(shown->gridPopUpView()->popUpButton()->selectedTag(), 10);
+        EXPECT_EQ(shown->gridPopUpView()->valueText(), "10");
+    }
 }
 
 TEST_F(WindowCommandsTest, TheGridPopUpSetsTheSpacingOrTheUnitAndPostsBothNotices)

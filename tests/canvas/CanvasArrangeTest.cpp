@@ -157,10 +157,16 @@ TEST_F(CanvasArrangeTest, FittingThePageMovesTheSelectionToItsOrigin)
         SCOPED_TRACE(static_cast<int>(origin));
         makeCanvas();
         page->setRulerOriginCorner(origin);
+        // A page of a preset's size and name: fitted, its size is no longer the preset's.
+        auto preset = page->metrics()->copy();
+        preset->setName(QStringLiteral("Desktop – 1024 × 768 pt"));
+        page->setMetrics(preset);
         canvas->replaceSelectionWithShapes({rectangle, ellipse}); // (100, 100) to (380, 180)
         canvas->resizeCanvasToFitSelection();
         endTurn();
         EXPECT_EQ(page->frame(), pf::Rect(0, 0, 280, 80));
+        EXPECT_TRUE(page->metrics()->isCustom()) << page->metrics()->name().toStdString();
+        EXPECT_FALSE(page->metrics()->displayString().contains("Desktop"));
         EXPECT_EQ(rectangle->frame(), pf::Rect(0, 0, 100, 60));
         EXPECT_EQ(ellipse->frame(), pf::Rect(200, 0, 80, 80));
     }

@@ -989,6 +989,33 @@ TEST_F(DocumentTest, TheOpenPanelOpensAPackageChosenAnyWayAndNeverBrowsesIntoIt)
     }
 }
 
+// A panel for pictures offers pictures and folders, folders first: not the documents' packages, which are
+// folders too.
+TEST_F(DocumentTest, AnOpenPanelForOtherFilesShowsNoPackage)
+{
+    auto document = newDocument();
+    document->edit("work");
+    QString error;
+    ASSERT_TRUE(document->saveToPath(dir.filePath("A.textdoc"), document->fileType(), pf::Document::SaveOperation::SaveTo, &error))
+        << error.toStdString();
+    writeFile(dir.filePath("plain/inside.png"), "a plain folder");
+    writeFile(dir.filePath("picture.png"), "a picture");
+    writeFile(dir.filePath("notes.txt"), "no picture");
+    QStringList shown;
+    FileDialogDriver driver({[&](QFileDialog& dialog) {
+        dialog.setDirectory(dir.path());
+        ASSERT_TRUE(rowNamed(dialog, "picture.png").isValid());
+        QListView* list = listOf(dialog);
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+            shown << list->model()->index(row, 0, list->rootIndex()).data().toString();
+        dialog.reject();
+    }});
+    EXPECT_TRUE(pf::sinkOf<pf::OpenPanelSink>()({"png", "jpg"}).isEmpty());
+    EXPECT_EQ(driver.dialogsDriven(), 1);
+    // Folders first, as the file system model sorts them.
+    EXPECT_EQ(shown, (QStringList{"plain", "picture.png"}));
+}
+
 TEST_F(DocumentTest, TheSavePanelPicksAClickedPackagesNameAndSaveAsAsksOnceAboutIt)
 {
     auto document = newDocument();

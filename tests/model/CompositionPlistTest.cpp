@@ -3,12 +3,16 @@
 
 #include "model/Connection.h"
 #include "model/Guide.h"
+#include "model/Metrics.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/ThreadDictionary.h"
+#include "platform/foundation/UserDefaultsStore.h"
 #include "platform/graphics/PainterContext.h"
 #include "platform/graphics/RecordingContext.h"
 
 #include <QImage>
+
+#include <memory>
 
 namespace {
 
@@ -198,10 +202,42 @@ TEST_F(CompositionFormTest, ReadingSkipsWhatItCannotUse)
     EXPECT_TRUE(read->pageConnections().empty()); // a connector end pinned to (0, 0) would be written back
     EXPECT_EQ(read->gridTolerance(), 1.0);
 
-    stored.set("gridTolerance", "lots");
+    // Not a number, or a spacing of no size: the default spacing.
     const double before = UserDefaults::instance().gridTolerance();
-    read = throughBytes(stored);
-    EXPECT_EQ(read->gridTolerance(), before);
+    for (const pf::Value spacing : {pf::Value("lots"), pf::Value(-5), pf::Value(0.0)}) {
+        stored.set("gridTolerance", spacing);
+        read = throughBytes(stored);
+        EXPECT_EQ(read->gridTolerance(), before);
+    }
+
+    // A zoom that names no entry of the zoom menu reads as the nearest entry.
+    const struct {
+        std::int64_t stored, read;
+    } zooms[] = {{7, 5}, {8, 10}, {-999999, -4}, {999999, 50}, {3, 3}, {-2, -2}, {24, 20}};
+    for (const auto& z : zooms) {
+        stored.set("zoomScaleIndex", z.stored);
+        read = throughBytes(stored);
+        EXPECT_EQ(read->zoomScaleIndex(), z.read) << z.stored;
+        EXPECT_EQ(read->zoomScale(), Composition::zoomScaleForIndex(z.read)) << z.stored;
+    }
+
+    // A new page under a stored grid spacing no grid can use has the built-in one (the program's settings
+    // registered as it registers them).
+    {
+        auto programs = std::make_unique<pf::UserDefaultsStore>();
+        UserDefaults::registerDefaultValues(*programs);
+        const double builtIn = programs->registrationDomain().objectForKey("GridTolerance").doubleValue();
+        ASSERT_GE(builtIn, 1.0);
+        struct Restore {
+            std::unique_ptr<pf::UserDefaultsStore> previous;
+            ~Restore() { pf::UserDefaultsStore::replaceStandard(std::move(previous)); }
+        } restore{pf::UserDefaultsStore::replaceStandard(std::move(programs))};
+        for (const double setting : {-5.0, 0.0, 0.5}) {
+            UserDefaults::instance().setGridTolerance(setting);
+            EXPECT_EQ(Composition::make(std::make_shared<Metrics>(Metrics::builtInDefaultMetrics()))->gridTolerance(), builtIn)
+                << setting;
+        }
+    }
 
     EXPECT_EQ(Composition::fromPlist(entryOf("Rectangle")), nullptr);
     EXPECT_EQ(Composition::fromPlist(pf::Value("Composition")), nullptr);

@@ -14,6 +14,9 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +163,38 @@ TEST_F(TextPanelTest, TheLinesPlacementPopUpShowsAndWritesThePair)
     ASSERT_TRUE(undo.undo());
     EXPECT_TRUE(line->textDrawOnPath());
     EXPECT_EQ(line->textAppearanceType(), 0u);
+}
+
+// The appearance pop-ups show their longest title whole ("Hidden Unless Edited"), the line's and the
+// shapes', with the text colour button after them inside the panel.
+TEST_F(TextPanelTest, TheAppearancePopUpsShowTheirLongestTitleWhole)
+{
+    struct Case {
+        const char* facetName;
+        std::shared_ptr<Shape> shape;
+        const char* outlet;
+    };
+    for (const Case& c : {Case{"LineTextFacet", line, "textPopUpButton"}, Case{"TextFacet", rectangle, "textAppearanceTypePopUpButton"}}) {
+        SCOPED_TRACE(c.facetName);
+        select({c.shape});
+        ASSERT_TRUE(shownFacetNames().contains(QString::fromLatin1(c.facetName)));
+        Facet& shown = facet(c.facetName);
+        auto* popUp = dynamic_cast<QComboBox*>(shown.outlet(QString::fromLatin1(c.outlet)));
+        ASSERT_TRUE(popUp);
+        popUp->setCurrentIndex(popUp->findText("Hidden Unless Edited"));
+        ASSERT_EQ(popUp->currentText(), "Hidden Unless Edited");
+        // The field the style draws the title in holds it: nothing is cut.
+        QStyleOptionComboBox option;
+        option.initFrom(popUp);
+        option.rect = popUp->rect();
+        option.frame = true;
+        const QRect field = popUp->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, popUp);
+        EXPECT_GE(field.width(), popUp->fontMetrics().horizontalAdvance(popUp->currentText()));
+        ColorButton* colour = button(c.facetName, 907);
+        ASSERT_TRUE(colour);
+        EXPECT_GT(colour->geometry().left(), popUp->geometry().right());
+        EXPECT_LE(colour->geometry().right(), shown.contentView()->width());
+    }
 }
 
 TEST_F(TextPanelTest, ATextControlEndsInPlaceEditingAndDropsTheStyledRuns)

@@ -16,6 +16,7 @@
 #include "quicklook/host/PreviewHost.h"
 #include "shapes/Bezier.h"
 #include "shapes/Brush.h"
+#include "shapes/PictureKinds.h"
 #include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstdlib>
 #include <map>
 #include <thread>
 #include <vector>
@@ -251,6 +253,53 @@ TEST_F(PreviewTest, FailuresLeaveNoFile)
                                                   writePackage(QStringLiteral("One.quorveldoc"), {{{100, 100}, {0, 0, 10, 10}, {0, 0, 0, 1}}}), pdf);
     EXPECT_FALSE(noPlugIn.ok);
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A picture framed exactly on its page covers the page in the preview tool's PDF to every edge, read back at
+// 720 dpi (ten pixels a point): no column or row of the page shows through at a side.
+TEST_F(PreviewTest, APictureFramedOnItsPageFillsItToEveryEdge)
+{
+    QImage picture(160, 120, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 128, 0));
+    const QString png = dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    QFile stored(png);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray bytes = stored.readAll();
+
+    auto metrics = std::make_shared<Metrics>();
+    metrics->setWidth(160);
+    metrics->setHeight(120);
+    auto page = Composition::make(metrics);
+    const QString identifier = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    auto shape = Image::imageWithImage(pf::Image::fromData(bytes), identifier, 1);
+    shape->setFrame(pf::Rect(0, 0, 160, 120));
+    page->addShape(shape);
+    pf::Value document = pf::Value::dictionary();
+    document.set("version", 8);
+    document.set("compositions", pf::Value(pf::Value::Array{page->asPlist()}));
+    const QString package = dir.filePath(QStringLiteral("Picture.quorveldoc"));
+    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/Resources")));
+    writeFile(package + QStringLiteral("/Resources/") + identifier, bytes);
+    writeFile(package + QStringLiteral("/composition_data.plist"), *pf::writePropertyList(document).data);
+
+    const QString pdf = dir.filePath(QStringLiteral("picture.pdf"));
+    int code = -1;
+    const QString said = run(QStringLiteral(QUORVEL_PREVIEW_PROGRAM), {package, pdf}, &code);
+    ASSERT_EQ(code, 0) << qPrintable(said);
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("720"), QStringLiteral("-singlefile"),
+                                     pdf, dir.filePath(QStringLiteral("picture-read"))});
+    const QImage read = QImage(dir.filePath(QStringLiteral("picture-read.png"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(read.size(), QSize(1600, 1200));
+    int uncovered = 0;
+    QPoint first;
+    for (int y = 0; y < read.height(); ++y)
+        for (int x = 0; x < read.width(); ++x) {
+            const QColor c = read.pixelColor(x, y);
+            if ((c.red() > 2 || std::abs(c.green() - 128) > 2 || c.blue() > 2) && uncovered++ == 0)
+                first = QPoint(x, y);
+        }
+    EXPECT_EQ(uncovered, 0) << "first at " << first.x() << ", " << first.y();
 }
 
 TEST_F(PreviewTest, TheProgramSaysWhatItDid)

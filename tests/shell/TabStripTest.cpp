@@ -625,6 +625,39 @@ TEST_F(TabStripTest, TheOverflowMenuOfThreeHundredPagesReachesEveryPage)
     EXPECT_EQ(controller->selectedTabIndex(), 302u);
 }
 
+// A page titled with three hundred letters is cut at its end in the overflow menu, as its tab cuts it: the
+// menu keeps to a narrow column, the other titles whole, and choosing the cut one selects its page.
+TEST_F(TabStripTest, ALongTitleIsCutInTheOverflowMenu)
+{
+    const QString longTitle = QString("Quarterly ").repeated(30);
+    auto controller = makeStrip({"A", "B", "C", "D", "E", "F", longTitle}, {300, 83}, true);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QStringList titles;
+    int width = 0;
+    pf::MenuPresenter::ScopedRunner runner([&](QMenu& menu, pf::Point at) {
+        for (QAction* action : menu.actions())
+            titles << action->text();
+        menu.popup(at.toQt().toPoint());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        width = menu.width();
+        menu.actions().last()->trigger();
+        menu.close();
+    });
+    pf::Event click;
+    click.type = pf::EventType::LeftMouseDown;
+    strip->overflowButton()->performClick(click);
+    settle();
+    pf::drainMainQueue();
+    ASSERT_EQ(titles.size(), 7);
+    EXPECT_EQ(titles.mid(0, 6), (QStringList{"A", "B", "C", "D", "E", "F"}));
+    EXPECT_TRUE(titles[6].startsWith("Quarterly Quarterly")) << titles[6].toStdString();
+    EXPECT_TRUE(titles[6].endsWith(QChar(0x2026))) << titles[6].toStdString();
+    EXPECT_LT(titles[6].size(), 60);
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, screen.width() / 2);
+    EXPECT_EQ(controller->selectedTabIndex(), 6u);
+}
+
 TEST_F(TabStripTest, AReorderMovesAndSelectsTheTabAndOneUndoRestoresTheOrder)
 {
     auto controller = makeStrip({"A", "B", "C", "D"}, {400, 83}, true);

@@ -64,15 +64,12 @@ std::optional<QString> runSavePanel(const SavePanelRequest& request)
 
 QStringList runOpenPanel(const QStringList& extensions)
 {
-    QStringList patterns;
-    for (const QString& extension : extensions)
-        patterns << QStringLiteral("*.%1").arg(extension);
     const DocumentController* controller = DocumentController::shared();
     PackageFileDialog dialog(controller ? controller->packageExtensions() : QStringList());
     dialog.setFileMode(QFileDialog::ExistingFiles);
     // Choosing changes nothing on disk: a stray drag in the list would move a file or folder into another.
     dialog.setOption(QFileDialog::ReadOnly, true);
-    dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+    dialog.setOfferedExtensions(extensions);
     return dialog.exec() == QDialog::Accepted ? dialog.chosenFiles() : QStringList();
 }
 

@@ -7,11 +7,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QIdentityProxyModel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 
 namespace pf {
 
@@ -22,11 +22,19 @@ bool hasPackageExtension(const QStringList& extensions, const QString& name)
     return !extensions.isEmpty() && extensions.contains(QFileInfo(name).suffix().toLower());
 }
 
-// The file system model as the views show it, but a package with a file's icon. A proxy rather than an
-// icon provider: the provider is also asked from the model's gathering thread.
-class PackageIconModel : public QIdentityProxyModel {
+// The file system model as the views show it, but a package with a file's icon, and no package of a type
+// the panel does not offer (a package is a folder, which the name filter leaves shown). A proxy rather
+// than an icon provider: the provider is also asked from the model's gathering thread.
+class PackageIconModel : public QSortFilterProxyModel {
 public:
-    PackageIconModel(QStringList extensions, QObject* parent) : QIdentityProxyModel(parent), extensions_(std::move(extensions)) {}
+    PackageIconModel(QStringList extensions, QObject* parent) : QSortFilterProxyModel(parent), extensions_(std::move(extensions)) {}
+
+    // Empty: every package shows.
+    void setOffered(QStringList offered)
+    {
+        offered_ = std::move(offered);
+        invalidateRowsFilter();
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -36,11 +44,32 @@ public:
             if (files && files->iconProvider() && files->isDir(source) && hasPackageExtension(extensions_, files->fileName(source)))
                 return files->iconProvider()->icon(QAbstractFileIconProvider::File);
         }
-        return QIdentityProxyModel::data(index, role);
+        return QSortFilterProxyModel::data(index, role);
+    }
+
+    // The file system model sorts (folders first, names as people read them): the proxy keeps its order.
+    void sort(int column, Qt::SortOrder order) override
+    {
+        if (sourceModel())
+            sourceModel()->sort(column, order);
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        if (offered_.isEmpty())
+            return true;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        const QModelIndex source = files ? files->index(row, 0, parent) : QModelIndex();
+        if (!source.isValid() || !files->isDir(source))
+            return true;
+        const QString name = files->fileName(source);
+        return !hasPackageExtension(extensions_, name) || offered_.contains(QFileInfo(name).suffix().toLower());
     }
 
 private:
     QStringList extensions_;
+    QStringList offered_;
 };
 
 } // namespace
@@ -62,6 +91,18 @@ PackageFileDialog::PackageFileDialog(const QStringList& packageExtensions, QWidg
         connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionDidChange(); });
     if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         connect(name, &QLineEdit::textChanged, this, [this] { keepSaveLabel(); });
+}
+
+void PackageFileDialog::setOfferedExtensions(const QStringList& extensions)
+{
+    QStringList patterns, offered;
+    for (const QString& extension : extensions) {
+        patterns << QStringLiteral("*.%1").arg(extension);
+        offered << extension.toLower();
+    }
+    setNameFilter(patterns.join(QLatin1Char(' ')));
+    if (auto* model = dynamic_cast<PackageIconModel*>(proxyModel()))
+        model->setOffered(offered);
 }
 
 bool PackageFileDialog::isPackageName(const QString& name) const { return hasPackageExtension(extensions_, name); }

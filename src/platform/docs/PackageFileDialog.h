@@ -17,6 +17,9 @@ public:
     // packageExtensions: the package types' extensions, without the dot (any case).
     explicit PackageFileDialog(const QStringList& packageExtensions, QWidget* parent = nullptr);
 
+    // The files the panel offers, by extension (without the dot): others and packages of other types are
+    // not shown.
+    void setOfferedExtensions(const QStringList& extensions);
     // The outermost package that is path or holds it; empty when there is none.
     QString packageAt(const QString& path) const;
     // The files chosen once accepted, a package as its own path (no trailing slash).
