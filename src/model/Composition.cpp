@@ -830,7 +830,9 @@ pf::Value Composition::plistWithChildren(pf::Value kids) const
 void Composition::readPlist(const pf::Value& d)
 {
     Parent::readPlist(d);
-    setMetrics(usablePageMetrics(Metrics::fromPlist(d.objectForKey("metrics"))));
+    std::shared_ptr<Metrics> metrics = Metrics::fromPlist(d.objectForKey("metrics"));
+    storedSizeWasUnusable_ = !metrics->hasUsablePageSize();
+    setMetrics(usablePageMetrics(std::move(metrics)));
 
     Guides guides;
     for (const auto& entry : d.arrayForKey("userGuides")) {

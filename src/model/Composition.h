@@ -255,6 +255,9 @@ public:
     // ---- flags set by callers around the work they name ----
     bool isExporting() const override { return exporting_; }
     void setExporting(bool on) { exporting_ = on; }
+    // Whether the stored size was none a page can have (it was made usable as it was read): the editor
+    // shows such a page at its usable size, a preview leaves it out.
+    bool storedSizeWasUnusable() const { return storedSizeWasUnusable_; }
     bool isDrawingThumbnail() const override { return drawingThumbnail_; }
     void setDrawingThumbnail(bool on) { drawingThumbnail_ = on; }
     bool isDrawingLoupe() const override { return drawingLoupe_; }
@@ -296,6 +299,7 @@ private:
     double gridTolerance_ = 0;
     bool gridEnabled_ = false;
     bool exporting_ = false;
+    bool storedSizeWasUnusable_ = false;
     bool drawingThumbnail_ = false;
     bool drawingLoupe_ = false;
     bool mouseDragging_ = false;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <bit>
+#include <span>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -289,15 +290,27 @@ pf::Value Shape::asPlist() const
     return pf::Value(pf::Value::Dictionary::fromEntries(std::move(d)));
 }
 
-QString unusableStoredNumber(const pf::Value& plist)
+QString unusableStoredNumber(const pf::Value& plist, bool ownNumbersDefaulted)
 {
-    // A kind's own numbers too (a connector's curve, a star's points): none may be NaN or infinite.
-    for (const auto& [key, value] : plist.asDictionary())
-        if (value.isReal() && !std::isfinite(value.doubleValue()))
-            return QStringLiteral("\"%1\" is not a finite number").arg(key.left(64));
-    for (const char* key : {"rotationHandleRadius", "fillShadowBlur", "fillShadowOffsetX", "fillShadowOffsetY",
-                            "strokeShadowBlur", "strokeShadowOffsetX", "strokeShadowOffsetY", "textShadowBlur",
-                            "textShadowOffsetX", "textShadowOffsetY"})
+    // The lengths every shape reads, which place what it draws; then what every shape reads beside them.
+    static constexpr std::array<const char*, 10> lengths{
+        "rotationHandleRadius", "fillShadowBlur",     "fillShadowOffsetX", "fillShadowOffsetY", "strokeShadowBlur",
+        "strokeShadowOffsetX",  "strokeShadowOffsetY", "textShadowBlur",   "textShadowOffsetX", "textShadowOffsetY"};
+    static constexpr std::array<const char*, 4> others{"opacity", "strokeLineWidth", "adjustmentRatioX",
+                                                       "adjustmentRatioY"};
+    const auto notFinite = [](const pf::Value& value) { return value.isReal() && !std::isfinite(value.doubleValue()); };
+    if (ownNumbersDefaulted) {
+        for (const auto& keys : {std::span<const char* const>(lengths), std::span<const char* const>(others)})
+            for (const char* key : keys)
+                if (notFinite(plist.objectForKey(key)))
+                    return QStringLiteral("\"%1\" is not a finite number").arg(QLatin1String(key));
+    } else {
+        // A kind's own numbers too (a connector's curve, a star's points): none may be NaN or infinite.
+        for (const auto& [key, value] : plist.asDictionary())
+            if (notFinite(value))
+                return QStringLiteral("\"%1\" is not a finite number").arg(key.left(64));
+    }
+    for (const char* key : lengths)
         if (!(std::fabs(storedDouble(plist, key)) <= Shape::displayFrameLimit))
             return QStringLiteral("\"%1\" lies beyond %2 points").arg(QLatin1String(key)).arg(Shape::displayFrameLimit, 0, 'g', 3);
     return {};
@@ -332,7 +345,7 @@ std::shared_ptr<Shape> Shape::fromPlist(const pf::Value& plist)
     // A page's own numbers place nothing: its shapes are checked as they are read.
     const bool page = dynamic_cast<const Composition*>(shape.get());
     if (!page) {
-        if (const QString unusable = unusableStoredNumber(plist); !unusable.isEmpty()) {
+        if (const QString unusable = unusableStoredNumber(plist, shape->isControl()); !unusable.isEmpty()) {
             qCWarning(lcShapePlist, "Shape: %s; entry skipped", qUtf8Printable(unusable));
             return nullptr;
         }

@@ -17,8 +17,10 @@ inline constexpr double strokeLineWidthLimit = 1000;
 // Why the numbers of a stored shape (not a page) make no shape, or empty when they may: every number
 // must be finite, and shadows and the rotation handle must lie within Shape::displayFrameLimit, as frames
 // do. A stored document may hold an opacity or a stroke width just past what the inspector takes (a
-// script set it): those are clamped as the shape or its style is read, not refused.
-QString unusableStoredNumber(const pf::Value& plist);
+// script set it): those are clamped as the shape or its style is read, not refused. A kind that reads its
+// own numbers out of range as their defaults (the phone controls) has only the numbers every shape reads
+// checked (ownNumbersDefaulted).
+QString unusableStoredNumber(const pf::Value& plist, bool ownNumbersDefaulted = false);
 
 inline double finiteOrZero(double v)
 {

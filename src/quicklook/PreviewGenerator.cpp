@@ -98,9 +98,13 @@ PFResult generatePreview(PFQLPreviewRequest* preview, const char* url)
         built = CompositionHelper::compositionsFromData(data, &error);
         ShapesBuiltAhead::setMinimumCount(ahead);
     }
-    if (!built || built->empty())
+    if (!built)
         return quickLookPreviewFailed;
-    const CompositionHelper::Pages& pages = *built;
+    // A page stored at a size no page can have is left out, not shown at the size the editor makes usable.
+    CompositionHelper::Pages pages = std::move(*built);
+    std::erase_if(pages, [](const auto& page) { return !page || page->storedSizeWasUnusable(); });
+    if (pages.empty())
+        return quickLookPreviewFailed;
 
     // The pages have no document: their pictures come from the package itself.
     PreviewImageSource images{pf::PackageImages(packagePath)};

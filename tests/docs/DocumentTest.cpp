@@ -9,6 +9,7 @@
 #include "platform/kit/Services.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileIconProvider>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -1006,8 +1007,16 @@ TEST_F(DocumentTest, AnOpenPanelForOtherFilesShowsNoPackage)
         dialog.setDirectory(dir.path());
         ASSERT_TRUE(rowNamed(dialog, "picture.png").isValid());
         QListView* list = listOf(dialog);
-        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
-            shown << list->model()->index(row, 0, list->rootIndex()).data().toString();
+        const auto rows = [&] {
+            QStringList names;
+            for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+                names << list->model()->index(row, 0, list->rootIndex()).data().toString();
+            return names;
+        };
+        // The file system model sorts a moment after it lists: the panel's order is the one it settles on.
+        for (QDeadlineTimer deadline(20000); rows() != QStringList{"plain", "picture.png"} && !deadline.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        shown = rows();
         dialog.reject();
     }});
     EXPECT_TRUE(pf::sinkOf<pf::OpenPanelSink>()({"png", "jpg"}).isEmpty());

@@ -13,7 +13,7 @@ and no other, as the saved copy shows. The screenshot shows the field with the t
 import os
 import plistlib
 
-from page_strip import add_pages_from_menu, overflow_button, page_count, strip_rows
+from page_strip import add_pages_from_menu, overflow_button, page_count, started, strip_rows
 from quorvel_session import Screen, Session, arguments, convert_xwd, fail, saved_composition, settled, wait_for
 
 PAGES = 14
@@ -56,9 +56,8 @@ def changed_box(before, after, session):
 def main():
     program, sample, screenshot = arguments(needs_bus=True)
     with Session(program, sample) as session:
-        cx, cy = session.start()
+        cx, cy, count = started(session)
         env = session.env
-        count = wait_for("the scripting name", lambda: page_count(env))
         with open(os.path.join(session.copy, "composition_data.plist"), "rb") as f:
             first_titles = [page.get("title") for page in plistlib.load(f)["compositions"]]
 

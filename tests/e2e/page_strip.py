@@ -45,6 +45,22 @@ def add_pages_from_menu(session, count, pages):
         fail(f"the new page is not selected: page {selected_page(env)} of {pages}")
 
 
+def started(session):
+    """Starts the editor and waits for its scripting name: the canvas's centre and the page count."""
+    cx, cy = session.start()
+    return cx, cy, wait_for("the scripting name", lambda: page_count(session.env))
+
+
+def started_with_pages(session, pages):
+    """Starts the editor, gives the window the keys with a click on the page, and adds pages from the Page
+    menu up to pages: the canvas's centre."""
+    cx, cy, count = started(session)
+    session.xdotool("mousemove", "--sync", str(cx), str(cy))
+    session.xdotool("click", "1")
+    add_pages_from_menu(session, count, pages)
+    return cx, cy
+
+
 STRIP = (222, 228, 234)  # the strip's background
 
 
@@ -93,14 +109,9 @@ def overflow_button(session):
 def main():
     program, sample, screenshot = arguments(needs_bus=True)
     with Session(program, sample) as session:
-        cx, cy = session.start()
-        env = session.env
-        count = wait_for("the scripting name", lambda: page_count(env))
-
         # A click on the page gives the window the keys; New Page from the Page menu, one page at a time.
-        session.xdotool("mousemove", "--sync", str(cx), str(cy))
-        session.xdotool("click", "1")
-        add_pages_from_menu(session, count, PAGES)
+        cx, cy = started_with_pages(session, PAGES)
+        env = session.env
 
         session.xdotool("windowsize", "--sync", session.win, "900", "700")
         x0, y0, _, _ = session.frame

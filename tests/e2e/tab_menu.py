@@ -11,7 +11,7 @@ moved up (among them the last) stay, as the saved copy shows. The screenshot sho
 """
 import plistlib
 
-from page_strip import add_pages_from_menu, page_count, strip_rows
+from page_strip import page_count, started_with_pages, strip_rows
 from quorvel_session import (FRONT_DOCUMENT, Session, arguments, bus_answer, bus_call, convert_xwd, fail,
                              saved_composition, settled, wait_for)
 
@@ -44,12 +44,8 @@ def names_by_page(data):
 def main():
     program, sample, screenshot = arguments(needs_bus=True)
     with Session(program, sample) as session:
-        cx, cy = session.start()
+        cx, cy = started_with_pages(session, PAGES)
         env = session.env
-        count = wait_for("the scripting name", lambda: page_count(env))
-        session.xdotool("mousemove", "--sync", str(cx), str(cy))
-        session.xdotool("click", "1")
-        add_pages_from_menu(session, count, PAGES)
         for n, name in ((MARKED, "Five"), (PAGES, "Last"), (1, "First")):
             bus_answer(env, "Make", page(n), "sRct", f"{{'name': <'{name}'>}}")
 
