@@ -98,13 +98,12 @@ PFResult generatePreview(PFQLPreviewRequest* preview, const char* url)
         built = CompositionHelper::compositionsFromData(data, &error);
         ShapesBuiltAhead::setMinimumCount(ahead);
     }
-    if (!built)
+    if (!built || built->empty())
         return quickLookPreviewFailed;
-    // A page stored at a size no page can have is left out, not shown at the size the editor makes usable.
-    CompositionHelper::Pages pages = std::move(*built);
-    std::erase_if(pages, [](const auto& page) { return !page || page->storedSizeWasUnusable(); });
-    if (pages.empty())
-        return quickLookPreviewFailed;
+    const CompositionHelper::Pages& pages = *built;
+    // A page stored at a size no page can have is left out, not drawn at the size the editor makes usable.
+    CompositionHelper::Pages drawn = pages;
+    std::erase_if(drawn, [](const auto& page) { return page->storedSizeWasUnusable(); });
 
     // The pages have no document: their pictures come from the package itself.
     PreviewImageSource images{pf::PackageImages(packagePath)};
@@ -116,7 +115,7 @@ PFResult generatePreview(PFQLPreviewRequest* preview, const char* url)
                                            mediaBox.size.height};
     std::unique_ptr<pf::PreviewPdfContext> context = pf::PreviewPdfContext::create(preview, mediaBox, properties);
     if (context) {
-        onPoolThread([&] { CompositionHelper::drawCompositionsAsMultiPagePDFCanvasInContext(pages, context->pdf(), 1.0, false); });
+        onPoolThread([&] { CompositionHelper::drawCompositionsAsMultiPagePDFCanvasInContext(drawn, context->pdf(), 1.0, false); });
         context->flush();
     }
     for (const auto& page : pages)
