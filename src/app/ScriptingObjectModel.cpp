@@ -583,7 +583,7 @@ std::int64_t ShapeScripting::orderedIndex(const Shape& shape)
 
 QString ShapeScripting::scriptName(const Shape& shape) { return shape.title(); }
 
-void ShapeScripting::setScriptName(Shape& shape, const QString& name) { shape.setTitle(name); }
+void ShapeScripting::setScriptName(Shape& shape, const QString& name) { shape.setGivenTitle(name); }
 
 QString ShapeScripting::scriptText(const Shape& shape)
 {

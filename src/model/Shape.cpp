@@ -72,6 +72,8 @@ const pf::PropertyTable& Shape::properties()
         t.add("title", &Shape::title, &Shape::setTitle);
         t.add("userSetTitle", &Shape::userSetTitle, &Shape::setUserSetTitle);
         t.add("displayTitle", &Shape::displayTitle);
+        // The outline shows the text beside the title: an undo of typing renames the row.
+        t.addDependency(QStringLiteral("displayTitle"), {QStringLiteral("title"), QStringLiteral("attributedText")});
         t.add("hidden", &Shape::isHidden, &Shape::setHidden);
         t.add("locked", &Shape::isLocked, &Shape::setLocked);
         t.add("selected", &Shape::isSelected, &Shape::setSelected);

@@ -136,6 +136,9 @@ public:
     void setTitle(const QString& title);
     bool userSetTitle() const { return userSetTitle_; }
     void setUserSetTitle(bool set) { userSetTitle_ = set; }
+    // A name someone gave the shape (typed in the outline, set by a script): marked as given, so that copies
+    // and duplicated pages keep it; one undo step takes back the name and the mark.
+    void setGivenTitle(const QString& title);
     // The title, or "short title (text)" for a shape whose title the user has not typed and that has text.
     QString displayTitle() const;
 

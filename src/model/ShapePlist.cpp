@@ -367,7 +367,9 @@ void Shape::readPlist(const pf::Value& d)
     setHidden(d.boolForKey("hidden"));
     setLocked(d.boolForKey("locked"));
     // What the inspector would make of an opacity or a width past its range (a script may have set one).
-    setOpacity(std::clamp(storedDouble(d, "opacity"), 0.0, 1.0));
+    // An opacity that is not there (or that the reader left out) keeps the shape opaque, not invisible.
+    if (d.objectForKey("opacity").isNumber())
+        setOpacity(std::clamp(storedDouble(d, "opacity"), 0.0, 1.0));
     setConstrainAspectRatio(d.boolForKey("constrainAspectRatio"));
     setRotationAngle(d.integerForKey("rotationAngle"));
     setRotationHandleRadius(storedDouble(d, "rotationHandleRadius"));

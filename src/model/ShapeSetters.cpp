@@ -69,6 +69,27 @@ const PropertyChange textShadowColor{"textShadowColor", "Text Shadow Color", nul
 } // namespace
 
 void Shape::setTitle(const QString& v) { setProperty(title_, v, &Shape::setTitle, change::title); }
+
+namespace {
+
+// The mark that someone named a shape, undone and redone with the name.
+void markUserSetTitle(Shape& shape, bool set)
+{
+    if (shape.userSetTitle() == set)
+        return;
+    pf::registerUndo(shape.undoManager(), &shape, [was = shape.userSetTitle()](Shape& s) { markUserSetTitle(s, was); });
+    shape.setUserSetTitle(set);
+}
+
+} // namespace
+
+void Shape::setGivenTitle(const QString& title)
+{
+    const pf::UndoGrouping step(undoManager());
+    markUserSetTitle(*this, true);
+    setTitle(title);
+}
+
 void Shape::setHidden(bool v) { setProperty(hidden_, v, &Shape::setHidden, change::hidden); }
 void Shape::setLocked(bool v) { setProperty(locked_, v, &Shape::setLocked, change::locked); }
 void Shape::setOpacity(double v) { setProperty(opacity_, v, &Shape::setOpacity, change::opacity); }

@@ -75,15 +75,6 @@ public:
     }
 };
 
-// The mark that the user named a shape, undone and redone with the name.
-void markUserSetTitle(Shape& shape, bool set)
-{
-    if (shape.userSetTitle() == set)
-        return;
-    pf::registerUndo(shape.undoManager(), &shape, [was = shape.userSetTitle()](Shape& s) { markUserSetTitle(s, was); });
-    shape.setUserSetTitle(set);
-}
-
 } // namespace
 
 template <>
@@ -304,7 +295,7 @@ void CompositionOutlineModel::addEntries(Shape* parent, const Shapes& children, 
         if (fresh) {
             entry.shape = children[row];
             entry.titleObservation = child->addObserver(
-                titleIdentifier, [this](pf::Object&, const QString&, pf::ChangePhase phase) {
+                QStringLiteral("displayTitle"), [this](pf::Object&, const QString&, pf::ChangePhase phase) {
                     if (phase == pf::ChangePhase::Did)
                         controller_.setNeedsUpdate();
                 });
@@ -1101,10 +1092,7 @@ void OutlineViewController::setObjectValueForColumn(const pf::Variant& value, co
     if (identifier == hiddenIdentifier) {
         shape.setHidden(!value.toBool());
     } else if (identifier == titleIdentifier) {
-        // One step: undo takes back the name and the mark that the user gave it.
-        const pf::UndoGrouping step(shape.undoManager());
-        markUserSetTitle(shape, true);
-        shape.setTitle(value.toString());
+        shape.setGivenTitle(value.toString());
     } else {
         shape.setValueForKeyPath(value, identifier);
     }

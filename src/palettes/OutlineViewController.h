@@ -322,8 +322,8 @@ private:
         std::uint8_t readIn = 0;
         std::vector<Shape*> children;
         QString title;
-        // A title changes without a redisplay (a script names the shape, an undo takes a name back): its
-        // change notice asks for an update.
+        // A title changes without a redisplay (a script names the shape, an undo takes a name or a text
+        // back): its change notice asks for an update.
         pf::ObservationToken titleObservation;
     };
     using Entries = std::unordered_map<const Shape*, Entry>;

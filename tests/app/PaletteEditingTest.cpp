@@ -247,9 +247,10 @@ TEST_F(PaletteEditingTest, OutlineRowsFollowRenamesTheirUndoAndNamesSetElsewhere
     EXPECT_EQ(shownTitle(), QStringLiteral("Logo"));
     EXPECT_TRUE(shape->userSetTitle());
 
-    // A name a script gives the shape shows too.
+    // A name a script gives the shape shows too, and is the shape's own: a copy keeps it.
     ShapeScripting::setScriptName(*shape, QStringLiteral("Sun"));
     EXPECT_EQ(shownTitle(), QStringLiteral("Sun"));
+    EXPECT_EQ(shape->copy()->title(), QStringLiteral("Sun copy"));
 }
 
 TEST_F(PaletteEditingTest, ATypedValueOutlivesReloadsUntilReturnTakesItOrEscapeGivesItUp)

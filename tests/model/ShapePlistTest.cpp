@@ -153,7 +153,7 @@ TEST_F(ShapeTest, OnlyClassNameAndFrame)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->identifier().size(), 36);
     EXPECT_TRUE(s->title().isNull());
-    EXPECT_EQ(s->opacity(), 0.0);
+    EXPECT_EQ(s->opacity(), 1.0); // absent or unreadable: opaque, never invisible
     EXPECT_EQ(s->rotationHandleRadius(), 0.0);
     EXPECT_EQ(s->frame(), pf::Rect(1, 2, 30, 40));
     EXPECT_EQ(s->fillColor(), std::nullopt);
@@ -347,7 +347,7 @@ TEST_F(ShapeTest, WrongTypedValuesReadAsAbsent)
     EXPECT_EQ(s->frame(), pf::Rect());
     EXPECT_EQ(s->identifier().size(), 36);
     EXPECT_TRUE(s->title().isNull());
-    EXPECT_EQ(s->opacity(), 0.0);
+    EXPECT_EQ(s->opacity(), 1.0); // absent or unreadable: opaque, never invisible
     EXPECT_EQ(s->fillColor(), std::nullopt);
     EXPECT_TRUE(s->contentFilterSpecs().empty());
     EXPECT_FALSE(s->hasText());
@@ -377,7 +377,7 @@ TEST_F(ShapeTest, HugeAndNonFiniteNumbers)
     ASSERT_NE(s, nullptr);
     const pf::Rect f = s->frame();
     EXPECT_TRUE(std::isfinite(f.x()) && std::isfinite(f.y()) && std::isfinite(f.width()) && std::isfinite(f.height()));
-    EXPECT_EQ(s->opacity(), 0.0);
+    EXPECT_EQ(s->opacity(), 1.0); // absent or unreadable: opaque, never invisible
     EXPECT_EQ(s->fillShadowBlur(), 0.0);
     EXPECT_EQ(s->strokeLineWidth(), 0.0);
     EXPECT_EQ(s->textShadowOffsetY(), 0.0);

@@ -224,7 +224,7 @@ TEST_F(OutlinePaletteTest, ChosenRowsSelectTheirShapesAndTheUpdateThatFollowsSen
 // Rows that come and go in a few places are inserted and removed as such; more places reset the tree.
 // Either way every update shows what an outline made afresh for the page shows, and each shape's row
 // follows its title: copies, undone copies interleaved with their originals, a rename taken back by undo,
-// groups made and undone with their children.
+// typing taken back by undo, groups made and undone with their children.
 TEST_F(OutlinePaletteTest, AnUpdateAfterRowsCameAndWentShowsWhatAFreshOutlineShows)
 {
     const QAbstractItemModelTester consistent(outline->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -275,6 +275,14 @@ TEST_F(OutlinePaletteTest, AnUpdateAfterRowsCameAndWentShowsWhatAFreshOutlineSho
          },
          false},
         {"the rename undone", undoLast, false, false},
+        // A shape named by its text: typing renames its row, and so does the typing's undo.
+        {"text typed",
+         [&] {
+             shapes[8]->setUserSetTitle(false);
+             shapes[8]->setAttributedText(pf::AttributedString("typed"));
+         },
+         false, false},
+        {"the typing undone", undoLast, false, false},
         {"group of rows apart",
          [&] {
              canvas->replaceSelectionWithShapes({shapes[1], shapes[5], shapes[6], group});
