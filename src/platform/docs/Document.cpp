@@ -418,7 +418,6 @@ void Document::scheduleAutosave()
                     self->scheduleAutosave();
                     return;
                 }
-                self->followPackage();
                 bool saved = false;
                 if (!self->mayWriteInPlace(false, SaveMode::Background, &saved, nullptr) || !self->isDocumentEdited())
                     return;
@@ -658,7 +657,6 @@ bool Document::saveDocument(SaveMode mode)
     if (!isUntitled()) {
         // The package is compared with what this document wrote once its saves under way have ended.
         waitForSaves();
-        followPackage();
         bool saved = false;
         if (!mayWriteInPlace(true, mode, &saved, nullptr))
             return saved;
@@ -754,7 +752,6 @@ bool Document::autosave(QString* error)
     waitForSaves();
     if (!isDocumentEdited())
         return true;
-    followPackage();
     if (!isUntitled()) {
         bool saved = false;
         if (!mayWriteInPlace(false, SaveMode::Wait, &saved, error))
@@ -872,6 +869,8 @@ bool Document::revertDocumentToSaved(QString* error)
 bool Document::mayWriteInPlace(bool explicitSave, SaveMode mode, bool* saved, QString* error)
 {
     *saved = false;
+    // Compared where the package is now: another program may have moved it.
+    followPackage();
     const QString changed = changedOnDiskMessage(displayName());
     // Asked already (a Save while an autosave's question is up): that answer decides.
     if (askingAboutDiskChange_) {

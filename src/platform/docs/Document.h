@@ -270,10 +270,10 @@ private:
     std::optional<DiskFingerprint> versionChangedOnDisk() const;
     // "The document “NAME” was changed by another application." with the choices given; the answer.
     int askAboutVersionOnDisk(const QString& informative, const QStringList& buttons, bool escapeCancels);
-    // Before a save in place (explicit: the Save command; else an autosave): true to write. When the
-    // package changed on disk since this document read or wrote it, asks and does what was chosen (Take
-    // Theirs, Save As…) or nothing (Cancel, the Save As panel cancelled); false then, with `saved` what the
-    // save answers its caller.
+    // Before a save in place (explicit: the Save command; else an autosave): true to write. Follows the
+    // package first (followPackage). When the package changed on disk since this document read or wrote it,
+    // asks and does what was chosen (Take Theirs, Save As…) or nothing (Cancel, the Save As panel
+    // cancelled); false then, with `saved` what the save answers its caller.
     bool mayWriteInPlace(bool explicitSave, SaveMode mode, bool* saved, QString* error);
     // Take Theirs: the package on disk becomes the document's content and the version Revert returns to.
     bool takeVersionOnDisk(QString* error);
