@@ -277,7 +277,7 @@ Document::Document()
             // changed after it, else a state no undo or redo comes back to.
             if (savedHoldsOpenStep_ && savedChangeCount_ == changeCount_)
                 savedChangeCount_ = openStepEdited_ ? std::numeric_limits<std::int64_t>::min() : changeCount_ + 1;
-            openStepChanged_ = openStepEdited_ = savedHoldsOpenStep_ = false;
+            openStepEdited_ = savedHoldsOpenStep_ = false;
             updateChangeCount(ChangeType::Done);
             break;
         case UndoManager::Change::Undone: updateChangeCount(ChangeType::Undone); break;
@@ -285,7 +285,7 @@ Document::Document()
         case UndoManager::Change::Cleared: break; // the history went, the content did not change
         case UndoManager::Change::Pending:
             ++pendingChanges_;
-            openStepChanged_ = openStepEdited_ = true;
+            openStepEdited_ = true;
             changeCountDidChange();
             break;
         }
@@ -461,7 +461,7 @@ std::shared_ptr<Document::SaveJob> Document::makeSaveJob(const QString& path, co
     job->draft = operation == SaveOperation::Autosave && isUntitled();
     job->changeCount = changeCount_;
     job->pendingChanges = pendingChanges_;
-    job->holdsOpenStep = openStepChanged_;
+    job->holdsOpenStep = openStepChanged();
     std::optional<SaveSnapshot> snapshot = snapshotForSave(type, error);
     if (!snapshot) {
         if (error->isEmpty())
@@ -578,7 +578,7 @@ void Document::completeSave(const std::shared_ptr<SaveJob>& job)
             if (wasUntitled || operation == SaveOperation::SaveAs)
                 removeDraft();
             savedChangeCount_ = job->changeCount;
-            if (job->holdsOpenStep && openStepChanged_) {
+            if (job->holdsOpenStep && openStepChanged()) {
                 savedHoldsOpenStep_ = true;
                 if (pendingChanges_ == job->pendingChanges)
                     openStepEdited_ = false;
@@ -953,7 +953,7 @@ bool Document::takeVersionOnDisk(QString* error)
     holdPackage();
     undo_.removeAllActions();
     savedChangeCount_ = changeCount_;
-    openStepChanged_ = openStepEdited_ = savedHoldsOpenStep_ = false;
+    openStepEdited_ = savedHoldsOpenStep_ = false;
     if (const QString losses = readLossDescription(); !losses.isEmpty()) {
         becomeRecoveredCopy(displayName(), losses);
         return true;
@@ -1015,7 +1015,7 @@ bool Document::canCloseDocument()
     case CloseAnswer::DontSave:
         removeDraft();
         savedChangeCount_ = changeCount_;
-        openStepChanged_ = openStepEdited_ = savedHoldsOpenStep_ = false;
+        openStepEdited_ = savedHoldsOpenStep_ = false;
         return true;
     case CloseAnswer::Cancel:
         return false;

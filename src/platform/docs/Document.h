@@ -245,6 +245,8 @@ private:
     // Holds the package at the document's file (none when untitled), to notice it move.
     void holdPackage();
     void releasePackage();
+    // A step still open has changed the document: since the last save, or before it (which holds it).
+    bool openStepChanged() const { return openStepEdited_ || savedHoldsOpenStep_; }
     // Whether a save of the type may replace the folder at path, if one is there.
     bool mayReplaceFolder(const QString& path, const QString& type) const;
     // The other open document that has path as its file (or is being saved as it): a Save As or Save To
@@ -313,9 +315,8 @@ private:
     DocumentController* controller_ = nullptr;
     std::int64_t changeCount_ = 0;
     std::int64_t savedChangeCount_ = 0;
-    // A step still open (a kept tool, a text edit) has changed the document, since the step began, and
-    // since the last save: edited now, though the step counts only when it closes.
-    bool openStepChanged_ = false;
+    // A step still open (a kept tool, a text edit) has changed the document since the last save: edited
+    // now, though the step counts only when it closes.
     bool openStepEdited_ = false;
     // The last save was made while a step was open and holds all of it so far: when the step closes
     // unchanged since, the document stays clean.
