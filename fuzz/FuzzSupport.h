@@ -1,4 +1,5 @@
-// What the fuzz targets share: a headless application made once, and the shape dictionaries of an input.
+// What the fuzz targets share: a headless application made once, the shape dictionaries of an input, and
+// the end of a run that found a fault.
 #pragma once
 
 #include "model/Shape.h"
@@ -9,14 +10,24 @@
 
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 namespace fuzz {
 
 inline void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// A promise of the code under test broken by the input: said under the target's name, and an abort, which
+// the fuzzer keeps the input for.
+[[noreturn]] inline void failure(const char* what)
+{
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);
+    std::abort();
+}
 
 // The offscreen application, made on the first call (fonts and images need one); log messages are
 // dropped, as the inputs provoke them by the million.

@@ -10,16 +10,11 @@
 #include "platform/foundation/UndoManager.h"
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
 
-[[noreturn]] void failure(const char* what)
-{
-    std::fprintf(stderr, "fuzz_record_use: %s\n", what);
-    std::abort();
-}
+using fuzz::failure;
 
 class Owner : public QuietCompositionDelegate {
 public:

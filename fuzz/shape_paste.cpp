@@ -8,16 +8,11 @@
 #include "model/Composition.h"
 #include "model/Connection.h"
 
-#include <cstdio>
 #include <set>
 
 namespace {
 
-[[noreturn]] void failure(const char* what)
-{
-    std::fprintf(stderr, "fuzz_shape_paste: %s\n", what);
-    std::abort();
-}
+using fuzz::failure;
 
 void paste(const pf::Value& plist)
 {

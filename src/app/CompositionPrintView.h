@@ -79,7 +79,7 @@ public:
     // all), copies times, each copy whole (collate) or each page's copies together, the pages in reverse
     // order when reverse.
     static std::vector<std::size_t> printedSheets(std::size_t pageCount, int fromPage, int toPage, int copies,
-                                                  bool collate, bool reverse = false);
+                                                  bool collate, bool reverse);
 
 protected:
     // Every page; the clip chooses what shows.

@@ -60,17 +60,16 @@ DesktopOpenSink& pf::sinkOf<DesktopOpenSink>()
     return sink;
 }
 
-bool openInDesktop(const QUrl& url, const QString& what)
+void openInDesktop(const QUrl& url, const QString& what)
 {
     auto& sink = pf::sinkOf<DesktopOpenSink>();
     if (sink && sink(url))
-        return true;
+        return;
     // A desktop without a handler answers no and shows nothing: the user is told where to go instead.
     const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
     pf::logMessage(QStringLiteral("could not open %1: %2").arg(what, where));
     pf::runAlert({tr("Could not open %1").arg(what),
                   tr("The desktop has no application to open it. It is at:\n%1").arg(where), {}});
-    return false;
 }
 
 bool createDirAtPathIfDoesntExist(const QString& path)

@@ -26,8 +26,8 @@ template <>
 DesktopOpenSink& pf::sinkOf<DesktopOpenSink>();
 using ScopedDesktopOpenSink = pf::ScopedSink<DesktopOpenSink>;
 // Opens it; when the desktop cannot, an alert says what (what, e.g. "the scripts folder") could not be
-// opened and where it is. Answers whether it opened.
-bool openInDesktop(const QUrl& url, const QString& what);
+// opened and where it is.
+void openInDesktop(const QUrl& url, const QString& what);
 
 struct AppSupportFolders {
     QString appSupportDirPath;

@@ -17,7 +17,6 @@
 #include "platform/kit/Services.h"
 
 #include <QMenu>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -289,10 +288,7 @@ TEST_F(DocumentDiskTest, ARecoveredCopyIsDraftedWithinTheAutosaveDelayOfItsOpeni
 
         // Nothing edited: the autosave delay passes and a draft of the copy is on disk.
         clock.advance(pf::Document::autosaveDelay);
-        do {
-            QThreadPool::globalInstance()->waitForDone();
-            pf::drainMainQueue();
-        } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
+        finishBackgroundWork();
         ASSERT_FALSE(document->draftPath().isEmpty());
         EXPECT_TRUE(QFileInfo(document->draftPath() + "/composition_data.plist").isFile());
         EXPECT_FALSE(document->undoManager().canUndo());
@@ -343,13 +339,6 @@ namespace {
 
 class DocumentRevertTest : public DocumentWindowFixture {
 protected:
-    static void finishBackgroundWork()
-    {
-        do {
-            QThreadPool::globalInstance()->waitForDone();
-            pf::drainMainQueue();
-        } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
-    }
     // Revert to Saved as the File menu shows it.
     static bool revertOffered(AppWindowController& window)
     {

@@ -206,6 +206,12 @@ protected:
     {
         BasicDocumentWindowFixture::SetUp();
         application = std::make_unique<Application>(&controller, dir.filePath("data"), std::make_unique<NoScripts>());
+        openNewWindow();
+    }
+    // A new untitled document's window, shown and active, becomes the one the fixture works in (a test that
+    // closed the first opens another).
+    void openNewWindow()
+    {
         std::tie(document, window) = newDocumentWindow();
         ASSERT_TRUE(window);
         showForInput(*window);

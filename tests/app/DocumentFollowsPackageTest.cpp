@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -106,19 +107,24 @@ protected:
         pf::drainMainQueue();
     }
     // Ctrl+S, and the background save let to its end.
-    static void pressSave(AppWindowController& window)
+    void pressSave(AppWindowController& window)
     {
         QTest::keyClick(window.canvasView(), Qt::Key_S, Qt::ControlModifier);
         settle();
     }
-    // What the event loop and the background saves had to do, done.
-    static void settle()
+    // What the event loop and the background saves had to do, done. Until no save is left: one the main
+    // queue started may end, its completion queued, between the drain and the look at the pool.
+    void settle()
     {
+        const auto saving = [this] {
+            return std::any_of(controller.documents().begin(), controller.documents().end(),
+                               [](const auto& document) { return document->isSaving(); });
+        };
         do {
             QThreadPool::globalInstance()->waitForDone();
             pf::drainMainQueue();
             QApplication::processEvents();
-        } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
+        } while (QThreadPool::globalInstance()->activeThreadCount() > 0 || saving());
     }
     // The package at path holds the forty pages, the picture last and its bytes unchanged.
     void expectWhole(const QString& at)

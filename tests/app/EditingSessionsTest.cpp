@@ -35,16 +35,6 @@ protected:
             mouse(QEvent::MouseButtonRelease, to, keep ? Qt::ControlModifier : Qt::NoModifier);
     }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(canvas, k, modifiers); }
-    // After a case closed the window: a new untitled document's, as the fixture's first one.
-    void openNewWindow()
-    {
-        std::tie(document, window) = newDocumentWindow();
-        ASSERT_TRUE(window);
-        showForInput(*window);
-        canvas = window->canvasView();
-        page = window->selectedComposition();
-        undo = window->windowUndoManager();
-    }
     void closeKey() { QTest::keySequence(canvas, window->menuAction(QStringLiteral("close"))->shortcut()); }
     std::size_t savableShapes(const Composition& on) const
     {
@@ -85,7 +75,6 @@ protected:
         document->waitForSaves();
         pf::drainMainQueue();
     }
-
 };
 
 // Two ellipses drawn with the tool kept: the window shows the document edited from the first one on, Undo

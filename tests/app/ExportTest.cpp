@@ -264,13 +264,8 @@ TEST_F(ExportTest, APictureFramedOnThePageFillsItToEveryEdge)
     // Every pixel of the page the picture's colour, opaque: none left uncovered at an edge.
     const auto expectFilled = [](const QImage& image, const QSize& size) {
         ASSERT_EQ(image.size(), size);
-        int uncovered = 0;
-        QString first;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (!near(image.pixelColor(x, y), QColor(0, 128, 0), 2) && uncovered++ == 0)
-                    first = QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(image.pixelColor(x, y).name(QColor::HexArgb));
-        EXPECT_EQ(uncovered, 0) << "first at " << first.toStdString();
+        const pdftools::OffPixels uncovered = pdftools::pixelsOtherThan(image, QColor(0, 128, 0), 2);
+        EXPECT_EQ(uncovered.count, 0) << "first at " << uncovered.first.toStdString();
     };
     if (!pdftools::available())
         GTEST_SKIP() << "poppler-utils are not installed";

@@ -1,6 +1,7 @@
 // The poppler command-line tools, to read PDF files as other programs do: run one and answer its output.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -53,6 +55,27 @@ inline QImage renderedPage(const QString& pdf, int page, const QString& prefix, 
                   << QStringLiteral("-W") << QString::number(part.width()) << QStringLiteral("-H") << QString::number(part.height());
     run(QStringLiteral("pdftoppm"), arguments << pdf << prefix);
     return QImage(prefix + QStringLiteral(".png"));
+}
+
+// The pixels of a drawn page farther than tolerance from colour in a channel (alpha too): how many, and the
+// first of them ("(x, y) #aarrggbb") for the failure to name.
+struct OffPixels {
+    int count = 0;
+    QString first;
+};
+inline OffPixels pixelsOtherThan(const QImage& image, const QColor& colour, int tolerance)
+{
+    OffPixels off;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance
+                && std::abs(c.blue() - colour.blue()) <= tolerance && std::abs(c.alpha() - colour.alpha()) <= tolerance)
+                continue;
+            if (off.count++ == 0)
+                off.first = QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(c.name(QColor::HexArgb));
+        }
+    return off;
 }
 
 } // namespace pdftools

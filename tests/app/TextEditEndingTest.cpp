@@ -115,31 +115,32 @@ TEST_F(TextEditEndingTest, ARemovedPageComesBackWithItsTextAndTheTypingUndoesApa
     EXPECT_EQ(window->numberOfTabs(), 2u);
 }
 
+// What a case does to the window while the text is typed.
+struct Interruption {
+    const char* what;
+    std::function<void(TextEditEndingTest&)> act;
+};
+
+void PrintTo(const Interruption& interruption, std::ostream* out)
+{
+    *out << interruption.what;
+}
+
 // A case's name for the test's name: the letters and digits of what it does.
-std::string caseName(const char* what)
+std::string caseName(const testing::TestParamInfo<Interruption>& info)
 {
     std::string name;
-    for (const char* c = what; *c; ++c)
+    for (const char* c = info.param.what; *c; ++c)
         if (std::isalnum(static_cast<unsigned char>(*c)))
             name += *c;
     return name;
 }
 
-struct Removal {
-    const char* what;
-    std::function<void(TextEditEndingTest&)> remove;
-};
-
-void PrintTo(const Removal& removal, std::ostream* out)
-{
-    *out << removal.what;
-}
-
-class TextEditRemovalCases : public TextEditEndingTest, public testing::WithParamInterface<Removal> {};
+class TextEditRemovalCases : public TextEditEndingTest, public testing::WithParamInterface<Interruption> {};
 
 TEST_P(TextEditRemovalCases, TheEditEndsAndLaterChangesAreUndoneMarkedAndAskedAbout)
 {
-    GetParam().remove(*this);
+    GetParam().act(*this);
     settle();
     EXPECT_FALSE(canvas->isEditingText());
     EXPECT_FALSE(canvas->fieldEditor().isVisible());
@@ -181,43 +182,44 @@ TEST_P(TextEditRemovalCases, TheEditEndsAndLaterChangesAreUndoneMarkedAndAskedAb
 INSTANTIATE_TEST_SUITE_P(
     Removals, TextEditRemovalCases,
     testing::Values(
-        Removal{"Page > Remove Page", [](TextEditEndingTest& t) { t.choose("takeTabIndexToCloseFrom:"); }},
-        Removal{"Page > Move Page to New Window",
-                [](TextEditEndingTest& t) {
-                    t.choose("takeTabIndexToMoveToNewWindowFrom:");
-                    // The new window's page holds the text as typed.
-                    ASSERT_EQ(t.controller.documents().size(), 2u);
-                    Document* other = nullptr;
-                    for (const auto& document : t.controller.documents())
-                        if (document.get() != t.document)
-                            other = dynamic_cast<Document*>(document.get());
-                    ASSERT_TRUE(other);
-                    const auto pages = DocumentScripting::orderedRepresentedObjects(*other);
-                    ASSERT_EQ(pages.size(), 1u);
-                    const auto shapes = CompositionScripting::scriptShapes(*pages.front());
-                    ASSERT_EQ(shapes.size(), 1u);
-                    EXPECT_EQ(textOf(*shapes.front()), QStringLiteral("Hi"));
-                }},
-        Removal{"a script deletes the page",
-                [](TextEditEndingTest& t) {
-                    ScriptCommandError error;
-                    EXPECT_TRUE(ScriptingCommands(t.controller).remove(t.pageRecord(1), &error))
-                        << error.message.toStdString();
-                }},
-        Removal{"a script deletes the shape",
-                [](TextEditEndingTest& t) {
-                    ScriptCommandError error;
-                    const QVariantMap shape = ShapeScripting::objectSpecifier(*t.shape)->toRecord();
-                    EXPECT_TRUE(ScriptingCommands(t.controller).remove(shape, &error)) << error.message.toStdString();
-                }},
-        Removal{"a script shows another page",
-                [](TextEditEndingTest& t) {
-                    ScriptCommandError error;
-                    EXPECT_TRUE(ScriptingCommands(t.controller)
-                                    .set(t.pageRecord(1).value("from"), "selectedPage", t.pageRecord(2), &error))
-                        << error.message.toStdString();
-                }}),
-    [](const testing::TestParamInfo<Removal>& info) { return caseName(info.param.what); });
+        Interruption{"Page > Remove Page", [](TextEditEndingTest& t) { t.choose("takeTabIndexToCloseFrom:"); }},
+        Interruption{"Page > Move Page to New Window",
+                     [](TextEditEndingTest& t) {
+                         t.choose("takeTabIndexToMoveToNewWindowFrom:");
+                         // The new window's page holds the text as typed.
+                         ASSERT_EQ(t.controller.documents().size(), 2u);
+                         Document* other = nullptr;
+                         for (const auto& document : t.controller.documents())
+                             if (document.get() != t.document)
+                                 other = dynamic_cast<Document*>(document.get());
+                         ASSERT_TRUE(other);
+                         const auto pages = DocumentScripting::orderedRepresentedObjects(*other);
+                         ASSERT_EQ(pages.size(), 1u);
+                         const auto shapes = CompositionScripting::scriptShapes(*pages.front());
+                         ASSERT_EQ(shapes.size(), 1u);
+                         EXPECT_EQ(textOf(*shapes.front()), QStringLiteral("Hi"));
+                     }},
+        Interruption{"a script deletes the page",
+                     [](TextEditEndingTest& t) {
+                         ScriptCommandError error;
+                         EXPECT_TRUE(ScriptingCommands(t.controller).remove(t.pageRecord(1), &error))
+                             << error.message.toStdString();
+                     }},
+        Interruption{"a script deletes the shape",
+                     [](TextEditEndingTest& t) {
+                         ScriptCommandError error;
+                         const QVariantMap shape = ShapeScripting::objectSpecifier(*t.shape)->toRecord();
+                         EXPECT_TRUE(ScriptingCommands(t.controller).remove(shape, &error))
+                             << error.message.toStdString();
+                     }},
+        Interruption{"a script shows another page",
+                     [](TextEditEndingTest& t) {
+                         ScriptCommandError error;
+                         EXPECT_TRUE(ScriptingCommands(t.controller)
+                                         .set(t.pageRecord(1).value("from"), "selectedPage", t.pageRecord(2), &error))
+                             << error.message.toStdString();
+                     }}),
+    caseName);
 
 // The Undo item of the Edit menu as the menu shows it.
 QString undoTitle(AppWindowController& window)
@@ -227,21 +229,11 @@ QString undoTitle(AppWindowController& window)
     return undo ? undo->text() : QString();
 }
 
-struct Lock {
-    const char* what;
-    std::function<void(TextEditEndingTest&)> lock;
-};
-
-void PrintTo(const Lock& lock, std::ostream* out)
-{
-    *out << lock.what;
-}
-
-class TextEditLockCases : public TextEditEndingTest, public testing::WithParamInterface<Lock> {};
+class TextEditLockCases : public TextEditEndingTest, public testing::WithParamInterface<Interruption> {};
 
 TEST_P(TextEditLockCases, TheEditEndsKeysNoLongerTypeAndTheLockUndoesApart)
 {
-    GetParam().lock(*this);
+    GetParam().act(*this);
     settle();
     EXPECT_TRUE(shape->isLocked());
     EXPECT_FALSE(canvas->isEditingText());
@@ -269,13 +261,13 @@ INSTANTIATE_TEST_SUITE_P(
     Locks, TextEditLockCases,
     testing::Values(
         // The keys go to the editor, which has them while the text is typed.
-        Lock{"Ctrl+L typed in the editor",
-             [](TextEditEndingTest& t) {
-                 ASSERT_EQ(QApplication::focusWidget(), &t.canvas->fieldEditor());
-                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
-             }},
-        Lock{"Arrange > Lock", [](TextEditEndingTest& t) { t.choose("lock:"); }}),
-    [](const testing::TestParamInfo<Lock>& info) { return caseName(info.param.what); });
+        Interruption{"Ctrl+L typed in the editor",
+                     [](TextEditEndingTest& t) {
+                         ASSERT_EQ(QApplication::focusWidget(), &t.canvas->fieldEditor());
+                         QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
+                     }},
+        Interruption{"Arrange > Lock", [](TextEditEndingTest& t) { t.choose("lock:"); }}),
+    caseName);
 
 TEST_F(TextEditEndingTest, ResizingTheWindowEndsTheEditAsOneStep)
 {

@@ -57,14 +57,23 @@ def two_kept_ellipses(session, window):
     drag(session, x + 20, y - 60, 80, 50, keep=True)
 
 
-def saved_sample_closed(session, keys, how):
+def closed_keeps(session, how, draw_and_close, drawn):
+    """The saved sample opened, drawn in and closed by draw_and_close(window); the editor ends cleanly and
+    the package holds the drawn ellipses."""
     package, before, editor, window = open_sample(session, ellipses)
-    two_kept_ellipses(session, window)
-    press(session, window, keys)
-    ends_cleanly(editor, f"{how} with the ellipse tool kept")
+    draw_and_close(window)
+    ends_cleanly(editor, how)
     after = ellipses(package)
-    if after != before + 2:
-        raise SystemExit(f"FAIL: {how} with the tool kept left {after - before} new ellipses in the package, not 2")
+    if after != before + drawn:
+        raise SystemExit(f"FAIL: {how} left {after - before} new ellipses in the package, not {drawn}")
+
+
+def saved_sample_closed(session, keys, how):
+    def draw_and_close(window):
+        two_kept_ellipses(session, window)
+        press(session, window, keys)
+
+    closed_keeps(session, f"{how} with the ellipse tool kept", draw_and_close, 2)
 
 
 def untitled_asks(session, shots):
@@ -81,13 +90,11 @@ def untitled_asks(session, shots):
 
 
 def closed_at_the_release(session, keys, how):
-    package, before, editor, window = open_sample(session, ellipses)
-    x, y = choose_tool(session, window, "e")
-    drag(session, x - 150, y - 60, 80, 50, then=keys)
-    ends_cleanly(editor, f"{how} at a drawing's release")
-    after = ellipses(package)
-    if after != before + 1:
-        raise SystemExit(f"FAIL: {how} at the release left {after - before} new ellipses in the package, not 1")
+    def draw_and_close(window):
+        x, y = choose_tool(session, window, "e")
+        drag(session, x - 150, y - 60, 80, 50, then=keys)
+
+    closed_keeps(session, f"{how} at a drawing's release", draw_and_close, 1)
 
 
 def main():

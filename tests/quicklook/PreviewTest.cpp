@@ -1,5 +1,6 @@
 // The preview plug-in loaded by its host: packages drawn into PDFs, and the failures a user can meet.
 #include "controls/ControlKinds.h"
+#include "app/PdfTools.h"
 #include "model/Composition.h"
 #include "model/CompositionHelper.h"
 #include "model/Rectangle.h"
@@ -30,7 +31,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <cstdlib>
 #include <map>
 #include <thread>
 #include <vector>
@@ -287,19 +287,12 @@ TEST_F(PreviewTest, APictureFramedOnItsPageFillsItToEveryEdge)
     int code = -1;
     const QString said = run(QStringLiteral(QUORVEL_PREVIEW_PROGRAM), {package, pdf}, &code);
     ASSERT_EQ(code, 0) << qPrintable(said);
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("720"), QStringLiteral("-singlefile"),
-                                     pdf, dir.filePath(QStringLiteral("picture-read"))});
-    const QImage read = QImage(dir.filePath(QStringLiteral("picture-read.png"))).convertToFormat(QImage::Format_RGB32);
+    if (!pdftools::available())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const QImage read = pdftools::renderedPage(pdf, 1, dir.filePath(QStringLiteral("picture-read")), 720);
     ASSERT_EQ(read.size(), QSize(1600, 1200));
-    int uncovered = 0;
-    QPoint first;
-    for (int y = 0; y < read.height(); ++y)
-        for (int x = 0; x < read.width(); ++x) {
-            const QColor c = read.pixelColor(x, y);
-            if ((c.red() > 2 || std::abs(c.green() - 128) > 2 || c.blue() > 2) && uncovered++ == 0)
-                first = QPoint(x, y);
-        }
-    EXPECT_EQ(uncovered, 0) << "first at " << first.x() << ", " << first.y();
+    const pdftools::OffPixels uncovered = pdftools::pixelsOtherThan(read, QColor(0, 128, 0), 2);
+    EXPECT_EQ(uncovered.count, 0) << "first at " << uncovered.first.toStdString();
 }
 
 TEST_F(PreviewTest, TheProgramSaysWhatItDid)

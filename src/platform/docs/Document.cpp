@@ -277,7 +277,7 @@ Document::Document()
             // changed after it, else a state no undo or redo comes back to.
             if (savedHoldsOpenStep_ && savedChangeCount_ == changeCount_)
                 savedChangeCount_ = openStepEdited_ ? std::numeric_limits<std::int64_t>::min() : changeCount_ + 1;
-            openStepChanged_ = openStepEdited_ = savedHoldsOpenStep_ = false;
+            openStepEdited_ = savedHoldsOpenStep_ = false;
             updateChangeCount(ChangeType::Done);
             break;
         case UndoManager::Change::Undone: updateChangeCount(ChangeType::Undone); break;
@@ -285,7 +285,7 @@ Document::Document()
         case UndoManager::Change::Cleared: break; // the history went, the content did not change
         case UndoManager::Change::Pending:
             ++pendingChanges_;
-            openStepChanged_ = openStepEdited_ = true;
+            openStepEdited_ = true;
             changeCountDidChange();
             break;
         }
@@ -418,7 +418,6 @@ void Document::scheduleAutosave()
                     self->scheduleAutosave();
                     return;
                 }
-                self->followPackage();
                 bool saved = false;
                 if (!self->mayWriteInPlace(false, SaveMode::Background, &saved, nullptr) || !self->isDocumentEdited())
                     return;
@@ -462,7 +461,7 @@ std::shared_ptr<Document::SaveJob> Document::makeSaveJob(const QString& path, co
     job->draft = operation == SaveOperation::Autosave && isUntitled();
     job->changeCount = changeCount_;
     job->pendingChanges = pendingChanges_;
-    job->holdsOpenStep = openStepChanged_;
+    job->holdsOpenStep = openStepChanged();
     std::optional<SaveSnapshot> snapshot = snapshotForSave(type, error);
     if (!snapshot) {
         if (error->isEmpty())
@@ -579,7 +578,7 @@ void Document::completeSave(const std::shared_ptr<SaveJob>& job)
             if (wasUntitled || operation == SaveOperation::SaveAs)
                 removeDraft();
             savedChangeCount_ = job->changeCount;
-            if (job->holdsOpenStep && openStepChanged_) {
+            if (job->holdsOpenStep && openStepChanged()) {
                 savedHoldsOpenStep_ = true;
                 if (pendingChanges_ == job->pendingChanges)
                     openStepEdited_ = false;
@@ -658,7 +657,6 @@ bool Document::saveDocument(SaveMode mode)
     if (!isUntitled()) {
         // The package is compared with what this document wrote once its saves under way have ended.
         waitForSaves();
-        followPackage();
         bool saved = false;
         if (!mayWriteInPlace(true, mode, &saved, nullptr))
             return saved;
@@ -754,7 +752,6 @@ bool Document::autosave(QString* error)
     waitForSaves();
     if (!isDocumentEdited())
         return true;
-    followPackage();
     if (!isUntitled()) {
         bool saved = false;
         if (!mayWriteInPlace(false, SaveMode::Wait, &saved, error))
@@ -872,6 +869,8 @@ bool Document::revertDocumentToSaved(QString* error)
 bool Document::mayWriteInPlace(bool explicitSave, SaveMode mode, bool* saved, QString* error)
 {
     *saved = false;
+    // Compared where the package is now: another program may have moved it.
+    followPackage();
     const QString changed = changedOnDiskMessage(displayName());
     // Asked already (a Save while an autosave's question is up): that answer decides.
     if (askingAboutDiskChange_) {
@@ -954,7 +953,7 @@ bool Document::takeVersionOnDisk(QString* error)
     holdPackage();
     undo_.removeAllActions();
     savedChangeCount_ = changeCount_;
-    openStepChanged_ = openStepEdited_ = savedHoldsOpenStep_ = false;
+    openStepEdited_ = savedHoldsOpenStep_ = false;
     if (const QString losses = readLossDescription(); !losses.isEmpty()) {
         becomeRecoveredCopy(displayName(), losses);
         return true;
@@ -1016,7 +1015,7 @@ bool Document::canCloseDocument()
     case CloseAnswer::DontSave:
         removeDraft();
         savedChangeCount_ = changeCount_;
-        openStepChanged_ = openStepEdited_ = savedHoldsOpenStep_ = false;
+        openStepEdited_ = savedHoldsOpenStep_ = false;
         return true;
     case CloseAnswer::Cancel:
         return false;

@@ -245,6 +245,8 @@ private:
     // Holds the package at the document's file (none when untitled), to notice it move.
     void holdPackage();
     void releasePackage();
+    // A step still open has changed the document: since the last save, or before it (which holds it).
+    bool openStepChanged() const { return openStepEdited_ || savedHoldsOpenStep_; }
     // Whether a save of the type may replace the folder at path, if one is there.
     bool mayReplaceFolder(const QString& path, const QString& type) const;
     // The other open document that has path as its file (or is being saved as it): a Save As or Save To
@@ -270,10 +272,10 @@ private:
     std::optional<DiskFingerprint> versionChangedOnDisk() const;
     // "The document “NAME” was changed by another application." with the choices given; the answer.
     int askAboutVersionOnDisk(const QString& informative, const QStringList& buttons, bool escapeCancels);
-    // Before a save in place (explicit: the Save command; else an autosave): true to write. When the
-    // package changed on disk since this document read or wrote it, asks and does what was chosen (Take
-    // Theirs, Save As…) or nothing (Cancel, the Save As panel cancelled); false then, with `saved` what the
-    // save answers its caller.
+    // Before a save in place (explicit: the Save command; else an autosave): true to write. Follows the
+    // package first (followPackage). When the package changed on disk since this document read or wrote it,
+    // asks and does what was chosen (Take Theirs, Save As…) or nothing (Cancel, the Save As panel
+    // cancelled); false then, with `saved` what the save answers its caller.
     bool mayWriteInPlace(bool explicitSave, SaveMode mode, bool* saved, QString* error);
     // Take Theirs: the package on disk becomes the document's content and the version Revert returns to.
     bool takeVersionOnDisk(QString* error);
@@ -313,9 +315,8 @@ private:
     DocumentController* controller_ = nullptr;
     std::int64_t changeCount_ = 0;
     std::int64_t savedChangeCount_ = 0;
-    // A step still open (a kept tool, a text edit) has changed the document, since the step began, and
-    // since the last save: edited now, though the step counts only when it closes.
-    bool openStepChanged_ = false;
+    // A step still open (a kept tool, a text edit) has changed the document since the last save: edited
+    // now, though the step counts only when it closes.
     bool openStepEdited_ = false;
     // The last save was made while a step was open and holds all of it so far: when the step closes
     // unchanged since, the document stays clean.

@@ -44,23 +44,20 @@ class PromisingMimeData : public QMimeData {
 public:
     std::shared_ptr<const PasteboardKept> kept;
 
-    void promise(const QString& mimeType, PasteboardContent::DataProvider provider, std::function<bool()> available)
+    void promise(const QString& mimeType, PasteboardContent::Promise promise)
     {
         setData(mimeType, QByteArray());
-        promised_[mimeType] = std::move(provider);
-        if (available)
-            available_[mimeType] = std::move(available);
+        promised_[mimeType] = std::move(promise);
     }
 
     // Asked again at each request of another program: a promise that can no longer be kept is withdrawn.
     QStringList formats() const override
     {
         QStringList all = QMimeData::formats();
-        if (!available_.empty())
-            all.removeIf([this](const QString& format) {
-                const auto available = available_.find(format);
-                return available != available_.end() && !made_.contains(format) && !available->second();
-            });
+        all.removeIf([this](const QString& format) {
+            const auto promised = promised_.find(format);
+            return promised != promised_.end() && !made_.contains(format) && !canKeep(promised->second);
+        });
         return all;
     }
 
@@ -72,16 +69,17 @@ protected:
             return QMimeData::retrieveData(mimeType, type);
         auto made = made_.find(mimeType);
         if (made == made_.end()) {
-            if (const auto available = available_.find(mimeType); available != available_.end() && !available->second())
+            if (!canKeep(promised->second))
                 return QVariant();
-            made = made_.emplace(mimeType, promised->second()).first;
+            made = made_.emplace(mimeType, promised->second.make()).first;
         }
         return made->second;
     }
 
 private:
-    std::map<QString, PasteboardContent::DataProvider> promised_;
-    std::map<QString, std::function<bool()>> available_;
+    static bool canKeep(const PasteboardContent::Promise& promise) { return !promise.available || promise.available(); }
+
+    std::map<QString, PasteboardContent::Promise> promised_;
     mutable std::map<QString, QByteArray> made_;
 };
 
@@ -277,8 +275,7 @@ bool PasteboardContent::setDataProvider(const QString& type, DataProvider provid
 {
     if (!provider || !takesBytes(type))
         return false;
-    providers_[type] = std::move(provider);
-    availability_[type] = std::move(available);
+    providers_[type] = Promise{std::move(provider), std::move(available)};
     data_.erase(type);
     propertyLists_.erase(type);
     return true;
@@ -337,7 +334,7 @@ std::unique_ptr<QMimeData> PasteboardContent::makeMimeData() const
         } else if (auto it = data_.find(type); it != data_.end()) {
             mime->setData(mimeTypeForPasteboardType(type), it->second);
         } else if (auto promised = providers_.find(type); promised != providers_.end()) {
-            mime->promise(mimeTypeForPasteboardType(type), promised->second, availability_.at(type));
+            mime->promise(mimeTypeForPasteboardType(type), promised->second);
         }
     }
     return mime;

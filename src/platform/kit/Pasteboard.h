@@ -94,6 +94,10 @@ public:
     // go): until they are made, the type is offered only while it answers true, so that no reader is
     // offered empty bytes.
     bool setDataProvider(const QString& type, DataProvider provider, std::function<bool()> available = {});
+    struct Promise {
+        DataProvider make;
+        std::function<bool()> available; // empty: always
+    };
     bool setPropertyList(const QString& type, const Value& plist, QString* errorOut = nullptr);
     bool setColor(const Color& color);
     bool setFileNames(const QStringList& paths);
@@ -112,8 +116,7 @@ private:
     bool takesBytes(const QString& type) const;
     QStringList declared_;
     std::map<QString, QByteArray> data_;
-    std::map<QString, DataProvider> providers_;
-    std::map<QString, std::function<bool()>> availability_;
+    std::map<QString, Promise> providers_;
     std::set<QString> propertyLists_;
     std::optional<Color> color_;
     std::optional<QStringList> files_;
