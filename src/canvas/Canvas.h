@@ -11,6 +11,7 @@
 #include "canvas/CanvasServices.h"
 #include "canvas/MouseStrategy.h"
 #include "manipulators/ManipulatorCanvas.h"
+#include "model/ViewBounds.h"
 #include "platform/foundation/Color.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/KeyValue.h"
@@ -81,7 +82,7 @@ public:
     static const pf::Color& pageFillColor();
     static const pf::Color& pageBorderColor(bool mainWindow);
     // Free room kept on each side of the page.
-    static pf::Size margin() { return {50.0, 50.0}; }
+    static pf::Size margin() { return {viewBounds::margin, viewBounds::margin}; }
 
     // ---- services ----
     CanvasWindow* canvasWindow() const { return window_; }

@@ -767,19 +767,16 @@ namespace {
 // A stored size takes the page-size sheet's rule: a side past the largest it takes is that largest, and a
 // side of nothing (0, negative) is the built-in page's. A page of 1e12 points would be exported at
 // 2^31 pixels a side and shown at no zoom.
-std::shared_ptr<Metrics> usablePageMetrics(std::shared_ptr<Metrics> metrics)
+void makePageSizeUsable(Metrics& metrics)
 {
-    if (metrics->hasUsablePageSize())
-        return metrics;
     const Metrics fallback = Metrics::builtInDefaultMetrics();
     const auto usable = [](double side, double instead) {
         return side > Shape::displayFrameLimit ? Shape::displayFrameLimit : Metrics::isUsablePageExtent(side) ? side : instead;
     };
-    qCWarning(lcComposition, "Composition: a stored page size of %g x %g points is no page; made usable", metrics->width(),
-              metrics->height());
-    metrics->setWidth(usable(metrics->width(), fallback.width()));
-    metrics->setHeight(usable(metrics->height(), fallback.height()));
-    return metrics;
+    qCWarning(lcComposition, "Composition: a stored page size of %g x %g points is no page; made usable", metrics.width(),
+              metrics.height());
+    metrics.setWidth(usable(metrics.width(), fallback.width()));
+    metrics.setHeight(usable(metrics.height(), fallback.height()));
 }
 
 } // namespace
@@ -832,7 +829,9 @@ void Composition::readPlist(const pf::Value& d)
     Parent::readPlist(d);
     std::shared_ptr<Metrics> metrics = Metrics::fromPlist(d.objectForKey("metrics"));
     storedSizeWasUnusable_ = !metrics->hasUsablePageSize();
-    setMetrics(usablePageMetrics(std::move(metrics)));
+    if (storedSizeWasUnusable_)
+        makePageSizeUsable(*metrics);
+    setMetrics(std::move(metrics));
 
     Guides guides;
     for (const auto& entry : d.arrayForKey("userGuides")) {

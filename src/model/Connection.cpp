@@ -113,61 +113,78 @@ bool isEndOf(const Shape& pointer, QVRectCorner corner)
     return corner == QVRectCornerTopLef || corner == QVRectCornerBotRit;
 }
 
-} // namespace
+// A stored connection's fields as the page takes them, or why it may not join the page.
+struct StoredConnection {
+    std::shared_ptr<Shape> shape;
+    std::shared_ptr<Shape> pointer;
+    QVRectCorner corner = 0;
+    QVRectEdge edge = QVRectEdgeNone;
+    double ratio = 0.5;
+    QString refusal;
+};
 
-QString Connection::refusalOf(const pf::Value& plist, const Composition& page, double* ratio)
+StoredConnection readStoredConnection(const pf::Value& plist, const Composition& page)
 {
-    const auto shape = page.shapeForIdentifier(plist.stringForKey("shapeIdentifier"));
-    const auto pointer = page.shapeForIdentifier(plist.stringForKey("pointerIdentifier"));
-    if (!shape || !pointer)
-        return QStringLiteral("names no shape on the page");
+    StoredConnection read;
+    const auto refused = [&read](const char* why) {
+        read.refusal = QString::fromLatin1(why);
+        return read;
+    };
+    read.shape = page.shapeForIdentifier(plist.stringForKey("shapeIdentifier"));
+    read.pointer = page.shapeForIdentifier(plist.stringForKey("pointerIdentifier"));
+    if (!read.shape || !read.pointer)
+        return refused("names no shape on the page");
     // The user's tools tie only a connector's end, and only to a shape that is none: any other pair would
     // make the hit test or the move of one ask the other about itself.
-    if (shape == pointer || !pointer->isPointer() || shape->isPointer())
-        return QStringLiteral("does not tie a connector to a shape");
+    if (read.shape == read.pointer || !read.pointer->isPointer() || read.shape->isPointer())
+        return refused("does not tie a connector to a shape");
     const std::optional<int> corner = storedInteger(plist, "pointerCorner");
-    if (!corner || !isEndOf(*pointer, *corner))
-        return QStringLiteral("names no end of its connector");
+    if (!corner || !isEndOf(*read.pointer, *corner))
+        return refused("names no end of its connector");
+    read.corner = *corner;
     const std::optional<int> edge = storedInteger(plist, "shapeEdge");
     if (!edge || *edge < QVRectEdgeLeft || *edge > QVRectEdgeMid)
-        return QStringLiteral("names no edge of its shape");
+        return refused("names no edge of its shape");
+    read.edge = *edge;
     const pf::Value& stored = plist.objectForKey("shapeRatio");
     if (!stored.isNull() && !stored.isNumber())
-        return QStringLiteral("has a ratio that is no number");
+        return refused("has a ratio that is no number");
     const double r = plist.doubleForKey("shapeRatio");
     // Along an edge the ratio places the end; the tools make it 0…1 (beyond, the end leaves the shape by
     // as many times its size). At the centre it is not used: any number is taken as the middle.
-    if (*edge == QVRectEdgeMid)
-        *ratio = (std::isfinite(r) && r >= 0 && r <= 1) ? r : 0.5;
+    if (read.edge == QVRectEdgeMid)
+        read.ratio = (std::isfinite(r) && r >= 0 && r <= 1) ? r : 0.5;
     else if (!(r >= 0 && r <= 1))
-        return QStringLiteral("has a ratio outside its edge");
+        return refused("has a ratio outside its edge");
     else
-        *ratio = r;
+        read.ratio = r;
     // An end is tied to one place: a second connection of it would pull it back and forth.
-    for (const auto& c : pointer->connections())
-        if (c && c->pointer() == pointer.get() && c->pointerCorner() == *corner)
-            return QStringLiteral("ties an end that is tied already");
-    return {};
+    for (const auto& c : read.pointer->connections())
+        if (c && c->pointer() == read.pointer.get() && c->pointerCorner() == read.corner)
+            return refused("ties an end that is tied already");
+    return read;
 }
+
+} // namespace
 
 std::shared_ptr<Connection> Connection::fromPlist(const pf::Value& plist, Composition& page, QString* why)
 {
-    double ratio = 0.5;
-    if (const QString refusal = refusalOf(plist, page, &ratio); !refusal.isEmpty()) {
+    const StoredConnection read = readStoredConnection(plist, page);
+    if (!read.refusal.isEmpty()) {
         if (why)
-            *why = refusal;
+            *why = read.refusal;
         qCWarning(lcConnection, "Connection: the connection of %s and %s %s; dropped",
                   qUtf8Printable(plist.stringForKey("pointerIdentifier").left(64)),
-                  qUtf8Printable(plist.stringForKey("shapeIdentifier").left(64)), qUtf8Printable(refusal));
+                  qUtf8Printable(plist.stringForKey("shapeIdentifier").left(64)), qUtf8Printable(read.refusal));
         return nullptr;
     }
     auto c = make(&page);
     c->committed_ = true;
-    c->setShape(page.shapeForIdentifier(plist.stringForKey("shapeIdentifier")));
-    c->setPointer(page.shapeForIdentifier(plist.stringForKey("pointerIdentifier")));
-    c->pointerCorner_ = plist.intForKey("pointerCorner");
-    c->shapeEdge_ = plist.intForKey("shapeEdge");
-    c->shapeRatio_ = ratio;
+    c->setShape(read.shape);
+    c->setPointer(read.pointer);
+    c->pointerCorner_ = read.corner;
+    c->shapeEdge_ = read.edge;
+    c->shapeRatio_ = read.ratio;
     page.addConnection(c);
     return c;
 }

@@ -49,14 +49,12 @@ public:
     QString description() const;
 
     pf::Value asPlist() const;
-    // Resolves the identifiers on page; what refusalOf refuses is dropped (null, logged, the reason in
-    // refusal when given). The input is not changed.
+    // Resolves the identifiers on page. A stored connection joins the page only as the tools make one: both
+    // identifiers name shapes of the page, the connector is one and the shape is not, the corner is an end of
+    // the connector, the edge one of the shape's five, the ratio a number within 0…1 (at the centre, where it
+    // is not used, one out of range reads as 0.5), and the end is tied nowhere yet. Anything else is dropped
+    // (null, logged, the reason in refusal when given). The input is not changed.
     static std::shared_ptr<Connection> fromPlist(const pf::Value& plist, Composition& page, QString* refusal = nullptr);
-    // Why a stored connection may not join the page, or empty when it may: both identifiers name shapes of
-    // the page, the connector is one and the shape is not, the corner is an end of the connector, the edge
-    // is one of the shape's five, the ratio a number within 0…1 (at the centre, where it is not used, one
-    // out of range reads as 0.5 into ratio), and the end is tied nowhere yet.
-    static QString refusalOf(const pf::Value& plist, const Composition& page, double* ratio);
 
 private:
     bool committed_ = false;

@@ -11,7 +11,7 @@
 
 namespace viewBounds {
 
-// QWIDGETSIZE_MAX, and the canvas's margin around the page (Canvas::margin) on each side, in pixels.
+// QWIDGETSIZE_MAX, and the free room the canvas keeps on each side of the page, in pixels.
 inline constexpr double widgetLimit = 16777215;
 inline constexpr double margin = 50;
 

@@ -93,9 +93,10 @@ pf::View* buildTextPanel(TextFacet& facet, TextPanel kind)
     }
     // As wide as its longest title needs ("Hidden Unless Edited" is not cut), up to the colour buttons'
     // column.
+    const int colorColumn = 164;
     first->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    first->resize(std::clamp(first->sizeHint().width(), first->width(), 164 - 10 - 1), first->height());
-    colorButton(facet, panel, pf::Rect(164, y, 44, 22), 907, "textColorButton");
+    first->resize(std::clamp(first->sizeHint().width(), first->width(), colorColumn - first->x() - 1), first->height());
+    colorButton(facet, panel, pf::Rect(colorColumn, y, 44, 22), 907, "textColorButton");
 
     auto* font = new QPushButton(QStringLiteral("Font…"), panel);
     font->setCheckable(true);

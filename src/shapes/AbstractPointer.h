@@ -100,7 +100,7 @@ public:
         pf::Rect frame;
         std::vector<pf::Point> attachments;
     };
-    std::optional<AttachedStart>& attachedStart() const { return attachedStart_; }
+    std::optional<AttachedStart>& attachedStart() { return attachedStart_; }
 
     // ---- visible parts (cached until the path is rebuilt) ----
     // The connector outside the shape end A (B) is attached to at its centre, when that end has a head;
@@ -202,7 +202,7 @@ private:
     mutable std::optional<pf::Path> visibleQuartzPathA_;
     mutable std::optional<pf::Path> visibleQuartzPathB_;
     mutable std::optional<pf::Path> visibleQuartzPath_;
-    mutable std::optional<AttachedStart> attachedStart_;
+    std::optional<AttachedStart> attachedStart_;
     bool canSwapArrow_ = false;
     bool flipped_ = false;
     bool drawingMenuItem_ = false;

@@ -174,15 +174,9 @@ void CanvasWindowController::updateStatusBarButton()
 
 // ---- zoom and grid ----
 
-const std::vector<std::int64_t>& CanvasWindowController::zoomSteps()
-{
-    static const std::vector<std::int64_t> steps(viewBounds::zoomSteps.begin(), viewBounds::zoomSteps.end());
-    return steps;
-}
-
 std::optional<std::int64_t> CanvasWindowController::nextZoomStep(std::int64_t index, bool up)
 {
-    const auto& steps = zoomSteps();
+    const auto& steps = viewBounds::zoomSteps;
     auto at = std::find(steps.begin(), steps.end(), index);
     // An index that is no step shows 100 %: it moves from there.
     if (at == steps.end())

@@ -5,6 +5,7 @@
 #include "model/Composition.h"
 #include "model/Metrics.h"
 #include "model/UserDefaults.h"
+#include "model/ViewBounds.h"
 #include "platform/docs/Document.h"
 #include "platform/foundation/NotFound.h"
 #include "platform/foundation/UndoManager.h"
@@ -137,10 +138,9 @@ namespace {
 std::shared_ptr<pf::Menu> makeZoomMenu()
 {
     auto menu = std::make_shared<pf::Menu>();
-    for (const auto& [index, percent] : std::initializer_list<std::pair<std::int64_t, int>>{
-             {-4, 10}, {-3, 25}, {-2, 50}, {-1, 75}, {0, 100}, {1, 150}, {2, 200}, {3, 300}, {4, 400}, {5, 500},
-             {10, 1000}, {20, 2000}, {30, 3000}, {40, 4000}, {50, 5000}})
-        menu->addItem(QStringLiteral("%1%").arg(percent), QString()).setTag(index);
+    for (const std::int64_t index : viewBounds::zoomSteps)
+        menu->addItem(QStringLiteral("%1%").arg(std::lround(Composition::zoomScaleForIndex(index) * 100)), QString())
+            .setTag(index);
     return menu;
 }
 

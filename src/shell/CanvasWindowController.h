@@ -235,10 +235,8 @@ public:
     void setGridToleranceTag(std::int64_t tag) { gridToleranceTag_ = tag; }
 
     // ---- zoom and grid commands ----
-    // The zoom steps in order.
-    static const std::vector<std::int64_t>& zoomSteps();
-    // The step after (or before) an index along the steps; an index between the steps counts as the step
-    // that shows its scale. None past the ends.
+    // The step after (or before) an index along the zoom menu's steps; an index between the steps counts as
+    // the step that shows its scale. None past the ends.
     static std::optional<std::int64_t> nextZoomStep(std::int64_t index, bool up);
     // sender: a menu item gives its tag; none takes zoomScaleIndex().
     void changeZoomScale(const pf::MenuItem* sender);

@@ -638,7 +638,8 @@ TEST_F(CanvasClipboardTest, BadEntriesAreSkippedAndTheRestPasted)
 
 // Connections as another program may write them, pasted by the menu command: only a connector's end tied
 // to a shape that is none, once, at an edge and a ratio the tools make, joins the page; a click over the
-// path and a move of the box then work as for any paste (roles swapped, the click recursed without end).
+// path and a move of the box then work as for any paste (with roles swapped, a click would ask the path
+// about itself without end).
 TEST_F(CanvasClipboardTest, PastedConnectionsTieOnlyAConnectorsEndToAShape)
 {
     const auto connection = [](const char* shape, const char* pointer, int corner, int edge, double ratio) {

@@ -124,6 +124,12 @@ TEST_F(CanvasNudgeTest, ArrowsWithThePointerOnAPageEdgeMoveNeitherThePageNorItsS
 {
     makeCanvas();
     const pf::Rect pageFrame = page->frame();
+    const auto shapeFrames = [this] {
+        std::vector<pf::Rect> frames;
+        for (const auto& shape : pageShapes())
+            frames.push_back(shape->frame());
+        return frames;
+    };
     for (const pf::Point edge : {pf::Point(pageFrame.maxX(), pageFrame.midY()), pf::Point(pageFrame.midX(), pageFrame.maxY()),
                                  QVRectGetBotRitPoint(pageFrame)}) {
         SCOPED_TRACE(testing::Message() << edge.x << ", " << edge.y);
@@ -134,12 +140,7 @@ TEST_F(CanvasNudgeTest, ArrowsWithThePointerOnAPageEdgeMoveNeitherThePageNorItsS
         undo.removeAllActions();
         const pf::Point scrolled = scrollView->scrollOrigin();
         const pf::Rect shownPage = canvas->convertRectFromComposition(page->frame());
-        const std::vector<pf::Rect> frames = [&] {
-            std::vector<pf::Rect> out;
-            for (const auto& shape : pageShapes())
-                out.push_back(shape->frame());
-            return out;
-        }();
+        const std::vector<pf::Rect> frames = shapeFrames();
         keyDown(Qt::Key_Right);
         keyDown(Qt::Key_Down, Qt::ShiftModifier);
         endTurn();
@@ -148,10 +149,7 @@ TEST_F(CanvasNudgeTest, ArrowsWithThePointerOnAPageEdgeMoveNeitherThePageNorItsS
         EXPECT_EQ(page->frame(), pageFrame);
         EXPECT_EQ(scrollView->scrollOrigin(), scrolled);
         EXPECT_EQ(canvas->convertRectFromComposition(page->frame()), shownPage);
-        std::vector<pf::Rect> after;
-        for (const auto& shape : pageShapes())
-            after.push_back(shape->frame());
-        EXPECT_EQ(after, frames);
+        EXPECT_EQ(shapeFrames(), frames);
     }
 }
 

@@ -5,12 +5,12 @@ Usage: crafted_connections.py QUORVEL SAMPLE_PACKAGE [SCREENSHOT.png]
 
 Two copies of the sample, their first page replaced:
 - "Swapped": a rectangle under a thick zigzag path that covers the page, and a connection naming the path as
-  the shape and the rectangle as the connector (such a click once recursed until the stack ran out). It opens
+  the shape and the rectangle as the connector (taken, a click would recurse until the stack ran out). It opens
   as "Swapped (recovered)" with an alert saying a connection was left out; clicks over the path select it, and
   Delete removes it. Saved As, the copy holds the rectangle and no path.
 - "Stretched": a rectangle in the middle, a line tied to it at edge 99 and another at edge 0 with ratio 1e12.
   It opens as a recovered copy; the rectangle is dragged by the mouse; saved As, every frame of the page lies
-  within the page's reach (a line once went to the page's origin, the other 4e13 points long).
+  within the page's reach (taken, one line would go to the page's origin, the other be 4e13 points long).
 Every wait has a deadline; everything started is killed by its PID.
 """
 import os

@@ -358,7 +358,7 @@ TEST_F(SmartPathTest, APathForAConnectionOptionHasMidPointsOnlyWhenAskedAndAnswe
 
 // Whatever the connections a path holds say, a hit test over it ends: one that names the path itself as
 // the shape (roles swapped: a rectangle named as the connector) or another connector at the centre of
-// which an end would sit is no end of the path's. (These asked the path about itself without end.)
+// which an end would sit is no end of the path's: either would ask the path about itself without end.
 TEST_F(SmartPathTest, HitTestsEndWhateverItsConnectionsName)
 {
     const Points points{{0, 0}, {50, 0}, {100, 0}};
