@@ -130,7 +130,8 @@ TEST(HostilePreview, FarGradientsShowTheirPartOnThePage)
 }
 
 // A loupe over the sound shape's part of the page, at opacities in and out of [0, 1]: it takes its opacity
-// as every shape does (below 0 as 0, a stored NaN read as 0), its picture at that opacity over the page.
+// as every shape does (below 0 as 0, one that is no number left opaque), its picture at that opacity over
+// the page.
 // Each shape the picture draws sets its own opacity, which must not replace the loupe's.
 TEST(HostilePreview, LoupesTakeOpacityAsOtherShapes)
 {
@@ -139,7 +140,7 @@ TEST(HostilePreview, LoupesTakeOpacityAsOtherShapes)
     ASSERT_NE(loupeClass, nullptr);
     // The green left of the red magnified over white: 255 where nothing shows, 0 where red does.
     for (const auto& [opacity, green] : {std::pair{pf::Value(-1.0), 255}, std::pair{pf::Value(-1e308), 255},
-                                         std::pair{pf::Value("nan"), 255}, std::pair{pf::Value(0.0), 255},
+                                         std::pair{pf::Value("nan"), 0}, std::pair{pf::Value(0.0), 255},
                                          std::pair{pf::Value(0.5), 128}, std::pair{pf::Value(1.0), 0},
                                          std::pair{pf::Value(7.0), 0}}) {
         // Left of the sound red rectangle, magnifying its middle.
