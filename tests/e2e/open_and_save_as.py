@@ -16,7 +16,7 @@ import re
 import shutil
 import time
 
-from quorvel_session import Session, arguments, convert_xwd, count_rectangles, fail, tree_digest, wait_for
+from quorvel_session import Session, arguments, count_rectangles, fail, tree_digest, wait_for, write_screenshot
 
 
 class Panels:
@@ -85,8 +85,8 @@ def main():
         shot = None
         if screenshot:
             time.sleep(2)
-            shot = (session.screen_dump(), [session.window_dump(w) for w in session.visible_windows()
-                                             if session.xdotool("getwindowname", w, check=False) == "Quorvel"])
+            shot = session.screen_with([w for w in session.visible_windows()
+                                        if session.xdotool("getwindowname", w, check=False) == "Quorvel"])
         panels.press_to_close("^Quorvel$", "Escape", "the question answered with Escape")
         panel = panels.wait_named("^Save As$", "the Save As panel again")
         if tree_digest(third) != third_before:
@@ -115,8 +115,7 @@ def main():
             fail("the folder Folder.quorveldoc lost its file at the quit")
         print("open_and_save_as: opened Other from the panel; Third kept until Replace; the folder kept; "
               "quorvel exited with 0")
-        if shot and shot[0]:
-            convert_xwd(shot[0], screenshot, [o for o in shot[1] if o])
+        write_screenshot(shot, screenshot)
 
 
 if __name__ == "__main__":

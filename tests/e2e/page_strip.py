@@ -11,7 +11,7 @@ overflow menu open.
 """
 import re
 
-from quorvel_session import FRONT_DOCUMENT, Screen, Session, arguments, bus_call, convert_xwd, fail, wait_for
+from quorvel_session import FRONT_DOCUMENT, Screen, Session, arguments, bus_call, fail, wait_for, write_screenshot
 
 PAGES = 14
 TARGET = 12  # a page the narrowed strip does not show
@@ -122,7 +122,7 @@ def main():
         session.xdotool("mousemove", "--sync", str(x), str(y))
         session.xdotool("click", "1")
         menu = wait_for("the overflow menu", lambda: list(session.visible_windows() - shown))
-        shot = (session.screen_dump(), [session.window_dump(w) for w in menu]) if screenshot else None
+        shot = session.screen_with(menu) if screenshot else None
         session.xdotool("key", *["Down"] * TARGET, "Return")
         wait_for(f"page {TARGET} chosen from the overflow menu", lambda: selected_page(env) == TARGET)
 
@@ -132,8 +132,7 @@ def main():
         wait_for("two pages back after Ctrl+Page Up twice", lambda: selected_page(env) == TARGET - 1)
         print(f"page_strip: {PAGES} pages from the Page menu; \"»\" chose page {TARGET}, Ctrl+Page Down "
               f"page {TARGET + 1}, Ctrl+Page Up twice page {TARGET - 1}")
-        if shot and shot[0]:
-            convert_xwd(shot[0], screenshot, [o for o in shot[1] if o])
+        write_screenshot(shot, screenshot)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ canvas was clicked. The screenshot shows the red tab and the open share menu.
 """
 import time
 
-from quorvel_session import FRONT_DOCUMENT, Screen, Session, arguments, bus_call, convert_xwd, fail, wait_for
+from quorvel_session import FRONT_DOCUMENT, Screen, Session, arguments, bus_call, fail, wait_for, write_screenshot
 from share_menu import share_item
 
 SECOND_PAGE = f"{{'want': <'cTab'>, 'form': <'indx'>, 'seld': <2>, 'from': <{FRONT_DOCUMENT}>}}"
@@ -85,7 +85,7 @@ def main():
             fail(f"the share menu's top is at {my - y0}, not under the Share item at {y - y0}")
         if not (mx - 60 <= x <= mx + mwidth):
             fail(f"the share menu spans x {mx - x0} to {mx + mwidth - x0}, not under the Share item at {x - x0}")
-        shot = (session.screen_dump(), [session.window_dump(w) for w in menu]) if screenshot else None
+        shot = session.screen_with(menu) if screenshot else None
         session.xdotool("key", "Escape")
         wait_for("the share menu closed", lambda: not (session.visible_windows() - shown))
 
@@ -95,8 +95,7 @@ def main():
         print(f"page_tabs: {shapes} shapes of page 2 filled red over the bus, its tab red after {seconds:.2f} s "
               f"(rows {top - y0} to {bottom - y0}); the share menu opened at ({mx - x0}, {my - y0}) under Share "
               f"at ({x - x0}, {y - y0}); quorvel exited with 0")
-        if shot and shot[0]:
-            convert_xwd(shot[0], screenshot, [o for o in shot[1] if o])
+        write_screenshot(shot, screenshot)
 
 
 if __name__ == "__main__":

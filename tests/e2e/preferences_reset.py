@@ -14,7 +14,7 @@ import os
 import plistlib
 import time
 
-from quorvel_session import Screen, Session, arguments, convert_xwd, fail, settled, wait_for
+from quorvel_session import Screen, Session, arguments, fail, settled, wait_for, write_screenshot
 
 # Points inside the preferences window (420 points wide, its toolbar on top): the Guides button, the
 # "Show rulers" box of that pane, and the Reset button at the right of the strip under the pane.
@@ -117,7 +117,7 @@ def main():
         # A pop-up (a tool tip) is no question.
         question = wait_for("the question", lambda: [w for w in session.visible_windows() - before
                                                      if not session.pop_up(w)])
-        shot = (session.screen_dump(), [session.window_dump(w) for w in [prefs, *question]]) if screenshot else None
+        shot = session.screen_with([prefs, *question]) if screenshot else None
         session.press_to_close(lambda: question[0] if question[0] in session.visible_windows() else None,
                                "Return", "the question answered with Reset")
         stored = wait_for("the default in the settings file",
@@ -133,8 +133,7 @@ def main():
         print(f"preferences_reset: Reset asked, then turned the rulers back on "
               f"(RulersVisible = {stored['RulersVisible']} in the settings file, the document window showing "
               f"them); quorvel exited with 0")
-        if shot and shot[0]:
-            convert_xwd(shot[0], screenshot, [o for o in shot[1] if o])
+        write_screenshot(shot, screenshot)
 
 
 if __name__ == "__main__":

@@ -431,6 +431,11 @@ class Session:
                         self.xdotool("getwindowgeometry", "--shell", window).splitlines() if "=" in line)
         return (shot.stdout, int(geometry["X"]), int(geometry["Y"])) if shot.returncode == 0 else None
 
+    def screen_with(self, windows):
+        """The whole screen and the windows given (menus, dialogs: black in a dump of the screen) each on its
+        own, for write_screenshot."""
+        return self.screen_dump(), [self.window_dump(w) for w in windows]
+
     def focus(self, window, what="the keys"):
         """Gives window the keys and waits until the server has given them: a key sent before then goes to
         the window that had them. There is no window manager: the keys go where the focus is put."""
@@ -523,6 +528,13 @@ class Screen:
         i = y * self.bytes_per_line + x * self.step
         px = self.pixels[i: i + self.step]
         return (px[2], px[1], px[0]) if self.byte_order == 0 else (px[-1], px[-2], px[-3])
+
+
+def write_screenshot(shot, path):
+    """Writes a shot of Session.screen_with as a PNG at path; nothing without one, and the windows that could
+    not be dumped are left out."""
+    if shot and shot[0]:
+        convert_xwd(shot[0], path, [o for o in shot[1] if o])
 
 
 def convert_xwd(data, path, overlays=()):

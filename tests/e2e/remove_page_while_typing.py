@@ -15,7 +15,8 @@ import plistlib
 import re
 
 from page_strip import gdbus, page_count
-from quorvel_session import FRONT_DOCUMENT, Screen, Session, arguments, convert_xwd, fail, saved_composition, wait_for
+from quorvel_session import (FRONT_DOCUMENT, Screen, Session, arguments, fail, saved_composition, wait_for,
+                             write_screenshot)
 
 TYPED = "Hello"
 PAGE = f"{{'want': <'cTab'>, 'form': <'indx'>, 'seld': <1>, 'from': <{FRONT_DOCUMENT}>}}"
@@ -80,7 +81,7 @@ def main():
         session.xdotool("mousemove", "--sync", str(title[0]), str(title[1]))
         session.xdotool("click", "1")
         menu = wait_for("the Page menu", lambda: list(session.visible_windows() - shown))
-        shot = (session.screen_dump(), [session.window_dump(w) for w in menu]) if screenshot else None
+        shot = session.screen_with(menu) if screenshot else None
         session.xdotool("key", *["Down"] * ITEMS_TO_REMOVE_PAGE, "Return")
         wait_for("the first page removed", lambda: page_count(env) == pages - 1)
         wait_for("the Page menu closed", lambda: not set(menu) & session.visible_windows())
@@ -96,8 +97,7 @@ def main():
                               (saved_composition(session.copy)))
         print(f"remove_page_while_typing: the page typed into removed from the Page menu; a rectangle drawn "
               f"after it undone by Ctrl+Z; {pages - 1} page of {kept} shapes saved; quorvel exited with 0")
-        if shot and shot[0]:
-            convert_xwd(shot[0], screenshot, [o for o in shot[1] if o])
+        write_screenshot(shot, screenshot)
 
 
 if __name__ == "__main__":

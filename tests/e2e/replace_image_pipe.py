@@ -13,7 +13,7 @@ the picture could not be loaded, the file being a pipe.
 import os
 import time
 
-from quorvel_session import Session, arguments, convert_xwd, count_rectangles, fail, wait_for
+from quorvel_session import Session, arguments, count_rectangles, fail, wait_for, write_screenshot
 
 
 def named(session, title):
@@ -47,8 +47,8 @@ def main():
         if screenshot:
             time.sleep(2)
             # Found again: a window of that name may have gone meanwhile.
-            shot = (session.screen_dump(), [session.window_dump(w) for w in session.visible_windows()
-                                             if session.xdotool("getwindowname", w, check=False) == "Quorvel"])
+            shot = session.screen_with([w for w in session.visible_windows()
+                                        if session.xdotool("getwindowname", w, check=False) == "Quorvel"])
         session.press_to_close(lambda: named(session, "Quorvel"), "Return", "the alert closed")
         if named(session, "Open"):
             fail("the Open panel is still up after the alert")
@@ -59,8 +59,7 @@ def main():
             if b"pipe.png" in f.read():
                 fail("the saved document names the pipe")
         print("replace_image_pipe: the pipe refused with an alert; the rectangle saved; quorvel exited with 0")
-        if shot and shot[0]:
-            convert_xwd(shot[0], screenshot, [o for o in shot[1] if o])
+        write_screenshot(shot, screenshot)
 
 
 if __name__ == "__main__":

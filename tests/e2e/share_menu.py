@@ -8,7 +8,7 @@ keys, and choosing the first format opens the panel titled "Export As:", which E
 same clicks open "Export Selection As:". Passes when both panels showed and the editor quits with status 0.
 The screenshot shows the share menu with its formats open.
 """
-from quorvel_session import Screen, Session, arguments, convert_xwd, fail, wait_for
+from quorvel_session import Screen, Session, arguments, fail, wait_for, write_screenshot
 
 
 def share_item(session):
@@ -59,7 +59,7 @@ def main():
         _, menus = open_share_menu(session, main_windows)
         shot = None
         if screenshot:
-            shot = (session.screen_dump(), [session.window_dump(w) for w in menus])
+            shot = session.screen_with(menus)
         choose_first_format(session, "Export As:")
 
         # A click on the page gives the canvas the keys; Ctrl+A selects every shape.
@@ -75,8 +75,7 @@ def main():
         session.quit()
         print("share_menu: Share opened its menu; its formats led to \"Export As:\" and, with a selection, to "
               "\"Export Selection As:\"; quorvel exited with 0")
-        if shot and shot[0]:
-            convert_xwd(shot[0], screenshot, [o for o in shot[1] if o])
+        write_screenshot(shot, screenshot)
 
 
 if __name__ == "__main__":

@@ -12,8 +12,8 @@ moved up (among them the last) stay, as the saved copy shows. The screenshot sho
 import plistlib
 
 from page_strip import page_count, started_with_pages, strip_rows
-from quorvel_session import (FRONT_DOCUMENT, Session, arguments, bus_answer, bus_call, convert_xwd, fail,
-                             saved_composition, settled, wait_for)
+from quorvel_session import (FRONT_DOCUMENT, Session, arguments, bus_answer, bus_call, fail,
+                             saved_composition, settled, wait_for, write_screenshot)
 
 PAGES = 5
 MARKED = 4  # the page, counted from 1, whose tab is right-clicked
@@ -64,7 +64,7 @@ def main():
         session.xdotool("mousemove", "--sync", str(tab_x), str(tab_y))
         session.xdotool("click", "3")
         menu = wait_for("the tab's menu", lambda: list(session.visible_windows() - shown))
-        shot = (session.screen_dump(), [session.window_dump(w) for w in menu]) if screenshot else None
+        shot = session.screen_with(menu) if screenshot else None
 
         # While the menu is open, a script removes the first page.
         result = bus_call(env, "Delete", page(1))
@@ -87,8 +87,7 @@ def main():
             left_pages = len(plistlib.load(f)["compositions"])
         print(f"tab_menu: the menu of tab {MARKED} of {PAGES}, page 1 deleted over the bus while it was open, "
               f"removed its own page (\"Five\"); {left_pages} pages saved with \"Last\" kept; quorvel exited with 0")
-        if shot and shot[0]:
-            convert_xwd(shot[0], screenshot, [o for o in shot[1] if o])
+        write_screenshot(shot, screenshot)
 
 
 if __name__ == "__main__":
