@@ -6,6 +6,8 @@
 #include "app/AppDelegate.h"
 #include "app/AppWindowController.h"
 #include "app/Document.h"
+#include "app/ScriptingBridge.h"
+#include "app/ScriptingObjectModel.h"
 #include "app/DocumentTypes.h"
 #include "app/UserScripts.h"
 #include "canvas/Canvas.h"
@@ -225,6 +227,14 @@ protected:
         BasicDocumentWindowFixture::TearDown();
         application.reset();
     }
+
+    // The object the record names deleted as a script deletes it; the test fails when it is refused.
+    void deleteByScript(const QVariantMap& record)
+    {
+        ScriptCommandError error;
+        EXPECT_TRUE(ScriptingCommands(controller).remove(record, &error)) << error.message.toStdString();
+    }
+    void deleteByScript(Shape& shape) { deleteByScript(ShapeScripting::objectSpecifier(shape)->toRecord()); }
 
     // Turns of the event loop with the clock on: tools' ends, palettes, paints.
     void settle()

@@ -84,6 +84,15 @@ protected:
         return std::dynamic_pointer_cast<Composition>(window.tabModelAtIndex(index)->representedObject());
     }
 
+    // The tab pictures' refresh interval passed on the clock, the given number of times, with what it runs.
+    static void refreshPictures(pf::VirtualClock& clock, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) {
+            clock.advance(TKTabListItem::pictureRefreshInterval);
+            pf::drainMainQueue();
+        }
+    }
+
     QString package;
 };
 
@@ -114,10 +123,7 @@ TEST_F(PageStripTest, EveryPagesTabFollowsItsPageWhileAnotherIsOnTheCanvas)
 {
     AppWindowController& window = open();
     pf::VirtualClock clock;
-    const auto settle = [&] {
-        clock.advance(TKTabListItem::pictureRefreshInterval);
-        pf::drainMainQueue();
-    };
+    const auto settle = [&] { refreshPictures(clock); };
     TKTabsListViewController& strip = stripOf(window);
     const auto second = pageOf(window, 1);
 
@@ -176,12 +182,7 @@ TEST_F(PageStripTest, ATabShowsWordsTypedInPlaceAsThePageDrawsThem)
 {
     AppWindowController& window = open();
     pf::VirtualClock clock;
-    const auto settle = [&] {
-        clock.advance(TKTabListItem::pictureRefreshInterval);
-        pf::drainMainQueue();
-        clock.advance(TKTabListItem::pictureRefreshInterval);
-        pf::drainMainQueue();
-    };
+    const auto settle = [&] { refreshPictures(clock, 2); };
     TKTabsListViewController& strip = stripOf(window);
     const auto first = pageOf(window, 0);
     const ShapeClass* kind = pf::ClassRegistry::shared().lookup<ShapeClass>(QStringLiteral("Text"));

@@ -35,6 +35,7 @@ namespace {
 class PaletteEditingTest : public ProgramWindowFixture {
 public:
     using ProgramWindowFixture::controller;
+    using ProgramWindowFixture::deleteByScript;
     using ProgramWindowFixture::window;
 
     void SetUp() override
@@ -264,12 +265,6 @@ TEST_F(PaletteEditingTest, ATypedValueOutlivesReloadsUntilReturnTakesItOrEscapeG
     auto* x = dynamic_cast<QDoubleSpinBox*>(outletOnShow(QStringLiteral("xField")));
     ASSERT_NE(x, nullptr);
     ASSERT_EQ(shape->frame().origin.x, 100);
-    const auto deleteByScript = [&](const std::shared_ptr<Shape>& gone) {
-        ScriptCommandError error;
-        const QVariantMap record = ShapeScripting::objectSpecifier(*gone)->toRecord();
-        EXPECT_TRUE(ScriptingCommands(controller).remove(record, &error)) << error.message.toStdString();
-        settle();
-    };
     auto* typing = x->findChild<QLineEdit*>();
     ASSERT_NE(typing, nullptr);
     const auto typeInto = [&](const QString& text) {
@@ -280,7 +275,8 @@ TEST_F(PaletteEditingTest, ATypedValueOutlivesReloadsUntilReturnTakesItOrEscapeG
     };
 
     typeInto(QStringLiteral("321"));
-    deleteByScript(other);
+    deleteByScript(*other);
+    settle();
     EXPECT_TRUE(x->hasFocus());
     EXPECT_TRUE(x->text().contains(QStringLiteral("321"))) << x->text().toStdString();
     EXPECT_EQ(shape->frame().origin.x, 100) << "nothing is written before Return";
@@ -289,7 +285,8 @@ TEST_F(PaletteEditingTest, ATypedValueOutlivesReloadsUntilReturnTakesItOrEscapeG
     EXPECT_EQ(shape->frame().origin.x, 321);
 
     typeInto(QStringLiteral("555"));
-    deleteByScript(third);
+    deleteByScript(*third);
+    settle();
     EXPECT_TRUE(x->text().contains(QStringLiteral("555"))) << x->text().toStdString();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settle();
@@ -418,12 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  EXPECT_EQ(t.window->numberOfTabs(), 2u);
                              }},
                     Emptying{"a script deletes the selected shape",
-                             [](PaletteEditingTest& t) {
-                                 ScriptCommandError error;
-                                 const QVariantMap shape = ShapeScripting::objectSpecifier(*t.shape)->toRecord();
-                                 EXPECT_TRUE(ScriptingCommands(t.controller).remove(shape, &error))
-                                     << error.message.toStdString();
-                             }}),
+                             [](PaletteEditingTest& t) { t.deleteByScript(*t.shape); }}),
     [](const testing::TestParamInfo<Emptying>& info) { return std::to_string(info.index); });
 
 } // namespace

@@ -39,6 +39,7 @@ QString textOf(const Shape& shape)
 class TextEditEndingTest : public ProgramWindowFixture {
 public:
     using ProgramWindowFixture::controller;
+    using ProgramWindowFixture::deleteByScript;
     using ProgramWindowFixture::canvas;
     using ProgramWindowFixture::document;
 
@@ -199,19 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                          ASSERT_EQ(shapes.size(), 1u);
                          EXPECT_EQ(textOf(*shapes.front()), QStringLiteral("Hi"));
                      }},
-        Interruption{"a script deletes the page",
-                     [](TextEditEndingTest& t) {
-                         ScriptCommandError error;
-                         EXPECT_TRUE(ScriptingCommands(t.controller).remove(t.pageRecord(1), &error))
-                             << error.message.toStdString();
-                     }},
-        Interruption{"a script deletes the shape",
-                     [](TextEditEndingTest& t) {
-                         ScriptCommandError error;
-                         const QVariantMap shape = ShapeScripting::objectSpecifier(*t.shape)->toRecord();
-                         EXPECT_TRUE(ScriptingCommands(t.controller).remove(shape, &error))
-                             << error.message.toStdString();
-                     }},
+        Interruption{"a script deletes the page", [](TextEditEndingTest& t) { t.deleteByScript(t.pageRecord(1)); }},
+        Interruption{"a script deletes the shape", [](TextEditEndingTest& t) { t.deleteByScript(*t.shape); }},
         Interruption{"a script shows another page",
                      [](TextEditEndingTest& t) {
                          ScriptCommandError error;
