@@ -8,22 +8,15 @@
 //   BM_FirstDragStep a press on a shape and the first step of its drag, on a window just opened
 // Goal: each row at 20,000 shapes within 1.5 times the row at 1,000. Compare instruction counts under
 // callgrind or CPU time within one run; nothing here is a test.
-#include "canvas/Canvas.h"
 #include "model/Composition.h"
 #include "model/Metrics.h"
 #include "model/ShapeClass.h"
 #include "platform/foundation/ClassRegistry.h"
-#include "platform/foundation/Dispatch.h"
-#include "platform/foundation/UndoManager.h"
-#include "platform/kit/ScrollView.h"
-#include "platform/kit/Window.h"
-#include "shell/CanvasWindowController.h"
 #include "shapes/ShapeKinds.h"
 #include "shell/TKTabListItem.h"
-#include "support/CanvasPageOwner.h"
+#include "support/DocumentWindow.h"
 
 #include <QCoreApplication>
-#include <QMouseEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +39,11 @@ pf::Rect cell(int i)
 std::shared_ptr<Composition> makePage(int shapes)
 {
     static const std::array<const char*, 6> kinds{"Rectangle", "Ellipse", "Text", "Star", "Callout", "RoundRectangle"};
+    static const bool registered = [] {
+        registerShapeKinds(pf::ClassRegistry::shared());
+        return true;
+    }();
+    (void)registered;
     auto metrics = std::make_shared<Metrics>();
     metrics->setWidth(columns * side);
     metrics->setHeight((shapes + columns - 1) / columns * side);
@@ -60,64 +58,22 @@ std::shared_ptr<Composition> makePage(int shapes)
         shape->setFillShadowHidden(i % 10 != 0);
         page->addShape(shape);
     }
+    page->setZoomScaleIndex(0);
     return page;
 }
 
-struct Window {
+// The window with the page at 100 %, and the view point of a shape near its top left.
+struct Window : DocumentWindow {
     explicit Window(int shapes)
+        : DocumentWindow(makePage(shapes))
     {
-        useBuiltInDefaults();
-        static const bool registered = [] {
-            CanvasWindowController::registerInterfaceFiles();
-            registerShapeKinds(pf::ClassRegistry::shared());
-            return true;
-        }();
-        (void)registered;
-        controller = std::make_shared<CanvasWindowController>();
-        controller->window()->widget()->resize(1200, 800);
-        page = makePage(shapes);
-        page->setZoomScaleIndex(0);
-        QString error;
-        controller->addTabWithRepresentedObject(page, QString(), &error);
-        controller->setSelectedTabIndex(0);
-        controller->showWindow();
-        settle();
-        canvas = controller->canvasView();
-        canvas->enclosingScrollView()->scrollPoint(pf::Point(0, 0));
-        settle();
         const pf::Rect frame = cell(3 * columns + 5);
         at = canvas->convertPointFromComposition(pf::Point(frame.midX(), frame.midY()));
     }
-    ~Window()
-    {
-        controller->close();
-        controller.reset();
-        settle();
-    }
-    void send(QEvent::Type type, const pf::Point& view, Qt::MouseButton button)
-    {
-        const QPointF local = view.toQt();
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, local, canvas->mapToGlobal(local), button, held, {});
-        e.setTimestamp(milliseconds += 16);
-        QCoreApplication::sendEvent(canvas, &e);
-    }
     // The delayed calls and paints an action leads to, the tab's picture among them.
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            clock.advance(TKTabListItem::pictureRefreshInterval);
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    void settle() { DocumentWindow::settle(TKTabListItem::pictureRefreshInterval); }
 
-    pf::VirtualClock clock;
-    std::shared_ptr<CanvasWindowController> controller;
-    std::shared_ptr<Composition> page;
-    Canvas* canvas = nullptr;
     pf::Point at;
-    unsigned long milliseconds = 0;
 };
 
 void BM_NudgeOne(benchmark::State& state)

@@ -126,9 +126,11 @@ void ShapeIndex::rebuild(const Children& children, const pf::Rect& bounds)
     // About a thousand cells over the page: a page of a thousand shapes then lists a few in each.
     const double area = std::fabs(bounds.width() * bounds.height());
     cellSide_ = std::isfinite(area) && area > 0 ? std::clamp(std::sqrt(area / 1024.0), 16.0, 4096.0) : 128.0;
+    // Room for a few more, so that the selection object coming on top patches the list in place.
+    const std::size_t room = children.size() + children.size() / 16 + 16;
+    entries_.reserve(room);
     entries_.resize(children.size());
-    entries_.shrink_to_fit();
-    byShape_.reserve(children.size());
+    byShape_.reserve(room);
     for (std::uint32_t i = 0; i < children.size(); ++i) {
         entries_[i].shape = children[i].get();
         entries_[i].owner = children[i];
@@ -138,7 +140,6 @@ void ShapeIndex::rebuild(const Children& children, const pf::Rect& bounds)
         insert(i);
     }
     std::sort(byShape_.begin(), byShape_.end());
-    byShape_.shrink_to_fit();
 }
 
 bool ShapeIndex::patch(const Children& children)
@@ -177,6 +178,7 @@ bool ShapeIndex::patch(const Children& children)
     }
     entries_.erase(entries_.begin() + std::ptrdiff_t(first), entries_.begin() + std::ptrdiff_t(after));
     entries_.insert(entries_.begin() + std::ptrdiff_t(first), added, Entry{});
+    const std::size_t kept = byShape_.size();
     for (std::uint32_t i = first; i < first + added; ++i) {
         entries_[i].shape = children[i].get();
         entries_[i].owner = children[i];
@@ -185,7 +187,8 @@ bool ShapeIndex::patch(const Children& children)
         insert(i);
         byShape_.emplace_back(children[i].get(), i);
     }
-    std::sort(byShape_.begin(), byShape_.end());
+    std::sort(byShape_.begin() + std::ptrdiff_t(kept), byShape_.end());
+    std::inplace_merge(byShape_.begin(), byShape_.begin() + std::ptrdiff_t(kept), byShape_.end());
     return true;
 }
 

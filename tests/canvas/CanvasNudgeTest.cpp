@@ -112,11 +112,14 @@ TEST_F(CanvasNudgeTest, ANudgeFindsTheShapesOnItsLinesAnywhereOnThePage)
     EXPECT_TRUE(std::find(marked.begin(), marked.end(), ellipse) != marked.end());
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& g) { return g.first.x == 151 && g.second.x == 151; }));
 
+    // The same snap over every shape of the page.
     canvas->clearTempGuidesNow();
     const auto m = canvas->manipulator();
+    canvas->setWantsSnap(true);
     m->gatherSnapShapes();
     (void)m->snapRectForRect(m->frame(), false, true, nullptr);
     m->clearSnapShapes();
+    canvas->setWantsSnap(false);
     EXPECT_EQ(guides(), shown);
     EXPECT_EQ(canvas->snappedSet(), marked);
 
