@@ -8,26 +8,14 @@
 // paste, group, ungroup, lock, unlock), its undo and its redo where it has them, and a size; each iteration
 // is the step and the paint and palette updates it leads to, the step taken back untimed in between.
 // Goal: each holds the window at most 0.25 s at 10,000 shapes and 2.2 times that at 20,000.
-#include "app/AppDelegate.h"
-#include "app/AppWindowController.h"
-#include "app/DocumentTypes.h"
-#include "app/UserScripts.h"
-#include "canvas/Canvas.h"
-#include "model/Composition.h"
 #include "model/Metrics.h"
-#include "platform/docs/DocumentController.h"
-#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Identifier.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/ThreadDictionary.h"
-#include "platform/kit/Window.h"
-#include "support/CanvasPageOwner.h"
+#include "support/AppDocumentWindow.h"
 
-#include <QAction>
-#include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -40,11 +28,6 @@
 namespace {
 
 constexpr double cellSide = 40;
-
-class NoScripts : public ScriptRunner {
-public:
-    void run(const QString&, std::function<void(const ScriptResult&)> done) override { done({}); }
-};
 
 // The sample's frame-based shapes and its line, as stored.
 pf::Value::Array sampleModels()
@@ -67,44 +50,17 @@ pf::Value::Array sampleModels()
     return models;
 }
 
-struct WholePageWindow {
+struct WholePageWindow : AppDocumentWindow {
     explicit WholePageWindow(int shapes)
     {
-        useBuiltInDefaults();
-        static const bool registered = [] {
-            CanvasWindowController::registerInterfaceFiles();
-            AppWindowController::installInspector();
-            AppWindowController::installOutline();
-            return true;
-        }();
-        (void)registered;
-        documentTypes::addTo(controller, [](const QString&, QString*) -> std::shared_ptr<pf::Document> { return nullptr; });
-        AppWindowController::installAsDocumentWindow();
-        application = std::make_unique<Application>(&controller, folder.path(), std::make_unique<NoScripts>());
         QString error;
         controller.newDocument(&error);
         settle();
-        window = dynamic_cast<AppWindowController*>(controller.frontCanvasWindowController());
-        if (!window)
-            qFatal("No document window: %s", qPrintable(error));
-        window->windowWidget()->resize(1200, 800);
-        window->windowWidget()->show();
-        window->window()->becomeMainWindow();
-        window->window()->becomeKeyWindow();
-        canvas = window->canvasView();
-        window->window()->makeFirstResponder(canvas);
-        page = window->selectedComposition();
+        attach(error, true);
         fill(shapes);
         canvas->selectNone();
         window->windowUndoManager()->removeAllActions();
         settle();
-    }
-    ~WholePageWindow()
-    {
-        for (const auto& document : std::vector(controller.documents()))
-            document->close();
-        settle();
-        application.reset();
     }
     void fill(int shapes)
     {
@@ -136,43 +92,15 @@ struct WholePageWindow {
         page->insertShapesAtIndexes(made, onTop);
         page->setZoomScaleIndex(-3);
     }
-    void menu(const char* command)
-    {
-        QAction* action = window->menuAction(QString::fromLatin1(command));
-        if (!action)
-            qFatal("No menu command %s", command);
-        action->trigger();
-        step();
-    }
+    // The key pressed and let go on the canvas, then a turn.
     void key(int k)
     {
-        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
-        QCoreApplication::sendEvent(canvas, &press);
-        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
-        QCoreApplication::sendEvent(canvas, &release);
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, k, Qt::NoModifier);
+            QCoreApplication::sendEvent(canvas, &event);
+        }
         step();
     }
-    // The clock 16 ms on, then the events and delayed calls due, the paint among them.
-    void step()
-    {
-        clock.advance(std::chrono::milliseconds(16));
-        pf::drainMainQueue();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void settle()
-    {
-        for (int i = 0; i < 20; ++i)
-            step();
-    }
-
-    pf::VirtualClock clock;
-    QTemporaryDir folder;
-    DocumentController controller;
-    std::unique_ptr<Application> application;
-    AppWindowController* window = nullptr;
-    Canvas* canvas = nullptr;
-    std::shared_ptr<Composition> page;
 };
 
 struct Command {
@@ -210,22 +138,12 @@ void BM_WholePageCommand(benchmark::State& state)
             c.prepare(w);
         w.settle();
     };
-    // Times one step, then takes it back untimed.
-    const auto alternate = [&](auto timed, auto back) {
-        for (auto _ : state) {
-            timed();
-            state.PauseTiming();
-            back();
-            w.settle();
-            state.ResumeTiming();
-        }
-    };
     const auto undo = [&] { w.menu("undo"); };
     const auto redo = [&] { w.menu("redo"); };
     whole();
     switch (state.range(1)) {
     case 0:
-        alternate([&] { c.run(w); }, [&] {
+        alternate(state, w, [&] { c.run(w); }, [&] {
             if (c.undoable)
                 undo();
             whole();
@@ -234,14 +152,14 @@ void BM_WholePageCommand(benchmark::State& state)
     case 1:
         c.run(w);
         w.settle();
-        alternate(undo, redo);
+        alternate(state, w, undo, redo);
         break;
     default:
         c.run(w);
         w.settle();
         undo();
         w.settle();
-        alternate(redo, undo);
+        alternate(state, w, redo, undo);
         break;
     }
 }
