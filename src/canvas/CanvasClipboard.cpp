@@ -10,7 +10,8 @@
 // entry is built on its own, so one bad entry costs only itself. The reader works on copies of the entries.
 //
 // A copy keeps its copies with the clipboard's content: a paste here, while the clipboard still holds it,
-// copies them again rather than reading the record back (unless they show pictures, which the record brings).
+// copies them again rather than reading the record back (unless they show pictures, which the record brings),
+// and their record is written only when another program asks for it.
 #include "canvas/Canvas.h"
 
 #include "canvas/ShapeRecordReader.h"
