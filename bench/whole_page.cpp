@@ -74,13 +74,13 @@ struct WholePageWindow : AppDocumentWindow {
         std::vector<std::shared_ptr<Shape>> made;
         for (int n = 0; n < shapes; ++n) {
             pf::Value entry = models[std::size_t(n) % models.size()];
-            const double width = 24 + (n * 7) % 9, height = 18 + (n * 5) % 11;
+            const pf::Rect frame(n % across * cellSide + 5, n / across * cellSide + 5, 24 + (n * 7) % 9, 18 + (n * 5) % 11);
+            // A callout's tail (its tip in page points) points just below its box, within its cell.
             if (entry.stringForKey(u"className") == u"Callout") {
-                entry.set(QStringLiteral("adjustmentRatioX"), width * 0.6);
-                entry.set(QStringLiteral("adjustmentRatioY"), height * 1.3);
+                entry.set(QStringLiteral("adjustmentRatioX"), frame.x() + frame.width() * 0.6);
+                entry.set(QStringLiteral("adjustmentRatioY"), frame.y() + frame.height() * 1.3);
             }
-            entry.set(QStringLiteral("frame"),
-                      pf::toString(pf::Rect(n % across * cellSide + 5, n / across * cellSide + 5, width, height)));
+            entry.set(QStringLiteral("frame"), pf::toString(frame));
             entry.set(QStringLiteral("identifier"), pf::newIdentifier());
             entry.set(QStringLiteral("fillShadowHidden"), n % 10 != 0);
             if (auto shape = Shape::fromPlist(entry))
