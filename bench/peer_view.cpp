@@ -24,6 +24,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStyleOptionGraphicsItem>
 #include <QTextStream>
 #include <QUndoStack>
@@ -344,10 +345,14 @@ private:
     {
         off_ = false;
         page_.scene.clearSelection();
-        for (QGraphicsItem* item : items_) {
-            page_.scene.addItem(item);
-            item->setSelected(true);
-            page_.order.push_back(item);
+        {
+            // The scene says each item's selection on its own: changed() says all of it once.
+            const QSignalBlocker once(page_.scene);
+            for (QGraphicsItem* item : items_) {
+                page_.scene.addItem(item);
+                item->setSelected(true);
+                page_.order.push_back(item);
+            }
         }
         page_.changed();
     }
@@ -355,8 +360,11 @@ private:
     {
         off_ = true;
         QSet<QGraphicsItem*> gone(items_.begin(), items_.end());
-        for (QGraphicsItem* item : items_)
-            page_.scene.removeItem(item);
+        {
+            const QSignalBlocker once(page_.scene);
+            for (QGraphicsItem* item : items_)
+                page_.scene.removeItem(item);
+        }
         page_.order.erase(std::remove_if(page_.order.begin(), page_.order.end(), [&](QGraphicsItem* i) { return gone.contains(i); }),
                           page_.order.end());
         page_.changed();
@@ -409,11 +417,20 @@ private:
         const auto place = page_.order.erase(at);
         page_.order.insert(place, items_.begin(), items_.end());
         page_.scene.clearSelection();
-        for (QGraphicsItem* item : items_)
-            group_->removeFromGroup(item);
+        // Straight to the page, last first (each leaves the end of the group's list of children): the
+        // group's own removeFromGroup() measures all the members left each time. Only a group's position
+        // is ever changed, so a member's scene position is all it keeps.
+        for (auto item = items_.rbegin(); item != items_.rend(); ++item) {
+            const QPointF at = (*item)->scenePos();
+            (*item)->setParentItem(nullptr);
+            (*item)->setPos(at);
+        }
         page_.scene.removeItem(group_);
-        for (QGraphicsItem* item : items_)
-            item->setSelected(true);
+        {
+            const QSignalBlocker once(page_.scene);
+            for (QGraphicsItem* item : items_)
+                item->setSelected(true);
+        }
         page_.changed();
     }
 
