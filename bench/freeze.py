@@ -378,10 +378,12 @@ class Driver:
         self.mouse("click", "1")
         add(times, "nudge one", self.key("Right", paint=True))
         add(times, "undo nudge one", self.key("ctrl+z", paint=True))
+        time.sleep(0.6)  # a press soon after the click would be its double click (text editing)
         self.mouse("mousedown", "1")
-        add(times, "drag one: first step", self.timed(lambda: self.keyboard.move(cx + 4, cy + 3)))
+        # Past the usual 10-pixel start distance: the first step moves the shape.
+        add(times, "drag one: first step", self.timed(lambda: self.keyboard.move(cx + 12, cy + 6)))
         for step in range(2, 6):
-            self.mouse("mousemove", "--sync", str(cx + 4 * step), str(cy + 3 * step))
+            self.mouse("mousemove", "--sync", str(cx + 12 * step), str(cy + 6 * step))
         self.mouse("mouseup", "1")
         self.key("ctrl+z")
         add(times, "zoom to 100 %", self.key("ctrl+0", paint=True))
