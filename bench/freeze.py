@@ -16,8 +16,9 @@ change of the window's pixels the X server reports (XDamage), the key's own send
 nothing was drawn within the hold and the second after it.
 
 Whole-page rows run with every shape selected; what a command changes is taken back, untimed, before the
-next. One-shape rows click the page's red shape first: a nudge and its undo, the first step of a drag of it,
-a zoom to 100 % (each undone, untimed). "save" and its "later hold" (the longest a ping waits in the
+next. One-shape rows click the page's red shape first: a nudge and its undo, the first step of a drag of it
+(undone, untimed). A zoom to 100 % (and back to 25 %, untimed) comes after all the runs, as it may leave the
+page scrolled elsewhere. "save" and its "later hold" (the longest a ping waits in the
 1.5 s after the save answered) are the editor's alone.
 Prints, per size, the median of the runs of each program and their ratio. Nothing is asserted: this
 measures, the unit tests check behaviour.
@@ -386,10 +387,14 @@ class Driver:
             self.mouse("mousemove", "--sync", str(cx + 12 * step), str(cy + 6 * step))
         self.mouse("mouseup", "1")
         self.key("ctrl+z")
+        self.key("ctrl+shift+a")
+
+    def zoom(self, times):
+        """A zoom to 100 % and back to 25 % (untimed), which may leave the page scrolled elsewhere: the
+        runs' last row."""
         add(times, "zoom to 100 %", self.key("ctrl+0", paint=True))
         for _ in range(3):
             self.key("ctrl+minus")
-        self.key("ctrl+shift+a")
 
     def whole_page(self, times):
         self.key("ctrl+a")
@@ -403,7 +408,8 @@ class Driver:
         self.key("ctrl+shift+a")
 
     def runs(self, runs, times, more=lambda: None):
-        """The runs: each measures the baseline, the one-shape rows, the whole-page rows, then more()."""
+        """The runs: each measures the baseline, the one-shape rows, the whole-page rows, then more(); the
+        zooms come last."""
         x, y, width, height = self.session.frame
         self.mouse("mousemove", "--sync", str(x + width // 2), str(y + height // 2))
         self.mouse("click", "1")
@@ -412,6 +418,8 @@ class Driver:
             self.one_shape(times)
             self.whole_page(times)
             more()
+        for _ in range(runs):
+            self.zoom(times)
 
     def close(self):
         self.damage.close()
