@@ -27,6 +27,7 @@
 #include <QSignalBlocker>
 #include <QStyleOptionGraphicsItem>
 #include <QTextStream>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -726,7 +727,8 @@ int main(int argc, char** argv)
     view->zoomTo(-3);
     window.resize(1400, 900);
     window.show();
-    view->centerOn(side / 2, side / 2);
     view->setFocus();
+    // Once the window is laid out: before, the view has no size to centre in.
+    QTimer::singleShot(0, view, [view, side] { view->centerOn(side / 2, side / 2); });
     return app.exec();
 }
