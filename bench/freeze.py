@@ -41,7 +41,7 @@ sys.path.insert(0, HERE)
 
 import large_page  # noqa: E402
 from large_page_window import idle  # noqa: E402
-from quorvel_session import BUS_INTERFACE, Screen, Session, fail, wait_for  # noqa: E402
+from quorvel_session import BUS_INTERFACE, Screen, Session, convert_xwd, fail, wait_for  # noqa: E402
 
 BASELINE = "key and bus alone"
 
@@ -358,9 +358,10 @@ class Driver:
         return self.baseline
 
     def red(self):
-        """The centre of the red shape on the screen."""
+        """The centre of the red shape on the screen, or None (a screenshot kept) when it is not there."""
         x, y, width, height = self.session.frame
-        screen = Screen(self.session.screen_dump())
+        dump = self.session.screen_dump()
+        screen = Screen(dump)
         xs, ys = [], []
         for row in range(max(0, y), min(screen.height, y + height)):
             line = screen.row(row)
@@ -370,11 +371,18 @@ class Driver:
                     xs.append(column)
                     ys.append(row)
         if not xs:
-            fail("the red shape is not on the screen")
+            shot = os.path.join(tempfile.gettempdir(), f"freeze-no-red-{os.path.basename(self.session.program)}.png")
+            convert_xwd(dump, shot)
+            print(f"freeze: the red shape is not on the screen of {os.path.basename(self.session.program)} (see "
+                  f"{shot}); no one-shape rows this run", file=sys.stderr)
+            return None
         return sorted(xs)[len(xs) // 2], sorted(ys)[len(ys) // 2]
 
     def one_shape(self, times):
-        cx, cy = self.red()
+        red = self.red()
+        if not red:
+            return
+        cx, cy = red
         self.mouse("mousemove", "--sync", str(cx), str(cy))
         self.mouse("click", "1")
         add(times, "nudge one", self.key("Right", paint=True))
