@@ -5,23 +5,23 @@ Usage: dbus-run-session -- bench/freeze.py QUORVEL SAMPLE_PACKAGE [--peer PEER_V
                                             [--shapes 1000 10000 20000] [--runs 3]
 
 For each size, bench/large_page.py makes a page like users make (seeded: every frame-based kind, labels,
-connectors tied to shapes, sizes varied, one in ten shadowed, at 25 %). The editor opens it in a copy of
-the sample package, the peer (bench/peer_view, a Graphics View program) reads the same page as a plain list;
-each runs under its own Xvfb and gets the same keys (xdotool), one at a time.
+connectors tied to shapes, sizes varied, one in ten shadowed, at 25 %). The editor opens it in a copy of the
+sample package, the peer (bench/peer_view, a Graphics View program) reads the same page as a plain list; each
+runs under its own Xvfb and gets the same keys (XTest), one at a time.
 
-Right after a key comes a call over the session bus (the editor's Get, the peer's Ping), which the main
-thread answers only once it is free again: "held" is the time from the key to the answer, less what a key
-that does nothing and the call take alone (the first row). "paint" is the time from the key to the first
-change of the window's pixels the X server reports (XDamage), the key's own sending included; "-" when
-nothing was drawn within the hold and the second after it.
+Before each timed key the program is left to finish what earlier input started (no CPU used for 0.2 s, the
+screen still for 0.1 s). Right after the key comes a call over the session bus (the editor's Get, the peer's
+Ping), which the main thread answers only once it is free again: "held" is the time from the key to the
+answer, less what a key that does nothing and the call take alone (the first row). "paint" is the time from
+the key to the first change of the window's pixels the X server reports (XDamage), the key's own sending
+included; "-" when nothing was drawn within the hold and the second after it.
 
-Whole-page rows run with every shape selected; what a command changes is taken back, untimed, before the
-next. One-shape rows click the page's red shape first: a nudge and its undo, the first step of a drag of it
-(undone, untimed). A zoom to 100 % (and back to 25 %, untimed) comes after all the runs, as it may leave the
-page scrolled elsewhere. "save" and its "later hold" (the longest a ping waits in the
-1.5 s after the save answered) are the editor's alone.
-Prints, per size, the median of the runs of each program and their ratio. Nothing is asserted: this
-measures, the unit tests check behaviour.
+Whole-page rows run with every shape selected; what a command changes is taken back, untimed, before the next.
+One-shape rows click the page's red shape first: a nudge and its undo, the first step of a drag of it (undone,
+untimed). A zoom to 100 % (and back to 25 %, untimed) comes after all the runs, as it may leave the page
+scrolled elsewhere. "save" and its "later hold" (the longest a ping waits in the 1.5 s after the save
+answered) are the editor's alone. Prints, per size, the median of the runs of each program and their ratio.
+Nothing is asserted: this measures, the unit tests check behaviour.
 """
 import argparse
 import ctypes
@@ -322,8 +322,8 @@ class DamageWatch:
 class Driver:
     """One program under its own X server: keys, pings, the red shape's place on the screen."""
 
-    def __init__(self, session, ping):
-        self.session, self.ping = session, ping
+    def __init__(self, session, pid, ping):
+        self.session, self.pid, self.ping = session, pid, ping
         session.xdotool("windowfocus", "--sync", session.win, check=False)
         self.keyboard = Keyboard(session.env["DISPLAY"])
         self.damage = DamageWatch(session.env["DISPLAY"], session.win)
@@ -333,8 +333,11 @@ class Driver:
         """(held, paint) for one input send() makes and answers the time of: the answer's time less the
         baseline, and the first change drawn (None when nothing was drawn within the hold and the second
         after it, or paint is False)."""
-        if paint and self.damage.x11:
-            self.damage.wait_quiet()
+        if paint:
+            # What earlier input started after its answer (a deferred repaint, a picture) is finished first.
+            idle(self.pid, quiet=0.2)
+            if self.damage.x11:
+                self.damage.wait_quiet()
         start = send()
         self.ping()
         answered = time.monotonic()
@@ -447,8 +450,11 @@ def measure_editor(program, sample, shapes, runs):
         specifier = Marshal()
         specifier.dictionary({"want": "docu", "form": "indx", "seld": 1})
         specifier.string("name")
-        driver = Driver(session, lambda: bus.call("com.thistlewick.Quorvel", "/com/thistlewick/Quorvel",
-                                                  BUS_INTERFACE, "Get", "a{sv}s", specifier.data))
+        def ping():
+            bus.call("com.thistlewick.Quorvel", "/com/thistlewick/Quorvel", BUS_INTERFACE, "Get", "a{sv}s",
+                     specifier.data)
+
+        driver = Driver(session, session.editor.pid, ping)
         times = {}
 
         def save():
@@ -496,8 +502,8 @@ def measure_peer(peer, sample, shapes, runs):
              "com.thistlewick.QuorvelPeer.Ping"], env=env, capture_output=True).returncode == 0, 60)
         idle(process.pid, quiet=1.0)
         bus = Bus(env["DBUS_SESSION_BUS_ADDRESS"])
-        driver = Driver(session, lambda: bus.call("com.thistlewick.QuorvelPeer", "/", "com.thistlewick.QuorvelPeer",
-                                                  "Ping"))
+        driver = Driver(session, process.pid,
+                        lambda: bus.call("com.thistlewick.QuorvelPeer", "/", "com.thistlewick.QuorvelPeer", "Ping"))
         times = {}
         try:
             driver.runs(runs, times)
