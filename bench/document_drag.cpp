@@ -25,6 +25,7 @@
 #include "shell/TKTabListItem.h"
 #include "shell/TKTabsListViewController.h"
 #include "support/CanvasPageOwner.h"
+#include "support/DocumentWindow.h"
 #include "support/MixedPage.h"
 
 #include <QCoreApplication>
@@ -58,31 +59,11 @@ std::shared_ptr<Composition> makePage(int shapes)
 }
 
 // A document window showing the page, a shape pressed and dragged a little (past the drag threshold).
-struct DragWindow {
+struct DragWindow : DocumentWindow {
     // pressed: the shape pressed and dragged past the drag threshold before the steps begin.
     DragWindow(int shapes, bool tabPictures, bool pressed = true)
+        : DocumentWindow(makePage(shapes), tabPictures)
     {
-        useBuiltInDefaults();
-        static const bool registered = [] {
-            CanvasWindowController::registerInterfaceFiles();
-            return true;
-        }();
-        (void)registered;
-        controller = std::make_shared<CanvasWindowController>();
-        controller->window()->widget()->resize(1200, 800);
-        page = makePage(shapes);
-        QString error;
-        controller->addTabWithRepresentedObject(page, QString(), &error);
-        controller->setSelectedTabIndex(0);
-        controller->showWindow();
-        auto* strip = dynamic_cast<TKTabsListViewController*>(controller->tabsListViewController());
-        if (strip && !tabPictures)
-            strip->view()->setHidden(true);
-        settle();
-        canvas = controller->canvasView();
-        // The window opens on the page's centre: show its top left.
-        canvas->enclosingScrollView()->scrollPoint(pf::Point(0, 0));
-        settle();
         // The shape in row 3, column 10: on show at the canvas's top left.
         const pf::Rect frame = cell(2 * columns + 10);
         from = canvas->convertPointFromComposition(pf::Point(frame.midX(), frame.midY()));
@@ -103,17 +84,6 @@ struct DragWindow {
     {
         send(QEvent::MouseButtonRelease, from, Qt::LeftButton);
         settle();
-        controller->close();
-        controller.reset();
-        settle();
-    }
-    void send(QEvent::Type type, const pf::Point& view, Qt::MouseButton button)
-    {
-        const QPointF local = view.toQt();
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, local, canvas->mapToGlobal(local), button, held, {});
-        e.setTimestamp(milliseconds += 16);
-        QCoreApplication::sendEvent(canvas, &e);
     }
     // One pointer step: the move, the clock 16 ms on, the events and delayed calls it leads to.
     void step(int n)
@@ -122,24 +92,9 @@ struct DragWindow {
         clock.advance(std::chrono::milliseconds(16));
         QCoreApplication::processEvents();
     }
-    // Turns of the event loop, which also delete the objects handed to deleteLater outside any event (the
-    // closed window, with its page): processEvents() alone leaves them to a loop that never runs here.
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            clock.advance(std::chrono::milliseconds(16));
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
 
-    pf::VirtualClock clock;
-    std::shared_ptr<CanvasWindowController> controller;
-    std::shared_ptr<Composition> page;
-    Canvas* canvas = nullptr;
     TKTabListItem* tabItem = nullptr;
     pf::Point from;
-    unsigned long milliseconds = 0;
 };
 
 void drag(benchmark::State& state, bool tabPictures)

@@ -45,7 +45,7 @@
 #include "platform/kit/ScrollView.h"
 #include "platform/kit/Window.h"
 #include "shell/TKTabsListViewController.h"
-#include "support/CanvasPageOwner.h"
+#include "support/AppDocumentWindow.h"
 #include "support/MixedPage.h"
 
 #include <QAction>
@@ -86,16 +86,10 @@ constexpr int columns = 40;
 
 pf::Rect cell(int i) { return pf::Rect((i % columns) * 20.0 + 2, (i / columns) * 24.0 + 2, 16, 20); }
 
-class NoScripts : public ScriptRunner {
-public:
-    void run(const QString&, std::function<void(const ScriptResult&)> done) override { done({}); }
-};
-
 // The application with one document, its window shown on the page's top left.
-struct UndoWindow {
+struct UndoWindow : AppDocumentWindow {
     explicit UndoWindow(int shapes, bool tabPicture = false)
     {
-        setUpApplication();
         QString error;
         controller.newDocument(&error);
         settle();
@@ -114,54 +108,7 @@ struct UndoWindow {
         settle();
     }
     // The application with no document yet.
-    UndoWindow() { setUpApplication(); }
-    void setUpApplication()
-    {
-        useBuiltInDefaults();
-        static const bool registered = [] {
-            CanvasWindowController::registerInterfaceFiles();
-            // The palettes the program's windows have, which follow every change of the page.
-            AppWindowController::installInspector();
-            AppWindowController::installOutline();
-            return true;
-        }();
-        (void)registered;
-        documentTypes::addTo(controller, [](const QString&, QString*) -> std::shared_ptr<pf::Document> { return nullptr; });
-        AppWindowController::installAsDocumentWindow();
-        application = std::make_unique<Application>(&controller, folder.path(), std::make_unique<NoScripts>());
-    }
-    // The front document's window, shown on the page's top left, the canvas its first responder.
-    void attach(const QString& error, bool tabPicture)
-    {
-        window = dynamic_cast<AppWindowController*>(controller.frontCanvasWindowController());
-        if (!window)
-            qFatal("No document window: %s", qPrintable(error));
-        window->windowWidget()->resize(1200, 800);
-        // The page tab's picture, which draws the whole page a few times a second at most while the page
-        // changes, hidden: the rows measure the canvas.
-        if (auto* strip = dynamic_cast<TKTabsListViewController*>(window->tabsListViewController()); strip && !tabPicture)
-            strip->view()->setHidden(true);
-        window->windowWidget()->show();
-        window->window()->becomeMainWindow();
-        window->window()->becomeKeyWindow();
-        canvas = window->canvasView();
-        window->window()->makeFirstResponder(canvas);
-        page = window->selectedComposition();
-    }
-    ~UndoWindow()
-    {
-        closeAll();
-        application.reset();
-    }
-    void closeAll()
-    {
-        for (const auto& document : std::vector(controller.documents()))
-            document->close();
-        settle();
-        window = nullptr;
-        canvas = nullptr;
-        page.reset();
-    }
+    UndoWindow() = default;
 
     void mouse(QEvent::Type type, const pf::Point& pagePoint)
     {
@@ -194,53 +141,8 @@ struct UndoWindow {
         clock.advance(std::chrono::milliseconds(120));
         step();
     }
-    void menu(const char* command)
-    {
-        QAction* action = window->menuAction(QString::fromLatin1(command));
-        if (!action)
-            qFatal("No menu command %s", command);
-        action->trigger();
-        step();
-    }
-    // The clock 16 ms on, then the events and delayed calls due, the paint among them. A turn of the
-    // program's event loop also deletes the objects handed to deleteLater (a closed window, with its
-    // page); processEvents() leaves those posted outside any event, as the calls here are, to a loop that
-    // never runs in a benchmark.
-    void step()
-    {
-        clock.advance(std::chrono::milliseconds(16));
-        pf::drainMainQueue();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void settle()
-    {
-        for (int i = 0; i < 20; ++i)
-            step();
-    }
-
-    pf::VirtualClock clock;
-    QTemporaryDir folder;
-    DocumentController controller;
-    std::unique_ptr<Application> application;
-    AppWindowController* window = nullptr;
-    Canvas* canvas = nullptr;
-    std::shared_ptr<Composition> page;
     unsigned long milliseconds = 0;
 };
-
-// Times `timed`, then takes it back with `back`, untimed, and lets the window settle.
-template <class Window, class Timed, class Back>
-void alternate(benchmark::State& state, Window& w, Timed timed, Back back)
-{
-    for (auto _ : state) {
-        timed();
-        state.PauseTiming();
-        back();
-        w.settle();
-        state.ResumeTiming();
-    }
-}
 
 void BM_DocumentDraw(benchmark::State& state)
 {

@@ -1,11 +1,10 @@
 // The preview program against an SVG renderer on the same page. A page of 1,000 or 10,000 of the sample
-// document's own frame-based shapes (the editor's freeze bench makes its large page the same way: the
-// sample's first page repeated in a square grid of 60-point cells) is written as our document package and,
-// drawn by our shapes into a context that writes SVG, as an SVG file. Each row runs one program on its file
-// as a separate process, as a file manager would, making the same kind of output: quorvel-preview writes a
-// PDF, and so does its peer, `rsvg-convert -f pdf`. The argument "shadows" shows the fill shadow of one
-// shape in ten (the SVG blurs them with a filter). The peer's row reports our fastest run over its own
-// (x_preview, the goal is at most 1), the fastest as load only ever slows a run.
+// document's own frame-based shapes (the sample's first page repeated in a square grid of 60-point cells) is
+// written as our document package and, drawn by our shapes into a context that writes SVG, as an SVG file.
+// Each row runs one program on its file as a separate process, as a file manager would, making the same kind
+// of output: quorvel-preview writes a PDF, and so does its peer, `rsvg-convert -f pdf`. The argument "shadows"
+// shows the fill shadow of one shape in ten (the SVG blurs them with a filter). The peer's row reports our
+// fastest run over its own (x_preview, the goal is at most 1), the fastest as load only ever slows a run.
 #include "controls/ControlKinds.h"
 #include "model/Composition.h"
 #include "model/CompositionHelper.h"

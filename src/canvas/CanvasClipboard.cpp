@@ -10,7 +10,8 @@
 // entry is built on its own, so one bad entry costs only itself. The reader works on copies of the entries.
 //
 // A copy keeps its copies with the clipboard's content: a paste here, while the clipboard still holds it,
-// copies them again rather than reading the record back (unless they show pictures, which the record brings).
+// copies them again rather than reading the record back (unless they show pictures, which the record brings),
+// and their record is written only when another program asks for it.
 #include "canvas/Canvas.h"
 
 #include "canvas/ShapeRecordReader.h"
@@ -24,6 +25,7 @@
 #include "model/StoredNumbers.h"
 #include "platform/kit/Pasteboard.h"
 #include "platform/kit/PasteboardRecords.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/kit/Services.h"
 #include "shapes/PictureKinds.h"
@@ -178,16 +180,38 @@ QHash<QString, QString> adoptRecordImages(const pf::ShapeRecord& record, CanvasD
 
 namespace {
 
-// The record of copies of the selected shapes, with the pictures they show from the document.
-pf::ShapeRecord recordOfCopies(const Canvas::Shapes& selected, const CopiedShapes& copied, CanvasDocument* doc)
+// The identifiers of the copies' sources, in the record's order.
+QStringList identifiersOf(const Canvas::Shapes& shapes)
+{
+    QStringList identifiers;
+    identifiers.reserve(qsizetype(shapes.size()));
+    for (const auto& shape : shapes)
+        identifiers.append(shape->identifier());
+    return identifiers;
+}
+
+// Whether the record of the shape names a picture, at any depth of a group: exactly the entries that
+// imageIdentifiersInRecord finds in its record.
+bool namesPicture(const Shape& shape)
+{
+    if (!shape.imageIdentifier().isNull())
+        return true;
+    if (const auto* group = dynamic_cast<const Group*>(&shape))
+        return std::any_of(group->children().begin(), group->children().end(), [](const auto& child) {
+            return child && child->isSavable() && namesPicture(*child);
+        });
+    return false;
+}
+
+// The record of copies of the selected shapes (peers: their sources' identifiers), with the pictures they
+// show from the document.
+pf::ShapeRecord recordOfCopies(const QStringList& peers, const CopiedShapes& copied, CanvasDocument* doc)
 {
     pf::ShapeRecord record;
-    record.shapes.reserve(selected.size());
-    record.peerIds.reserve(qsizetype(selected.size()));
-    for (std::size_t i = 0; i < selected.size(); ++i) {
-        record.shapes.push_back(copied.shapes[i]->asPlist());
-        record.peerIds.append(selected[i]->identifier());
-    }
+    record.shapes.reserve(copied.shapes.size());
+    for (const auto& copy : copied.shapes)
+        record.shapes.push_back(copy->asPlist());
+    record.peerIds = peers;
     for (const auto& connection : copied.connections)
         record.connections.push_back(connection->asPlist());
     if (doc)
@@ -214,7 +238,8 @@ pf::Value Canvas::plistCopyFromSelectedShapesAndConnections() const
         return pf::ShapeRecord().toPropertyList();
     const SuddenTerminationGuard guard(*page);
     const Shapes selected = orderedSelectedShapes();
-    return recordOfCopies(selected, copiesOf(selected, connectionsOf(selected)), document()).toPropertyList();
+    return recordOfCopies(identifiersOf(selected), copiesOf(selected, connectionsOf(selected)), document())
+        .toPropertyList();
 }
 
 Canvas::Shapes Canvas::handlePasteShapeData(const pf::Value& plist, bool position)
@@ -339,12 +364,29 @@ void Canvas::copy()
     const Shapes selected = orderedSelectedShapes();
     auto kept = std::make_shared<KeptCopies>();
     kept->copied = copiesOf(selected, connectionsOf(selected));
-    const pf::ShapeRecord record = recordOfCopies(selected, kept->copied, document());
     pf::PasteboardContent content({pf::PasteboardType::shape, pf::PasteboardType::png});
     // Copies that show pictures are pasted from the record: it carries the pictures, which a document other
-    // than the one copied from takes in first.
-    if (imageIdentifiersInRecord(record).isEmpty())
+    // than the one copied from takes in first, so it is written now, while the document holds them.
+    // Other copies are kept and pasted here as they are: their record, which only other programs read,
+    // is written when one first asks (a page of shapes held the window for a fraction of a second).
+    if (std::any_of(kept->copied.shapes.begin(), kept->copied.shapes.end(),
+                    [](const auto& copy) { return namesPicture(*copy); })) {
+        QString error;
+        const pf::ShapeRecord record = recordOfCopies(identifiersOf(selected), kept->copied, document());
+        if (!content.setPropertyList(pf::PasteboardType::shape, record.toPropertyList(), &error))
+            pf::logMessage(QStringLiteral("Copy: the shapes could not be written: %1").arg(error));
+    } else {
         content.setKept(kept);
+        content.setDataProvider(pf::PasteboardType::shape, [kept, peers = identifiersOf(selected)] {
+            const pf::PropertyListWriteResult written =
+                pf::writePropertyList(recordOfCopies(peers, kept->copied, nullptr).toPropertyList());
+            if (!written.ok()) {
+                pf::logMessage(QStringLiteral("Copy: the shapes could not be written: %1").arg(written.error));
+                return QByteArray();
+            }
+            return *written.data;
+        });
+    }
     // The picture of the shapes as they were copied, drawn and encoded only when a reader asks for it: a
     // paste here takes the shapes, and a picture of a page of them took seconds. With the page gone (its
     // document closed) there is nothing to draw the copies' pictures from: the picture is then no longer
@@ -369,9 +411,6 @@ void Canvas::copy()
             return QByteArray();
         }
     }, [shown = std::weak_ptr(page)] { return !shown.expired(); });
-    QString error;
-    if (!content.setPropertyList(pf::PasteboardType::shape, record.toPropertyList(), &error))
-        pf::logMessage(QStringLiteral("Copy: the shapes could not be written: %1").arg(error));
     pf::Pasteboard::general().write(content);
 }
 

@@ -5,7 +5,6 @@
 #include "canvas/Canvas.h"
 
 #include "canvas/CanvasEffectCache.h"
-#include "canvas/CanvasShapeIndex.h"
 #include "canvas/ToolTip.h"
 #include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
@@ -13,6 +12,7 @@
 #include "model/Group.h"
 #include "model/Guide.h"
 #include "model/Metrics.h"
+#include "model/ShapeIndex.h"
 #include "model/UserDefaults.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -668,9 +668,8 @@ void Canvas::drawShapesInContext(pf::GraphicsContext& context, Composition& page
         return;
     }
     const Composition::Children& children = page.children();
-    updateShapeIndex(page);
     std::vector<std::uint32_t> order;
-    shapeIndex_->shapesMeetingRect(pageDirtyRect, order);
+    page.shapeIndex().shapesMeetingRect(pageDirtyRect, order);
     // Held: drawing must not see a shape go with a change of the list under it.
     std::vector<std::shared_ptr<Shape>> drawn;
     drawn.reserve(order.size());
@@ -700,7 +699,7 @@ void Canvas::fillMarginVeiled(pf::GraphicsContext& context, Composition& page, c
     }
     if (onPage == dirtyRect)
         return;
-    updateShapeIndex(page);
+    ShapeIndex& index = page.shapeIndex();
     const Composition::Children& children = page.children();
     const pf::AffineTransform viewToPage = pageToView.inverted();
     const pf::AffineTransform toDevice = context.getCTM();
@@ -711,7 +710,7 @@ void Canvas::fillMarginVeiled(pf::GraphicsContext& context, Composition& page, c
         // What the shapes reaching into the band may paint there (a pixel wider for antialiased edges), on
         // whole pixels: the canvas colour, veiled after the shapes. The rest is veiled at once.
         found.clear();
-        shapeIndex_->shapesMeetingRect(viewToPage.apply(QVRectOutset(band, 1.0, 1.0)), found);
+        index.shapesMeetingRect(viewToPage.apply(QVRectOutset(band, 1.0, 1.0)), found);
         pf::Rect busy = pf::Rect::zero();
         for (const std::uint32_t i : found)
             if (children[i])
@@ -732,24 +731,14 @@ void Canvas::fillMarginVeiled(pf::GraphicsContext& context, Composition& page, c
     }
 }
 
-void Canvas::updateShapeIndex(Composition& page) const
-{
-    if (!shapeIndex_)
-        shapeIndex_ = std::make_shared<CanvasShapeIndex>();
-    const bool complete = page.takeDisplayChanges(displayChanges_);
-    shapeIndex_->update(page.children(), page.childrenSerial(), page.frame(), page.zoomScale(),
-                        complete ? &displayChanges_ : nullptr);
-}
-
 std::shared_ptr<Shape> Canvas::shapeAtPoint(const pf::Point& pagePoint) const
 {
     const auto page = composition();
     if (!page)
         return nullptr;
-    const Composition::Children& children = page->children();
-    updateShapeIndex(*page);
     std::vector<std::uint32_t> near;
-    shapeIndex_->shapesAtPoint(pagePoint, near);
+    page->shapeIndex().shapesAtPoint(pagePoint, near);
+    const Composition::Children& children = page->children();
     // The page's own test, topmost first.
     for (auto it = near.rbegin(); it != near.rend(); ++it) {
         const auto& shape = children[*it];

@@ -273,7 +273,10 @@ void CanvasEffectCache::draw(pf::GraphicsContext& context, const pf::Image& pict
 
 bool CanvasEffectCache::drawsHaloApart(const Shape& shape)
 {
-    return (shape.isSelected() || shape.isSnapped()) && shape.drawingMovesWithFrame() && !shape.isManipulator()
+    // Every kind draws its halo first, under its look, whether or not its drawing moves with its frame
+    // (connectors and callouts: their halo's picture is keyed by their outline): not a group, whose halo
+    // lies over its children, nor a loupe, which shows what lies beneath afresh.
+    return (shape.isSelected() || shape.isSnapped()) && !shape.isGroup() && !shape.isLoupe() && !shape.isManipulator()
            && !shape.isLasso() && !shape.provisionalConnection();
 }
 

@@ -52,7 +52,7 @@ public:
     // Whether a shape would be drawn from a picture at this zoom.
     static bool wantsPicture(const Shape& shape, double scale);
     // Whether the canvas draws the shape's halo apart (drawHalo, under its look drawn alone): a selected
-    // or snapped shape whose drawing moves with its frame and that shows no connection targets.
+    // or snapped shape but a group or loupe, that shows no connection targets.
     static bool drawsHaloApart(const Shape& shape);
     // The halo of such a shape, from a shared picture (made first when there is none); drawn directly
     // when it cannot be kept.

@@ -75,7 +75,7 @@ void Canvas::didNudge()
                 // stays where the nudge put it.
                 const bool wanted = wantsSnap_;
                 wantsSnap_ = true;
-                m->gatherSnapShapes();
+                m->gatherSnapShapesNear(m->frame(), true);
                 (void)m->snapRectForRect(m->frame(), false, true, nullptr);
                 m->clearSnapShapes();
                 wantsSnap_ = wanted;

@@ -334,6 +334,12 @@ public:
     virtual pf::Rect snapRectForRect(const pf::Rect& rect, bool isResize, bool isZeroTolerance, const pf::Event* event);
     // The snap targets of the running drag, ordered from where the drag is (gatherPoint).
     virtual void gatherSnapShapes();
+    // The targets a single snap of rect can be pulled by (with the tolerance snapRectForRect takes), and
+    // perhaps a few more, in page order: those near its lines, found in the page's index. Every one when
+    // the grid is on.
+    virtual void gatherSnapShapesNear(const pf::Rect& rect, bool isZeroTolerance);
+    // The reach of a snap in page points: the tolerance on screen, or the grid's.
+    double snapTolerance(bool isZeroTolerance) const;
     // A step of a drag whose targets are gathered: only the place they are ordered from moves (the other
     // shapes stay put during a drag); gathers when nothing is gathered yet.
     void moveSnapOrigin();
@@ -482,6 +488,8 @@ private:
     // (a row of equal shapes) is taken once without sorting what was found.
     std::vector<std::size_t> snapFoundAt_;
     void indexSnapLines();
+    // The targets' lines and order keys, for the shapes gathered.
+    void takeSnapTargets();
     // Where the targets are ordered from.
     pf::Point snapOrigin_;
     bool snapGathered_ = false;
@@ -546,6 +554,7 @@ public:
     // The page's size is chosen freely: its edges are pulled onto no shape, guide or line of its own.
     pf::Rect snapRectForRect(const pf::Rect& rect, bool, bool, const pf::Event*) override { return rect; }
     void gatherSnapShapes() override { clearSnapShapes(); }
+    void gatherSnapShapesNear(const pf::Rect&, bool) override { clearSnapShapes(); }
 
 private:
     pf::Rect strip(QVRectCorner side) const;

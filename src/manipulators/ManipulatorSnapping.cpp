@@ -9,6 +9,7 @@
 #include "model/Composition.h"
 #include "model/Guide.h"
 #include "model/Parent.h"
+#include "model/ShapeIndex.h"
 #include "model/UserDefaults.h"
 #include "platform/foundation/Event.h"
 
@@ -88,16 +89,23 @@ private:
     QVRectCorner code_ = QVRectCornerNone;
 };
 
+void gatherFrom(const Parent& parent, Manipulator::Children& into);
+
+// A group gives the shapes inside, any other shape itself when it is snapable.
+void gatherShape(const std::shared_ptr<Shape>& shape, Manipulator::Children& into)
+{
+    if (shape->isGroup()) {
+        if (const auto* group = dynamic_cast<const Parent*>(shape.get()))
+            gatherFrom(*group, into);
+    }
+    else if (shape->isSnapable())
+        into.push_back(shape);
+}
+
 void gatherFrom(const Parent& parent, Manipulator::Children& into)
 {
-    for (const auto& child : parent.children()) {
-        if (child->isGroup()) {
-            if (const auto* group = dynamic_cast<const Parent*>(child.get()))
-                gatherFrom(*group, into);
-        }
-        else if (child->isSnapable())
-            into.push_back(child);
-    }
+    for (const auto& child : parent.children())
+        gatherShape(child, into);
 }
 
 // A guide is a line, its frame a rect without width or height, which meets no rect as rects meet (an
@@ -145,6 +153,17 @@ pf::Rect Manipulator::gridAlignedRectForRect(const pf::Rect& rect, Shape& shape)
     return QVRectApplyRotation(QVMakeRotation(-a, w), w);
 }
 
+double Manipulator::snapTolerance(bool isZeroTolerance) const
+{
+    // Constant on screen: the tolerance is in screen points.
+    const Composition* p = page();
+    double t = isZeroTolerance ? 0.5 : p && p->isGridEnabled() ? p->gridTolerance() : UserDefaults::instance().snapTolerance();
+    const double scale = currentScale();
+    if (scale > 0 && std::isfinite(scale))
+        t /= scale;
+    return t;
+}
+
 pf::Point Manipulator::gatherPoint() const
 {
     // A handle left from an earlier resize says nothing about a move.
@@ -161,6 +180,40 @@ void Manipulator::gatherSnapShapes()
     if (!p)
         return;
     gatherFrom(*p, snapShapes_);
+    takeSnapTargets();
+}
+
+void Manipulator::gatherSnapShapesNear(const pf::Rect& rect, bool isZeroTolerance)
+{
+    Composition* p = page();
+    // With the grid on the very first comparison of the page decides: every target is needed.
+    if (!p || p->isGridEnabled()) {
+        gatherSnapShapes();
+        return;
+    }
+    clearSnapShapes();
+    // Only a line within the tolerance pulls; the shapes with one are found by the page's index (a hair
+    // wider, so that one at the very edge of the reach is not lost to rounding), in page order.
+    const double reach = snapTolerance(isZeroTolerance);
+    const double wider = std::fabs(reach) * (1 + 1e-9) + 1e-9;
+    ShapeIndex& index = p->shapeIndex();
+    std::vector<std::uint32_t> found, near;
+    for (std::size_t i = 0; i < 3; ++i) {
+        index.shapesSnappingNear(QVRectGetCornerPoint(PairX[i], rect).x, true, wider, found);
+        near.insert(near.end(), found.begin(), found.end());
+        index.shapesSnappingNear(QVRectGetCornerPoint(PairY[i], rect).y, false, wider, found);
+        near.insert(near.end(), found.begin(), found.end());
+    }
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    const Children& children = p->children();
+    for (const std::uint32_t i : near)
+        gatherShape(children[i], snapShapes_);
+    takeSnapTargets();
+}
+
+void Manipulator::takeSnapTargets()
+{
     const bool pointer = isPointer();
     snapTargets_.reserve(snapShapes_.size());
     for (const auto& target : snapShapes_) {
@@ -270,12 +323,7 @@ pf::Rect Manipulator::snapRectForRect(const pf::Rect& rect, bool isResize, bool 
         return rect;
     const bool distantOn = defaults.isSnapToDistantShapesEnabled();
     const bool grid = p->isGridEnabled();
-
-    // Constant on screen: the tolerance is in screen points.
-    double t = isZeroTolerance ? 0.5 : grid ? p->gridTolerance() : defaults.snapTolerance();
-    const double scale = currentScale();
-    if (scale > 0 && std::isfinite(scale))
-        t /= scale;
+    const double t = snapTolerance(isZeroTolerance);
 
     // A move is never limited by the handle of an earlier resize.
     const std::int64_t h = isResize ? dragResizingHandle_ : -1;

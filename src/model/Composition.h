@@ -27,6 +27,7 @@
 class Connection;
 class Group;
 class Guide;
+class ShapeIndex;
 namespace storedForms {
 class Taken;
 }
@@ -148,6 +149,11 @@ public:
 
     // Visible, selectable children whose proximity rect contains the point.
     std::vector<std::shared_ptr<Shape>> shapesInProximityTo(const pf::Point& point) const;
+
+    // The index of the top-level shapes by where they paint and snap, brought up to date with the list
+    // and the shapes' redisplay requests (at the zoom the page shows now): a query then costs what it
+    // finds, not what the page holds. Its answers are indexes into children().
+    ShapeIndex& shapeIndex();
 
     // ---- guides ----
     const Guides& userGuides() const { return userGuides_; }
@@ -314,6 +320,15 @@ private:
         Children shapes;
     } releasing_;
     void releaseSomeShapes();
+    // The shape index with the log of changed shapes it last took (kept to reuse its storage). A copy of
+    // the page indexes its own shapes afresh.
+    struct Indexing {
+        Indexing() = default;
+        Indexing(const Indexing&) {}
+        Indexing& operator=(const Indexing&) { return *this; }
+        std::shared_ptr<ShapeIndex> index;
+        std::vector<const Shape*> changes;
+    } indexing_;
     QHash<QString, std::shared_ptr<Shape>> registry_;
     std::shared_ptr<Metrics> metrics_;
     Guides userGuides_;

@@ -4,6 +4,7 @@
 
 #include "model/Connection.h"
 #include "model/Guide.h"
+#include "model/ShapeIndex.h"
 #include "model/UserDefaults.h"
 #include "model/ViewBounds.h"
 #include "platform/foundation/Localized.h"
@@ -346,6 +347,15 @@ void Composition::drawChildrenInContextDirtyRect(pf::GraphicsContext& context, c
         const std::shared_ptr<Shape> kid = kids[i];
         kid->drawInContextDirtyRect(context, dirty);
     }
+}
+
+ShapeIndex& Composition::shapeIndex()
+{
+    if (!indexing_.index)
+        indexing_.index = std::make_shared<ShapeIndex>();
+    const bool complete = takeDisplayChanges(indexing_.changes);
+    indexing_.index->update(children(), childrenSerial(), frame(), zoomScale(), complete ? &indexing_.changes : nullptr);
+    return *indexing_.index;
 }
 
 void Composition::setNeedsDisplayInRectUpdatePalettes(const pf::Rect& rect, bool updatePalettes)

@@ -236,13 +236,16 @@ pf::Rect Shape::calcPaintedRect() const { return paintedRectFor(true); }
 pf::Rect Shape::haloRect() const
 {
     // As drawSelectionStrokeInContext strokes it, with the shape's cap and join; a miter as long as the
-    // sharpest corner makes it, whatever the limit.
+    // sharpest corner makes it, but for the limit that stroke sets: a longer one is bevelled (a callout's
+    // tail reached across the page, and every paint drew it).
     const double scale = currentScale();
     if (!(scale > 0) || !std::isfinite(scale))
         return dirtyRect();
     const double halfWidth = std::fabs(haloLineWidth(*this)) / 2;
+    const int join = std::clamp(strokeLineJoin_, 0, 2);
+    const double limit = join == 0 ? std::max(strokeLineWidth_ * scale, 1.5) : std::numeric_limits<double>::infinity();
     return withHaloOutline(*this, rotationAngle_, [&](const pf::Path& outline) {
-        const double factor = strokeReachFactor(outline, std::clamp(strokeLineCap_, 0, 2), std::clamp(strokeLineJoin_, 0, 2));
+        const double factor = std::min(strokeReachFactor(outline, std::clamp(strokeLineCap_, 0, 2), join), limit);
         const double reach = halfWidth * factor + 0.5 + pagePointsPerPixel();
         const pf::Rect bounds = outline.controlPointBounds();
         return std::isfinite(reach) && QVRectIsValid(bounds) ? QVRectOutset(bounds, reach, reach) : dirtyRect();

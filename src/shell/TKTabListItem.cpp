@@ -6,6 +6,7 @@
 #include "geometry/QVColor.h"
 #include "model/Composition.h"
 #include "model/Group.h"
+#include "model/ShapeIndex.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PainterContext.h"
@@ -309,10 +310,14 @@ std::size_t drawPageClipped(pf::GraphicsContext& context, Composition& page, con
                             const std::optional<ShapesOfList>& list = std::nullopt)
 {
     std::vector<std::shared_ptr<Shape>> reaching;
-    if (part)
-        for (const auto& kid : page.children())
-            if (kid->paintBounds().intersects(*part))
-                reaching.push_back(kid);
+    if (part) {
+        // Looked up in the page's index: a small change redraws at the cost of what it meets.
+        std::vector<std::uint32_t> found;
+        page.shapeIndex().shapesPaintingInto(*part, found);
+        reaching.reserve(found.size());
+        for (const std::uint32_t i : found)
+            reaching.push_back(page.children()[i]);
+    }
     context.saveGState();
     context.clipToRect(clip);
     context.translate(local.minX(), local.minY());

@@ -844,6 +844,43 @@ TEST_F(CanvasClipboardTest, CopyOffersTheRecordAndAPictureOfTheSelection)
     EXPECT_TRUE(orphan->hasFormat(pf::mimeTypeForPasteboardType(pf::PasteboardType::shape)));
 }
 
+// The record other programs read is written only when one asks, from the copies: it holds the shapes and
+// their tie as they were copied, the same bytes at each request, whatever became of the sources and their
+// page since.
+TEST_F(CanvasClipboardTest, TheRecordIsWrittenWhenAReaderAsksAsTheShapesWereCopied)
+{
+    connectLineToRectangle();
+    canvas->replaceSelectionWithShapes({rectangle, line});
+    endTurn();
+    const pf::Value expected = canvas->plistCopyFromSelectedShapesAndConnections();
+    const QStringList sources{rectangle->identifier(), line->identifier()};
+    send("copy:");
+    rectangle->setFrame(rectangle->frame().offsetBy(7, 5));
+    rectangle->setFillColor(pf::Color(0, 0, 1, 1));
+    line->setFrame(line->frame().offsetBy(-3, 11));
+    makeCanvas();
+
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    const QString shapeMime = pf::mimeTypeForPasteboardType(pf::PasteboardType::shape);
+    const QByteArray bytes = data->data(shapeMime);
+    EXPECT_EQ(data->data(shapeMime), bytes);
+    const pf::PropertyListReadResult list = pf::readPropertyList(bytes);
+    ASSERT_TRUE(list.value) << list.error.toStdString();
+    QString error;
+    const std::optional<pf::ShapeRecord> record = pf::readShapeRecord(*list.value, &error);
+    ASSERT_TRUE(record) << error.toStdString();
+    const std::optional<pf::ShapeRecord> wanted = pf::readShapeRecord(expected);
+    ASSERT_TRUE(wanted);
+    EXPECT_EQ(record->peerIds, sources);
+    ASSERT_EQ(record->shapes.size(), wanted->shapes.size());
+    for (std::size_t i = 0; i < record->shapes.size(); ++i)
+        expectSameStoredForm(record->shapes[i], wanted->shapes[i], sources[qsizetype(i)]);
+    EXPECT_EQ(record->connections.size(), 1u);
+    EXPECT_TRUE(record->images.empty());
+    EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
+}
+
 TEST_F(CanvasClipboardTest, CutAndCopyBeepWhenTheyDoNotApply)
 {
     rectangle->setLocked(true);

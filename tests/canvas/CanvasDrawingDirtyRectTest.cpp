@@ -10,6 +10,7 @@
 #include "model/Parent.h"
 #include "model/ShapeClass.h"
 #include "model/StickyDefaults.h"
+#include "shapes/Callout.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/graphics/PainterContext.h"
 
@@ -45,6 +46,37 @@ const Look looks[] = {
     {", filtered", false, true, true},
 };
 
+// The shape drawn alone on screen at its page's zoom, in a picture well beyond what it can paint (so that
+// nothing is cut off by its edges), and the pixels it painted outside a rect of view points.
+struct DrawnAlone {
+    DrawnAlone(Canvas& canvas, Shape& shape, double zoom)
+    {
+        const pf::Rect p = canvas.pageDrawingRect();
+        pageToView = pf::AffineTransform{zoom, 0, 0, zoom, p.x(), p.y()};
+        region = QVRectOutset(pageToView.apply(shape.paintBounds()), 40, 40).integral();
+        pf::BitmapContext context(region.size, 1.0, true, true);
+        context.translate(-region.x(), -region.y());
+        context.translate(p.x(), p.y());
+        context.scale(zoom, zoom);
+        shape.drawInContextDirtyRect(context, shape.dirtyRect());
+        image = context.bitmap();
+    }
+    int pixelsOutside(const pf::Rect& covered) const
+    {
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(row[x]) != 0 && !covered.contains(pf::Rect(region.x() + x, region.y() + y, 1, 1)))
+                    ++outside;
+        }
+        return outside;
+    }
+    pf::AffineTransform pageToView;
+    pf::Rect region;
+    QImage image;
+};
+
 class CanvasDrawingDirtyRectTest : public CanvasFixture {};
 
 TEST_F(CanvasDrawingDirtyRectTest, EveryKindPaintsInsideItsDirtyRectOnScreen)
@@ -78,34 +110,47 @@ TEST_F(CanvasDrawingDirtyRectTest, EveryKindPaintsInsideItsDirtyRectOnScreen)
                 canvas->selectNone();
                 shape->setSelected(look.selected);
                 shape->setSnapped(look.snapped);
-                const pf::Rect p = canvas->pageDrawingRect();
-                const pf::AffineTransform pageToView{zoom, 0, 0, zoom, p.x(), p.y()};
-                // A picture well beyond what the shape can paint, so that nothing is cut off by its edges.
-                const pf::Rect region = QVRectOutset(pageToView.apply(shape->paintBounds()), 40, 40).integral();
-                pf::BitmapContext context(region.size, 1.0, true, true);
-                context.translate(-region.x(), -region.y());
-                context.translate(p.x(), p.y());
-                context.scale(zoom, zoom);
-                shape->drawInContextDirtyRect(context, shape->dirtyRect());
-                const QImage image = context.bitmap();
-                const auto pixelsOutside = [&](const pf::Rect& covered) {
-                    int outside = 0;
-                    for (int y = 0; y < image.height(); ++y) {
-                        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-                        for (int x = 0; x < image.width(); ++x)
-                            if (qAlpha(row[x]) != 0 && !covered.contains(pf::Rect(region.x() + x, region.y() + y, 1, 1)))
-                                ++outside;
-                    }
-                    return outside;
-                };
+                const DrawnAlone drawn(*canvas, *shape, zoom);
                 // Antialiasing may touch the pixel next to the dirty rect; the painted rect holds that pixel.
-                EXPECT_EQ(pixelsOutside(QVRectOutset(pageToView.apply(shape->dirtyRect()), 1, 1)), 0)
+                EXPECT_EQ(drawn.pixelsOutside(QVRectOutset(drawn.pageToView.apply(shape->dirtyRect()), 1, 1)), 0)
                     << what << ": dirty rect " << pf::toString(shape->dirtyRect()).toStdString();
-                EXPECT_EQ(pixelsOutside(pageToView.apply(shape->paintedRect())), 0)
+                EXPECT_EQ(drawn.pixelsOutside(drawn.pageToView.apply(shape->paintedRect())), 0)
                     << what << ": painted rect " << pf::toString(shape->paintedRect()).toStdString();
                 page->removeShape(shape);
             }
         }
+    }
+}
+
+// A halo's miter longer than its stroke's limit is bevelled: a selected callout whose thin tail reaches far
+// paints about its outline, not a rect as long as the unlimited miter at the tail's tip (which was wider
+// than the page, so that every paint of the page drew it), and still within its painted rect.
+TEST_F(CanvasDrawingDirtyRectTest, AHalosPaintedRectStopsWhereItsMiterIsBevelled)
+{
+    canvas->selectNone();
+    struct Case {
+        pf::Rect frame;
+        pf::Point tip;
+        std::int32_t join;
+    };
+    for (const Case& c : {Case{{600, 400, 26, 23}, {16, 30}, 0}, Case{{300, 120, 40, 30}, {900, 700}, 0},
+                          Case{{600, 400, 26, 23}, {16, 30}, 1}}) {
+        auto callout = addShape("Callout", c.frame);
+        callout->setStrokeLineJoin(c.join);
+        static_cast<Callout&>(*callout).setTailTip(c.tip);
+        callout->setSelected(true);
+        const pf::Rect outline = QVCombineRects(c.frame, pf::Rect(c.tip, pf::Size(0, 0)));
+        for (const double zoom : {0.25, 1.0, 4.0}) {
+            SCOPED_TRACE(zoom);
+            page->setOverrideZoomScale(zoom);
+            canvas->updateForZoomScale();
+            const pf::Rect painted = callout->paintedRect();
+            // Within a few dozen screen pixels of the outline (the halo is as wide on screen at every zoom).
+            EXPECT_TRUE(QVRectOutset(outline, 40 / zoom, 40 / zoom).contains(painted)) << pf::toString(painted).toStdString();
+            const DrawnAlone drawn(*canvas, *callout, zoom);
+            EXPECT_EQ(drawn.pixelsOutside(drawn.pageToView.apply(painted)), 0) << pf::toString(painted).toStdString();
+        }
+        page->removeShape(callout);
     }
 }
 

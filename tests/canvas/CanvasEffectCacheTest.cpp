@@ -631,10 +631,11 @@ TEST_F(CanvasEffectCacheTest, PicturesDrawWhatTheShapesDraw)
 // after that change is undone (a picture of the old halo must not come back for the new one).
 TEST_F(CanvasEffectCacheTest, HalosOfAlikeShapesShareAPictureAndPaintWhatTheirStrokesPaint)
 {
-    const char* kinds[] = {"Ellipse", "Star", "RoundRectangle", "Diamond", "Arrow", "Text"};
+    // Callouts and lines too: their drawing does not move with their frame, their halo does.
+    const char* kinds[] = {"Ellipse", "Star", "RoundRectangle", "Diamond", "Arrow", "Text", "Callout", "Line"};
     std::vector<std::shared_ptr<Shape>> shapes;
     for (int i = 0; i < 48; ++i) {
-        auto shape = addShape(kinds[i % 6], pf::Rect(20 + (i % 12) * 64, 30 + (i / 12) * 110, 56, 44));
+        auto shape = addShape(kinds[i % std::size(kinds)], pf::Rect(20 + (i % 12) * 64, 30 + (i / 12) * 110, 56, 44));
         shape->setStrokeLineWidth(1 + i / 12 % 2);
         shapes.push_back(shape);
     }

@@ -4,7 +4,9 @@
 
 #include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
+#include "model/Group.h"
 #include "model/Guide.h"
+#include "model/Rectangle.h"
 #include "platform/kit/ScrollView.h"
 #include "platform/kit/Services.h"
 
@@ -76,6 +78,58 @@ TEST_F(CanvasNudgeTest, ANudgeShowsTheGuidesOfItsNewPlaceForAQuarterSecond)
     EXPECT_FALSE(canvas->tempGuides().empty());
     advance(0.3);
     EXPECT_TRUE(canvas->tempGuides().empty());
+}
+
+// A nudge looks for the shapes on its lines in the page's index: it finds those far off on the page, inside
+// groups too (a turned group's shapes by their own unturned rects, as every snap takes them), and shows the
+// guides and marks a search of every shape shows.
+TEST_F(CanvasNudgeTest, ANudgeFindsTheShapesOnItsLinesAnywhereOnThePage)
+{
+    makeCanvas(4000, 3000);
+    page->setGridEnabled(false);
+    // A crowd on none of the rectangle's lines (after a step right: x 101, 151, 201; y 100, 130, 160).
+    for (int i = 0; i < 400; ++i)
+        addShape(i % 3 ? "Rectangle" : "Ellipse", pf::Rect(40 + (i % 20) * 190, 300 + (i / 20) * 130, 30 + i % 7, 20 + i % 5));
+    auto inner = Shape::make<Rectangle>(pf::Rect(126, 2500, 50, 40));
+    auto turned = Group::groupWithShapes({inner, Shape::make<Rectangle>(pf::Rect(2000, 2500, 30, 30))});
+    turned->setRotationAngle(90);
+    page->addShape(turned);
+    auto farther = addShape("Ellipse", pf::Rect(201, 2800, 50, 50));
+    const auto guides = [&] {
+        std::vector<std::pair<pf::Point, pf::Point>> ends;
+        for (const auto& guide : canvas->tempGuides())
+            ends.emplace_back(guide->p1(), guide->p2());
+        return ends;
+    };
+
+    canvas->replaceSelectionWithShape(rectangle);
+    keyDown(Qt::Key_Right);
+    advance(0);
+    const auto shown = guides();
+    const Canvas::Shapes marked = canvas->snappedSet();
+    // The nearest on each axis: the ellipse along y 100, the turned group's shape along x 151.
+    EXPECT_TRUE(std::find(marked.begin(), marked.end(), inner) != marked.end());
+    EXPECT_TRUE(std::find(marked.begin(), marked.end(), ellipse) != marked.end());
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& g) { return g.first.x == 151 && g.second.x == 151; }));
+
+    // The same snap over every shape of the page.
+    canvas->clearTempGuidesNow();
+    const auto m = canvas->manipulator();
+    canvas->setWantsSnap(true);
+    m->gatherSnapShapes();
+    (void)m->snapRectForRect(m->frame(), false, true, nullptr);
+    m->clearSnapShapes();
+    canvas->setWantsSnap(false);
+    EXPECT_EQ(guides(), shown);
+    EXPECT_EQ(canvas->snappedSet(), marked);
+
+    // Moved next to the farther one, the step finds it, by its index entry brought up to date.
+    farther->setFrame(pf::Rect(201, 900, 50, 50));
+    canvas->clearTempGuidesNow();
+    keyDown(Qt::Key_Left);
+    keyDown(Qt::Key_Right);
+    advance(0);
+    EXPECT_TRUE(std::find(canvas->snappedSet().begin(), canvas->snappedSet().end(), farther) != canvas->snappedSet().end());
 }
 
 // Once a nudge's guides go, only where each guide and mark showed is drawn again: a whole page selected and

@@ -1,0 +1,82 @@
+// A document window showing one page, driven as a user drives it: mouse events on its canvas, and turns
+// of the event loop with the clock of delayed calls moved on. What the benchmarks of a whole window share.
+#pragma once
+
+#include "canvas/Canvas.h"
+#include "model/Composition.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/kit/ScrollView.h"
+#include "platform/kit/Window.h"
+#include "shell/CanvasWindowController.h"
+#include "shell/TKTabsListViewController.h"
+#include "CanvasPageOwner.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+#include <chrono>
+#include <memory>
+
+struct DocumentWindow {
+    // tabPictures: whether the tab strip shows (and so draws the page's picture).
+    explicit DocumentWindow(std::shared_ptr<Composition> shown, bool tabPictures = true)
+        : page(std::move(shown))
+    {
+        useBuiltInDefaults();
+        static const bool registered = [] {
+            CanvasWindowController::registerInterfaceFiles();
+            return true;
+        }();
+        (void)registered;
+        controller = std::make_shared<CanvasWindowController>();
+        controller->window()->widget()->resize(1200, 800);
+        QString error;
+        controller->addTabWithRepresentedObject(page, QString(), &error);
+        controller->setSelectedTabIndex(0);
+        controller->showWindow();
+        strip = dynamic_cast<TKTabsListViewController*>(controller->tabsListViewController());
+        if (strip && !tabPictures)
+            strip->view()->setHidden(true);
+        settle();
+        canvas = controller->canvasView();
+        // The window opens on the page's centre: show its top left.
+        canvas->enclosingScrollView()->scrollPoint(pf::Point(0, 0));
+        settle();
+    }
+    ~DocumentWindow()
+    {
+        controller->close();
+        controller.reset();
+        settle();
+    }
+    DocumentWindow(const DocumentWindow&) = delete;
+    DocumentWindow& operator=(const DocumentWindow&) = delete;
+
+    // A mouse event at a view point of the canvas, 16 ms after the last.
+    void send(QEvent::Type type, const pf::Point& view, Qt::MouseButton button)
+    {
+        const QPointF local = view.toQt();
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, local, canvas->mapToGlobal(local), button, held, {});
+        e.setTimestamp(milliseconds += 16);
+        QCoreApplication::sendEvent(canvas, &e);
+    }
+    // Turns of the event loop, each with the clock `step` on, which also delete the objects handed to
+    // deleteLater outside any event (the closed window, with its page): processEvents() alone leaves them
+    // to a loop that never runs here.
+    void settle(pf::Nanoseconds step = std::chrono::milliseconds(16))
+    {
+        for (int i = 0; i < 3; ++i) {
+            clock.advance(step);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    pf::VirtualClock clock;
+    std::shared_ptr<Composition> page;
+    std::shared_ptr<CanvasWindowController> controller;
+    TKTabsListViewController* strip = nullptr;
+    Canvas* canvas = nullptr;
+    unsigned long milliseconds = 0;
+};

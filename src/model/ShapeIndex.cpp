@@ -1,0 +1,334 @@
+#include "model/ShapeIndex.h"
+
+#include "geometry/QVRect.h"
+#include "model/Parent.h"
+#include "model/Shape.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A shape spanning more cells than this is kept in the wide list instead.
+constexpr double maxCellsPerShape = 256;
+
+bool isFinite(const pf::Rect& r)
+{
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width)
+        && std::isfinite(r.size.height);
+}
+
+// The shape and, in a group, every shape inside, as the snap search gathers them.
+template <typename Visit>
+void visitWithInner(const Shape& shape, Visit&& visit)
+{
+    visit(shape);
+    if (!shape.isGroup())
+        return;
+    if (const auto* parent = dynamic_cast<const Parent*>(&shape))
+        for (const auto& child : parent->children())
+            if (child)
+                visitWithInner(*child, visit);
+}
+
+bool sameShape(const std::weak_ptr<Shape>& kept, const std::shared_ptr<Shape>& shape)
+{
+    return !kept.owner_before(shape) && !shape.owner_before(kept);
+}
+
+} // namespace
+
+void ShapeIndex::update(const Children& children, std::uint64_t listSerial, const pf::Rect& bounds, double scale,
+                        const std::vector<const Shape*>* changed)
+{
+    if (!indexed_ || (listSerial != listSerial_ && !patch(children))) {
+        indexed_ = true;
+        listSerial_ = listSerial;
+        scale_ = scale;
+        rebuild(children, bounds);
+        return;
+    }
+    listSerial_ = listSerial;
+    if (scale != scale_) {
+        scale_ = scale;
+        // Rects of smaller zooms hold those of this one (but for mitres, which queries allow for):
+        // kept until a query meets them. A smaller zoom than any taken may reach further: all again.
+        if (scale >= largestScaleTaken_) {
+            mixedScales_ = true;
+        } else {
+            changed = nullptr;
+        }
+    }
+    // Rects change only with a redisplay request, which renews the stamp, or with the zoom.
+    if (changed) {
+        for (const Shape* shape : *changed) {
+            const auto found = std::lower_bound(byShape_.begin(), byShape_.end(), std::pair(shape, std::uint32_t(0)));
+            if (found != byShape_.end() && found->first == shape && children[found->second])
+                refresh(found->second, *children[found->second]);
+        }
+        return;
+    }
+    largestScaleTaken_ = 0;
+    for (std::uint32_t i = 0; i < entries_.size(); ++i)
+        if (children[i])
+            refresh(i, *children[i]);
+    largestScaleTaken_ = std::max(largestScaleTaken_, scale_);
+    mixedScales_ = false;
+}
+
+void ShapeIndex::refresh(std::uint32_t index, const Shape& shape)
+{
+    Entry& e = entries_[index];
+    if (shape.displayStamp() == e.displayStamp && shape.currentScale() == e.scale)
+        return;
+    const pf::Rect listed = e.listed;
+    take(e, shape);
+    if (listed == e.listed)
+        return;
+    remove(index); // by the cells it is listed in, not by its rects
+    insert(index);
+    ++moves_;
+}
+
+void ShapeIndex::take(Entry& e, const Shape& shape)
+{
+    e.painted = shape.paintedRect();
+    e.reach = QVCombineRects(e.painted.standardized(), shape.dirtyRect().standardized());
+    pf::Rect listed = QVCombineRects(e.reach, shape.paintBounds().standardized());
+    visitWithInner(shape, [&](const Shape& s) {
+        // The snap search gathers shapes of the page and of its groups, never a group (whether one is
+        // snapable now, selected or hidden, is left to the search).
+        if (!s.isGroup())
+            listed = QVCombineRects(listed, s.snapRect().standardized());
+        if (s.strokeLineJoin() == 0 && s.strokeType() != 3) {
+            const double half = s.strokeLineWidth() / 2;
+            if (std::isfinite(half))
+                mitreGrowth_ = std::max(mitreGrowth_, 2 * half * half);
+        }
+    });
+    e.listed = listed;
+    e.displayStamp = shape.displayStamp();
+    e.scale = shape.currentScale();
+    largestScaleTaken_ = std::max(largestScaleTaken_, e.scale);
+}
+
+void ShapeIndex::rebuild(const Children& children, const pf::Rect& bounds)
+{
+    ++rebuilds_;
+    entries_.clear();
+    byShape_.clear();
+    cells_.clear();
+    wide_.clear();
+    extent_ = pf::Rect::null();
+    mixedScales_ = false;
+    largestScaleTaken_ = 0;
+    mitreGrowth_ = 0;
+    // About a thousand cells over the page: a page of a thousand shapes then lists a few in each.
+    const double area = std::fabs(bounds.width() * bounds.height());
+    cellSide_ = std::isfinite(area) && area > 0 ? std::clamp(std::sqrt(area / 1024.0), 16.0, 4096.0) : 128.0;
+    // Room for a few more, so that the selection object coming on top patches the list in place.
+    const std::size_t room = children.size() + children.size() / 16 + 16;
+    entries_.reserve(room);
+    entries_.resize(children.size());
+    byShape_.reserve(room);
+    for (std::uint32_t i = 0; i < children.size(); ++i) {
+        entries_[i].shape = children[i].get();
+        entries_[i].owner = children[i];
+        byShape_.emplace_back(children[i].get(), i);
+        if (children[i])
+            take(entries_[i], *children[i]);
+        insert(i);
+    }
+    std::sort(byShape_.begin(), byShape_.end());
+}
+
+bool ShapeIndex::patch(const Children& children)
+{
+    // The run that changed: what the old and new lists do not share at their ends.
+    const std::size_t oldCount = entries_.size(), newCount = children.size();
+    std::size_t head = 0;
+    while (head < oldCount && head < newCount && sameShape(entries_[head].owner, children[head]))
+        ++head;
+    std::size_t tail = 0;
+    while (tail < oldCount - head && tail < newCount - head
+           && sameShape(entries_[oldCount - 1 - tail].owner, children[newCount - 1 - tail]))
+        ++tail;
+    const std::size_t removed = oldCount - head - tail, added = newCount - head - tail;
+    // Each patch renumbers the entries above the run: a long run costs less indexed afresh.
+    if (removed + added > std::max<std::size_t>(64, oldCount / 4))
+        return false;
+    ++patches_;
+    const auto first = std::uint32_t(head), after = std::uint32_t(head + removed);
+    for (std::uint32_t i = first; i < after; ++i)
+        remove(i);
+    const std::int64_t delta = std::int64_t(added) - std::int64_t(removed);
+    const auto shift = [after, delta](std::uint32_t& i) {
+        if (i >= after)
+            i = std::uint32_t(std::int64_t(i) + delta);
+    };
+    std::erase_if(byShape_, [first, after](const auto& e) { return e.second >= first && e.second < after; });
+    if (delta != 0) {
+        for (auto& [cell, list] : cells_)
+            for (std::uint32_t& i : list)
+                shift(i);
+        for (std::uint32_t& i : wide_)
+            shift(i);
+        for (auto& e : byShape_)
+            shift(e.second);
+    }
+    entries_.erase(entries_.begin() + std::ptrdiff_t(first), entries_.begin() + std::ptrdiff_t(after));
+    entries_.insert(entries_.begin() + std::ptrdiff_t(first), added, Entry{});
+    const std::size_t kept = byShape_.size();
+    for (std::uint32_t i = first; i < first + added; ++i) {
+        entries_[i].shape = children[i].get();
+        entries_[i].owner = children[i];
+        if (children[i])
+            take(entries_[i], *children[i]);
+        insert(i);
+        byShape_.emplace_back(children[i].get(), i);
+    }
+    std::sort(byShape_.begin() + std::ptrdiff_t(kept), byShape_.end());
+    std::inplace_merge(byShape_.begin(), byShape_.begin() + std::ptrdiff_t(kept), byShape_.end());
+    return true;
+}
+
+void ShapeIndex::insert(std::uint32_t index)
+{
+    Entry& e = entries_[index];
+    const pf::Rect& r = e.listed;
+    e.wide = false;
+    e.x1 = e.x0 - 1;
+    if (!e.shape || r.isEmpty() || !isFinite(r)) {
+        // Nothing to draw or hit: listed nowhere, never answered.
+        if (e.shape && !isFinite(r)) {
+            e.wide = true;
+            wide_.push_back(index);
+        }
+        return;
+    }
+    const double x0 = std::floor(r.minX() / cellSide_), x1 = std::floor(r.maxX() / cellSide_);
+    const double y0 = std::floor(r.minY() / cellSide_), y1 = std::floor(r.maxY() / cellSide_);
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > maxCellsPerShape || std::fabs(x0) > 1e9 || std::fabs(x1) > 1e9
+        || std::fabs(y0) > 1e9 || std::fabs(y1) > 1e9) {
+        e.wide = true;
+        wide_.push_back(index);
+        return;
+    }
+    extent_ = extent_.isNull() ? r.standardized() : extent_.united(r.standardized());
+    e.x0 = int(x0), e.x1 = int(x1), e.y0 = int(y0), e.y1 = int(y1);
+    for (int y = e.y0; y <= e.y1; ++y)
+        for (int x = e.x0; x <= e.x1; ++x)
+            cells_[key(x, y)].push_back(index);
+}
+
+void ShapeIndex::remove(std::uint32_t index)
+{
+    Entry& e = entries_[index];
+    if (e.wide) {
+        wide_.erase(std::remove(wide_.begin(), wide_.end(), index), wide_.end());
+        e.wide = false;
+        return;
+    }
+    for (int y = e.y0; y <= e.y1; ++y)
+        for (int x = e.x0; x <= e.x1; ++x) {
+            const auto found = cells_.find(key(x, y));
+            if (found == cells_.end())
+                continue;
+            auto& list = found->second;
+            list.erase(std::remove(list.begin(), list.end(), index), list.end());
+            if (list.empty())
+                cells_.erase(found);
+        }
+    e.x1 = e.x0 - 1;
+}
+
+void ShapeIndex::collect(const pf::Rect& area, std::vector<std::uint32_t>& out) const
+{
+    out.clear();
+    const pf::Rect r = area.standardized();
+    const double x0 = std::floor(r.minX() / cellSide_), x1 = std::floor(r.maxX() / cellSide_);
+    const double y0 = std::floor(r.minY() / cellSide_), y1 = std::floor(r.maxY() / cellSide_);
+    // A rect over many cells (a whole view's paint) meets most shapes: reading the entries in order is
+    // shorter than looking up its cells and sorting what they list.
+    if (!isFinite(r) || (x1 - x0 + 1) * (y1 - y0 + 1) * 8 > double(entries_.size())) {
+        for (std::uint32_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].wide || entries_[i].x1 >= entries_[i].x0)
+                out.push_back(i);
+        return;
+    }
+    if (++stamp_ == 0) {
+        for (const Entry& e : entries_)
+            e.stamp = 0;
+        stamp_ = 1;
+    }
+    const auto take = [this, &out](std::uint32_t i) {
+        if (entries_[i].stamp != stamp_) {
+            entries_[i].stamp = stamp_;
+            out.push_back(i);
+        }
+    };
+    for (const std::uint32_t i : wide_)
+        take(i);
+    for (double y = y0; y <= y1; ++y)
+        for (double x = x0; x <= x1; ++x)
+            if (const auto found = cells_.find(key(int(x), int(y))); found != cells_.end())
+                for (const std::uint32_t i : found->second)
+                    take(i);
+    std::sort(out.begin(), out.end());
+}
+
+void ShapeIndex::candidates(const pf::Rect& area, std::vector<std::uint32_t>& out)
+{
+    if (!mixedScales_) {
+        collect(area, out);
+        return;
+    }
+    // A mitre taken at a smaller zoom may reach this much further now; a point more for rounding.
+    const double widen = mitreGrowth_ * std::max(scale_, 1.0) + 1.0;
+    collect(QVRectOutset(area.standardized(), widen, widen), out);
+    for (const std::uint32_t i : out)
+        if (const Shape* shape = entries_[i].shape; shape && entries_[i].scale != scale_)
+            refresh(i, *shape);
+}
+
+void ShapeIndex::shapesMeetingRect(const pf::Rect& r, std::vector<std::uint32_t>& out)
+{
+    candidates(r, out);
+    const pf::Rect area = r.standardized();
+    std::erase_if(out, [this, &area](std::uint32_t i) { return !entries_[i].painted.intersects(area); });
+}
+
+void ShapeIndex::shapesAtPoint(const pf::Point& p, std::vector<std::uint32_t>& out)
+{
+    candidates(pf::Rect(p, pf::Size(0, 0)), out);
+    std::erase_if(out, [this, &p](std::uint32_t i) {
+        const pf::Rect& r = entries_[i].reach;
+        return !(p.x >= r.minX() && p.x <= r.maxX() && p.y >= r.minY() && p.y <= r.maxY());
+    });
+}
+
+void ShapeIndex::shapesPaintingInto(const pf::Rect& r, std::vector<std::uint32_t>& out)
+{
+    candidates(r, out);
+    std::erase_if(out, [this, &r](std::uint32_t i) { return !entries_[i].shape || !entries_[i].shape->paintBounds().intersects(r); });
+}
+
+void ShapeIndex::shapesSnappingNear(double value, bool vertical, double reach, std::vector<std::uint32_t>& out)
+{
+    // Snap rects do not change with the zoom: the listed rects hold them at any. A reach beyond doubles
+    // meets every line; a line that is not finite is within no reach of any.
+    const double inf = HUGE_VAL;
+    if (!std::isfinite(reach)) {
+        collect(pf::Rect(-inf, -inf, inf, inf), out);
+        return;
+    }
+    if (!std::isfinite(value) || extent_.isNull()) {
+        out.assign(wide_.begin(), wide_.end());
+        std::sort(out.begin(), out.end());
+        return;
+    }
+    const double from = value - std::fabs(reach), side = 2 * std::fabs(reach);
+    collect(vertical ? pf::Rect(from, extent_.minY(), side, extent_.height())
+                     : pf::Rect(extent_.minX(), from, extent_.width(), side),
+            out);
+}
