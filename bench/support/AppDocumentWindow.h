@@ -10,19 +10,15 @@
 #include "canvas/Canvas.h"
 #include "model/Composition.h"
 #include "platform/docs/DocumentController.h"
-#include "platform/foundation/Dispatch.h"
 #include "platform/kit/Window.h"
-#include "shell/TKTabsListViewController.h"
 #include "CanvasPageOwner.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -65,10 +61,7 @@ struct AppDocumentWindow {
         if (!window)
             qFatal("No document window: %s", qPrintable(error));
         window->windowWidget()->resize(1200, 800);
-        // The page tab's picture, which draws the whole page a few times a second at most while the page
-        // changes, hidden: the rows measure the canvas.
-        if (auto* strip = dynamic_cast<TKTabsListViewController*>(window->tabsListViewController()); strip && !tabPicture)
-            strip->view()->setHidden(true);
+        showTabPicture(*window, tabPicture);
         window->windowWidget()->show();
         window->window()->becomeMainWindow();
         window->window()->becomeKeyWindow();
@@ -93,17 +86,7 @@ struct AppDocumentWindow {
         action->trigger();
         step();
     }
-    // The clock 16 ms on, then the events and delayed calls due, the paint among them. A turn of the
-    // program's event loop also deletes the objects handed to deleteLater (a closed window, with its
-    // page); processEvents() leaves those posted outside any event, as the calls here are, to a loop that
-    // never runs in a benchmark.
-    void step()
-    {
-        clock.advance(std::chrono::milliseconds(16));
-        pf::drainMainQueue();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void step() { turnEventLoop(clock); }
     void settle()
     {
         for (int i = 0; i < 20; ++i)

@@ -1,6 +1,7 @@
 // What the benchmarks that put a page on a canvas share: the built-in settings with the kinds and selection
-// classes registered, and the owner of the page, answering as the window's view controller does for the
-// canvas (the visible rect, the canvas's frame and bounds, redisplay of what an edit touched).
+// classes registered, the turns of the event loop on a virtual clock, the tab strip's picture shown or not,
+// and the owner of the page, answering as the window's view controller does for the canvas (the visible
+// rect, the canvas's frame and bounds, redisplay of what an edit touched).
 #pragma once
 
 #include "canvas/Canvas.h"
@@ -9,9 +10,15 @@
 #include "model/Composition.h"
 #include "model/UserDefaults.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UserDefaultsStore.h"
+#include "shell/CanvasWindowController.h"
+#include "shell/TKTabsListViewController.h"
 #include "support/QuietShapePage.h"
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <memory>
 
 // Once per program: the built-in settings (never the user's), the control kinds and the selection classes.
@@ -24,6 +31,25 @@ inline void useBuiltInDefaults()
         registerManipulatorClasses(pf::ClassRegistry::shared());
         return pf::UserDefaultsStore::replaceStandard(std::move(store));
     }();
+}
+
+// One turn of the program's event loop, the clock `step` on: the delayed calls due and the events, the paint
+// among them, and the objects handed to deleteLater outside any event (a closed window, with its page),
+// which processEvents() alone leaves to a loop that never runs in a benchmark.
+inline void turnEventLoop(pf::VirtualClock& clock, pf::Nanoseconds step = std::chrono::milliseconds(16))
+{
+    clock.advance(step);
+    pf::drainMainQueue();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The window's page tab picture, which draws the whole page a few times a second at most while the page
+// changes: hidden when a benchmark measures the canvas alone.
+inline void showTabPicture(CanvasWindowController& window, bool shown)
+{
+    if (auto* strip = dynamic_cast<TKTabsListViewController*>(window.tabsListViewController()); strip && !shown)
+        strip->view()->setHidden(true);
 }
 
 class CanvasPageOwner : public QuietCompositionDelegate {

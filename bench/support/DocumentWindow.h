@@ -4,14 +4,12 @@
 
 #include "canvas/Canvas.h"
 #include "model/Composition.h"
-#include "platform/foundation/Dispatch.h"
 #include "platform/kit/ScrollView.h"
 #include "platform/kit/Window.h"
 #include "shell/CanvasWindowController.h"
 #include "shell/TKTabsListViewController.h"
 #include "CanvasPageOwner.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
 
 #include <chrono>
@@ -35,8 +33,7 @@ struct DocumentWindow {
         controller->setSelectedTabIndex(0);
         controller->showWindow();
         strip = dynamic_cast<TKTabsListViewController*>(controller->tabsListViewController());
-        if (strip && !tabPictures)
-            strip->view()->setHidden(true);
+        showTabPicture(*controller, tabPictures);
         settle();
         canvas = controller->canvasView();
         // The window opens on the page's centre: show its top left.
@@ -61,16 +58,11 @@ struct DocumentWindow {
         e.setTimestamp(milliseconds += 16);
         QCoreApplication::sendEvent(canvas, &e);
     }
-    // Turns of the event loop, each with the clock `step` on, which also delete the objects handed to
-    // deleteLater outside any event (the closed window, with its page): processEvents() alone leaves them
-    // to a loop that never runs here.
+    // Three turns of the event loop, each with the clock `step` on.
     void settle(pf::Nanoseconds step = std::chrono::milliseconds(16))
     {
-        for (int i = 0; i < 3; ++i) {
-            clock.advance(step);
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        for (int i = 0; i < 3; ++i)
+            turnEventLoop(clock, step);
     }
 
     pf::VirtualClock clock;
