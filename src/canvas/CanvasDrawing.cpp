@@ -679,6 +679,7 @@ void Canvas::drawShapesInContext(pf::GraphicsContext& context, Composition& page
     // Pictures are made at the pixels of what is painted: a screen's, or a bitmap's the view is rendered
     // into, whose density may differ from the screen's.
     cache.beginFrame(context, page, context.targetPixelRatio());
+    cache.prepareHalos(context, drawn, pageDirtyRect);
     for (std::size_t n = 0; n < drawn.size(); ++n) {
         ++drawingStats_.shapesDrawn;
         drawShapeFromPictures(context, cache, *drawn[n], pageDirtyRect);

@@ -6,9 +6,13 @@
 #include "platform/graphics/PainterContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -299,15 +303,7 @@ bool CanvasEffectCache::haloKeyFor(const Shape& shape, std::int64_t& wholeX, std
     wholeX = std::int64_t(fx);
     wholeY = std::int64_t(fy);
     HaloKey& k = haloKey_;
-    k.kind = &shape.shapeClass();
-    k.marks = std::uint32_t(shape.isSelected()) | std::uint32_t(shape.isSnapped()) << 1
-              | std::uint32_t(shape.isLocked()) << 2 | std::uint32_t(shape.isText()) << 3
-              | std::uint32_t(shape.stroke1Enabled()) << 4;
-    k.strokeType = shape.strokeType();
-    k.strokeWidth = shape.strokeLineWidth();
-    k.cap = shape.strokeLineCap();
-    k.join = shape.strokeLineJoin();
-    k.zoom = shape.currentScale();
+    k.stroke = shape.haloStroke();
     k.scale = p.scale;
     k.ratio = p.ratio;
     k.baseScale = p.baseScale;
@@ -315,15 +311,17 @@ bool CanvasEffectCache::haloKeyFor(const Shape& shape, std::int64_t& wholeX, std
     k.fracY = gy - fy;
     const pf::Path& outline = shape.path();
     k.outline.clear();
-    std::size_t h = std::hash<double>()(k.strokeWidth) ^ (std::size_t(k.marks) << 7) ^ std::hash<double>()(k.fracX)
-                    ^ (std::hash<double>()(k.fracY) << 1) ^ std::hash<double>()(k.scale) ^ std::size_t(k.strokeType);
+    const std::hash<double> hash;
+    const pf::Color& c = k.stroke.color;
+    std::size_t h = hash(k.stroke.width) ^ hash(k.fracX) ^ (hash(k.fracY) << 1) ^ hash(k.scale)
+                    ^ (hash(c.red + 2 * c.green + 4 * c.blue + 8 * c.alpha) << 2) ^ std::size_t(k.stroke.join << 3 | k.stroke.cap);
     for (const pf::PathElement& element : outline.elements()) {
         pf::PathElement e = element;
         const int n = e.pointCount();
         for (int i = 0; i < n; ++i) {
             e.points[i] = pf::Point(e.points[i].x - o.x, e.points[i].y - o.y);
-            h = h * 1000003 ^ std::hash<double>()(e.points[i].x);
-            h = h * 1000003 ^ std::hash<double>()(e.points[i].y);
+            h = h * 1000003 ^ hash(e.points[i].x);
+            h = h * 1000003 ^ hash(e.points[i].y);
         }
         h = h * 31 + std::size_t(e.type);
         k.outline.push_back(e);
@@ -332,44 +330,81 @@ bool CanvasEffectCache::haloKeyFor(const Shape& shape, std::int64_t& wholeX, std
     return !k.outline.empty();
 }
 
-bool CanvasEffectCache::buildHalo(const Shape& shape, HaloPicture& halo) const
+CanvasEffectCache::HaloPicture* CanvasEffectCache::keptHalo()
 {
-    const Placement& p = placement_;
-    const HaloKey& k = halo.key;
+    const auto [from, to] = halos_.equal_range(haloHash_);
+    for (auto it = from; it != to; ++it)
+        if (it->second.key == haloKey_)
+            return &it->second;
+    return nullptr;
+}
+
+bool CanvasEffectCache::haloPixels(const Shape& shape, const HaloKey& key, Pixels& pixels) const
+{
+    const double scale = placement_.scale;
     const pf::Point o = shape.frame().origin;
     // What the shape paints while it shows its halo holds the halo.
     const pf::Rect bounds = shape.paintedRect();
-    const double x0 = std::floor((bounds.minX() - o.x) * p.scale + k.fracX);
-    const double y0 = std::floor((bounds.minY() - o.y) * p.scale + k.fracY);
-    const double x1 = std::ceil((bounds.maxX() - o.x) * p.scale + k.fracX);
-    const double y1 = std::ceil((bounds.maxY() - o.y) * p.scale + k.fracY);
-    const double width = x1 - x0, height = y1 - y0;
+    pixels = {std::floor((bounds.minX() - o.x) * scale + key.fracX), std::floor((bounds.minY() - o.y) * scale + key.fracY),
+              std::ceil((bounds.maxX() - o.x) * scale + key.fracX), std::ceil((bounds.maxY() - o.y) * scale + key.fracY)};
+    const double width = pixels.x1 - pixels.x0, height = pixels.y1 - pixels.y0;
     // A halo larger than this covers much of the screen: drawn directly, as seldom as it shows.
     constexpr double largestHaloSide = 512;
-    if (!(width > 0 && height > 0) || width > largestHaloSide || height > largestHaloSide)
-        return false;
+    return width > 0 && height > 0 && width <= largestHaloSide && height <= largestHaloSide;
+}
+
+bool CanvasEffectCache::paintHalo(const Pixels& pixels, HaloPicture& halo) const
+{
+    const Placement& p = placement_;
+    const HaloKey& k = halo.key;
+    const double width = pixels.x1 - pixels.x0, height = pixels.y1 - pixels.y0;
     // Drawn as the canvas draws it, but for whole pixels: the page's scale, the origin as far into its
     // pixel.
     const double base = p.baseScale * p.ratio;
     pf::BitmapContext picture(pf::Size(width / base, height / base), base, true, true, base);
-    picture.translate((k.fracX - x0) / base, (k.fracY - y0) / base);
+    picture.translate((k.fracX - pixels.x0) / base, (k.fracY - pixels.y0) / base);
     picture.scale(p.scale / base, p.scale / base);
-    picture.translate(-o.x, -o.y);
-    shape.drawHaloInContext(picture);
+    pf::Path outline;
+    for (const pf::PathElement& e : k.outline)
+        outline.appendElement(e);
+    Shape::strokeHalo(picture, k.stroke, outline);
     const QImage bitmap = picture.bitmap();
     if (bitmap.isNull() || bitmap.width() != int(width) || bitmap.height() != int(height))
         return false;
     halo.picture = pf::Image(bitmap, pf::Size(width, height));
-    halo.left = std::int64_t(x0);
-    halo.top = std::int64_t(y0);
+    halo.left = std::int64_t(pixels.x0);
+    halo.top = std::int64_t(pixels.y0);
     halo.bytes = std::size_t(width) * std::size_t(height) * 4;
     return true;
+}
+
+void CanvasEffectCache::keepHalo(std::size_t hash, HaloPicture&& halo)
+{
+    halo.lastUse = frame_;
+    // Over the budget, the pictures no paint of this frame has used go (looked for once a frame: the
+    // pictures of a frame stay used until it ends).
+    if (haloBytes_ + halo.bytes > haloBudget && halosFullFrame_ != frame_) {
+        for (auto it = halos_.begin(); it != halos_.end();) {
+            if (it->second.lastUse != frame_) {
+                haloBytes_ -= it->second.bytes;
+                it = halos_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (haloBytes_ + halo.bytes > haloBudget)
+            halosFullFrame_ = frame_;
+    }
+    if (haloBytes_ + halo.bytes <= haloBudget) {
+        haloBytes_ += halo.bytes;
+        halos_.emplace(hash, std::move(halo));
+    }
 }
 
 void CanvasEffectCache::drawHalo(pf::GraphicsContext& context, const Shape& shape)
 {
     std::int64_t wholeX = 0, wholeY = 0;
-    if (!enabled_ || !page_ || !(shape.isSelected() || shape.isSnapped())) {
+    if (!enabled_ || !page_ || !shape.showsHalo()) {
         shape.drawHaloInContext(context);
         return;
     }
@@ -379,38 +414,103 @@ void CanvasEffectCache::drawHalo(pf::GraphicsContext& context, const Shape& shap
         shape.drawHaloInContext(context);
         return;
     }
-    const auto [from, to] = halos_.equal_range(haloHash_);
-    for (auto it = from; it != to; ++it) {
-        if (it->second.key == haloKey_) {
-            it->second.lastUse = frame_;
-            ++stats_.halosReused;
-            draw(context, it->second.picture, wholeX + it->second.left, wholeY + it->second.top);
-            return;
-        }
+    if (HaloPicture* kept = keptHalo()) {
+        kept->lastUse = frame_;
+        ++stats_.halosReused;
+        draw(context, kept->picture, wholeX + kept->left, wholeY + kept->top);
+        return;
     }
     HaloPicture halo;
     halo.key = haloKey_;
-    if (!buildHalo(shape, halo)) {
+    Pixels pixels;
+    if (!haloPixels(shape, halo.key, pixels) || !paintHalo(pixels, halo)) {
         shape.drawHaloInContext(context);
         return;
     }
-    // Over the budget, the pictures no paint of this frame has used go.
-    if (haloBytes_ + halo.bytes > haloBudget) {
-        for (auto it = halos_.begin(); it != halos_.end();) {
-            if (it->second.lastUse != frame_) {
-                haloBytes_ -= it->second.bytes;
-                it = halos_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    halo.lastUse = frame_;
     ++stats_.halosBuilt;
     draw(context, halo.picture, wholeX + halo.left, wholeY + halo.top);
-    if (haloBytes_ + halo.bytes <= haloBudget) {
-        haloBytes_ += halo.bytes;
-        halos_.emplace(haloHash_, std::move(halo));
+    keepHalo(haloHash_, std::move(halo));
+}
+
+void CanvasEffectCache::prepareHalos(pf::GraphicsContext& context, const std::vector<std::shared_ptr<Shape>>& shapes,
+                                     const pf::Rect& pageDirtyRect)
+{
+    if (!enabled_ || !page_)
+        return;
+    if (context.getCTM() != placement_.pageToDevice)
+        place(context);
+    struct Job {
+        std::size_t hash = 0;
+        Pixels pixels;
+        HaloPicture halo;
+        bool made = false;
+    };
+    std::vector<Job> jobs;
+    std::unordered_multimap<std::size_t, std::size_t> queued;
+    std::size_t queuedBytes = 0;
+    // The shapes the paint draws halos of, as drawShapeFromPictures walks them.
+    const auto visit = [&](const auto& self, const Shape& shape) -> void {
+        if (shape.isGroup()) {
+            for (const auto& child : static_cast<const Parent&>(shape).children())
+                if (child && child->dirtyRect().intersects(pageDirtyRect))
+                    self(self, *child);
+            return;
+        }
+        std::int64_t wholeX = 0, wholeY = 0;
+        if (!drawsHaloApart(shape) || !shape.showsHalo() || !shape.dirtyRect().intersects(pageDirtyRect)
+            || !haloKeyFor(shape, wholeX, wholeY))
+            return;
+        if (HaloPicture* kept = keptHalo()) {
+            kept->lastUse = frame_;
+            return;
+        }
+        const auto [from, to] = queued.equal_range(haloHash_);
+        if (std::any_of(from, to, [&](const auto& entry) { return jobs[entry.second].halo.key == haloKey_; }))
+            return;
+        Job job;
+        job.hash = haloHash_;
+        job.halo.key = haloKey_;
+        // What the budget cannot keep is left to the paint, which draws it and lets it go.
+        if (!haloPixels(shape, job.halo.key, job.pixels))
+            return;
+        const auto bytes = std::size_t((job.pixels.x1 - job.pixels.x0) * (job.pixels.y1 - job.pixels.y0) * 4);
+        if (queuedBytes + bytes > haloBudget)
+            return;
+        queuedBytes += bytes;
+        queued.emplace(haloHash_, jobs.size());
+        jobs.push_back(std::move(job));
+    };
+    for (const auto& shape : shapes)
+        if (shape)
+            visit(visit, *shape);
+    // A few are drawn as fast where the paint meets them.
+    constexpr std::size_t jobsPerThread = 64;
+    if (jobs.size() < 2 * jobsPerThread)
+        return;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();)
+            jobs[i].made = paintHalo(jobs[i].pixels, jobs[i].halo);
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = std::min({cores, jobs.size() / jobsPerThread, std::size_t(16)}) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (std::size_t i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the threads started and this one share the work
+        }
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    for (Job& job : jobs) {
+        if (!job.made)
+            continue;
+        ++stats_.halosBuilt;
+        keepHalo(job.hash, std::move(job.halo));
     }
 }
 

@@ -16,19 +16,21 @@
 // selection shows thousands. A halo's picture is shared by every shape whose halo is the same, pixel for
 // pixel: the same outline from the frame's origin, the same style and zoom, and the origin at the same
 // place within its pixel (copies of a shape laid out on a grid). It is drawn exactly as the halo strokes
-// there, and put down on whole pixels.
+// there, and put down on whole pixels. Before a paint, the halos it needs that no picture holds are drawn
+// in one go on all cores (a selection of thousands moved by a fraction of a pixel needs each anew).
 #pragma once
 
+#include "model/Shape.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Path.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 class Composition;
-class Shape;
 namespace pf {
 class GraphicsContext;
 }
@@ -57,8 +59,13 @@ public:
     // The halo of such a shape, from a shared picture (made first when there is none); drawn directly
     // when it cannot be kept.
     void drawHalo(pf::GraphicsContext& context, const Shape& shape);
-    // Halos kept at most, in bytes of pictures.
-    static constexpr std::size_t haloBudget = std::size_t(16) << 20;
+    // Makes the pictures of the halos that the shapes (and the shapes of groups among them) show in the
+    // page's dirty rect and no picture holds, many at once on all cores; drawHalo then puts them down.
+    void prepareHalos(pf::GraphicsContext& context, const std::vector<std::shared_ptr<Shape>>& shapes,
+                      const pf::Rect& pageDirtyRect);
+    // Halos kept at most, in bytes of pictures: those of 10,000 small shapes at a few sub-pixel places (a
+    // move by a point at 25 % and its undo, a held arrow key).
+    static constexpr std::size_t haloBudget = std::size_t(64) << 20;
     // What making a picture of the shape costs per pixel, roughly: the blur radii of the shadows it shows
     // at this zoom and its content filters; 0 for none.
     static double effectCost(const Shape& shape, double scale);
@@ -129,12 +136,8 @@ private:
     void draw(pf::GraphicsContext& context, const pf::Image& picture, std::int64_t left, std::int64_t top) const;
     // What makes a halo's pixels, but for the whole pixels its frame's origin lies at.
     struct HaloKey {
-        const void* kind = nullptr;
-        std::uint32_t marks = 0;
-        std::uint64_t strokeType = 0;
-        double strokeWidth = 0;
-        std::int32_t cap = 0, join = 0;
-        double zoom = 0, scale = 0, ratio = 0, baseScale = 0;
+        Shape::HaloStroke stroke;
+        double scale = 0, ratio = 0, baseScale = 0;
         // The frame's origin within its picture pixel.
         double fracX = 0, fracY = 0;
         // The outline, from the frame's origin.
@@ -149,9 +152,17 @@ private:
         std::size_t bytes = 0;
         std::uint64_t lastUse = 0;
     };
-    // Fills haloKey_ for the shape; false when its halo is not one to keep.
+    // Fills haloKey_ and haloHash_ for the shape; false when its halo is not one to keep.
     bool haloKeyFor(const Shape& shape, std::int64_t& wholeX, std::int64_t& wholeY);
-    bool buildHalo(const Shape& shape, HaloPicture& halo) const;
+    // The picture kept for haloKey_, or null.
+    HaloPicture* keptHalo();
+    // The whole pixels of the shape's halo picture, from the pixel its frame's origin lies in; false when
+    // it is too large to keep.
+    bool haloPixels(const Shape& shape, const HaloKey& key, Pixels& pixels) const;
+    // Draws halo.key's picture over those pixels. Reads the key and the placement alone: any thread.
+    bool paintHalo(const Pixels& pixels, HaloPicture& halo) const;
+    // Keeps a picture made in this frame while the budget holds it.
+    void keepHalo(std::size_t hash, HaloPicture&& halo);
     void drop(std::unordered_map<const Shape*, Entry>::iterator it);
     // Drops the cheapest pictures until bytes more fit; only pictures cheaper than cost go. False (and
     // nothing dropped) when that cannot make room.
@@ -162,6 +173,8 @@ private:
     std::unordered_map<const Shape*, Entry> entries_;
     std::unordered_multimap<std::size_t, HaloPicture> halos_;
     std::size_t haloBytes_ = 0;
+    // The frame in which the halos' budget last found nothing left to drop: none goes until the next.
+    std::uint64_t halosFullFrame_ = 0;
     HaloKey haloKey_;
     std::size_t haloHash_ = 0;
     std::size_t budget_ = std::size_t(96) << 20;

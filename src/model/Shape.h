@@ -790,6 +790,20 @@ public:
     // ---- highlights ----
     // The selection, locked or snap halo; only on screen, never in thumbnails, loupes or exports.
     void drawSelectionStrokeInContext(pf::GraphicsContext& context) const;
+    // What the halo strokes its outline with, as the shape shows now: with the outline, all that makes
+    // its pixels (the canvas shares pictures of halos by it, and draws them off the main thread).
+    struct HaloStroke {
+        pf::Color color;
+        double width = 0;
+        double miterLimit = 0;
+        int cap = 0, join = 0;
+        friend bool operator==(const HaloStroke&, const HaloStroke&) = default;
+    };
+    HaloStroke haloStroke() const;
+    // Whether drawHaloInContext draws anything: selected or snapped, on a page that is drawing for the
+    // screen (not its thumbnail, a loupe or an export).
+    bool showsHalo() const;
+    static void strokeHalo(pf::GraphicsContext& context, const HaloStroke& stroke, const pf::Path& outline);
     // That halo when the shape is selected or snapped, in a state of its own: the first layer it draws,
     // under its shadows and content.
     void drawHaloInContext(pf::GraphicsContext& context) const;

@@ -607,15 +607,39 @@ void Shape::drawHaloInContext(pf::GraphicsContext& context) const
     drawSelectionStrokeInContext(context);
 }
 
+bool Shape::showsHalo() const
+{
+    return (selected_ || snapped_) && !pageIsDrawingThumbnail() && !pageIsDrawingLoupe() && !pageIsExporting();
+}
+
 void Shape::drawSelectionStrokeInContext(pf::GraphicsContext& context) const
 {
     if (!context.drawsToScreen() || pageIsDrawingThumbnail() || pageIsDrawingLoupe() || pageIsExporting())
         return;
+    const HaloStroke stroke = haloStroke();
+    withHaloOutline(*this, rotationAngle_, [&](const pf::Path& outline) { strokeHalo(context, stroke, outline); });
+}
+
+Shape::HaloStroke Shape::haloStroke() const
+{
     const ShapeClass& k = shapeClass();
-    const pf::Color color = locked_ ? k.lockedSelectionStrokeColor()
-                            : selected_ ? k.selectionStrokeColor()
-                                        : k.snapStrokeColor();
+    HaloStroke stroke;
+    stroke.color = locked_ ? k.lockedSelectionStrokeColor() : selected_ ? k.selectionStrokeColor() : k.snapStrokeColor();
+    stroke.width = haloLineWidth(*this);
+    // As every shape stroke: the shape's cap and join, a miter limit of the stroke width at the zoom.
+    stroke.cap = std::clamp(strokeLineCap_, 0, 2);
+    stroke.join = std::clamp(strokeLineJoin_, 0, 2);
+    stroke.miterLimit = strokeLineWidth_ * currentScale();
+    return stroke;
+}
+
+void Shape::strokeHalo(pf::GraphicsContext& context, const HaloStroke& stroke, const pf::Path& outline)
+{
     context.setShouldAntialias(true);
-    setStrokeStyle(context, *this, color, haloLineWidth(*this));
-    withHaloOutline(*this, rotationAngle_, [&](const pf::Path& outline) { context.strokePath(outline); });
+    context.setStrokeColor(stroke.color);
+    context.setLineWidth(stroke.width);
+    context.setLineCap(static_cast<pf::LineCap>(stroke.cap));
+    context.setLineJoin(static_cast<pf::LineJoin>(stroke.join));
+    context.setMiterLimit(stroke.miterLimit);
+    context.strokePath(outline);
 }

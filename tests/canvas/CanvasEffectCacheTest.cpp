@@ -690,6 +690,51 @@ TEST_F(CanvasEffectCacheTest, HalosOfAlikeShapesShareAPictureAndPaintWhatTheirSt
     expectSame("after their undo");
 }
 
+// A selection of hundreds of shapes of varied sizes, none alike: the paint makes their halos' pictures in
+// one go on all cores, and they paint exactly what each shape's stroke paints. A move by a point at 25 %
+// (a quarter of a pixel: every halo anew) and its undo then find the pictures of both places kept.
+TEST_F(CanvasEffectCacheTest, TheHalosOfALargeSelectionAreMadeAtOnceAndPaintWhatTheirStrokesPaint)
+{
+    const char* kinds[] = {"Ellipse", "Star", "RoundRectangle", "Diamond", "Arrow", "Text", "Callout", "Cloud"};
+    std::vector<std::shared_ptr<Shape>> shapes;
+    for (int i = 0; i < 400; ++i) {
+        auto shape = addShape(kinds[i % std::size(kinds)],
+                              pf::Rect(10 + (i % 25) * 40, 10 + (i / 25) * 40, 20 + i % 13, 16 + i % 11));
+        if (i % 10 == 0)
+            shadow(*shape, 3);
+        shapes.push_back(shape);
+    }
+    page->setZoomScaleIndex(-3);
+    canvas->selectNone();
+    canvas->addShapesToSelection(shapes);
+    endTurn();
+    ASSERT_EQ(page->zoomScale(), 0.25);
+
+    const auto expectExact = [&](const char* what, bool kept) {
+        SCOPED_TRACE(what);
+        cache().resetStats();
+        const QImage cached = paint(whole());
+        if (kept) {
+            EXPECT_EQ(cache().stats().halosBuilt, 0u);
+        } else {
+            EXPECT_GT(cache().stats().halosBuilt, 300u);
+        }
+        const Difference d = difference(cached, paintWithoutPictures(whole()), 2);
+        EXPECT_LE(d.largest, 3);
+        EXPECT_LE(d.beyond, cached.width() * cached.height() / 10000);
+    };
+    cache().clear();
+    expectExact("made", false);
+    expectExact("painted again", true);
+    canvas->nudgeRight();
+    endTurn();
+    expectExact("moved by a quarter pixel", false);
+    undo.undo();
+    endTurn();
+    ASSERT_EQ(shapes.front()->frame().x(), 10);
+    expectExact("the move undone", true);
+}
+
 // A selected group shows a halo about each of its children: unturned, they come from the same pictures as
 // the page's own shapes (halos shared, a shadowed child's look kept), and the paint is what the group draws
 // itself. A turned group's children are drawn as the group draws them.
