@@ -255,11 +255,13 @@ void View::setNeedsDisplayInRect(const Rect& r)
         displayRequested(*rect);
         // Qt unites each rect into the widget's pending region at a cost that grows with the region's
         // pieces, so thousands of scattered rects before one paint (a page's shapes deleted) cost their
-        // square. Past a few hundred, what is pending is asked for as one rect about them all.
+        // square. Past a few hundred, what is pending is asked for as one rect about them all, once more
+        // only when it grows.
+        const QRect before = pendingBounds_;
         pendingBounds_ |= *rect;
         if (++pendingRects_ <= maxPendingRects)
             update(*rect);
-        else
+        else if (pendingRects_ == maxPendingRects + 1 || pendingBounds_ != before)
             update(pendingBounds_);
     }
 }
