@@ -448,9 +448,12 @@ void CanvasEffectCache::prepareHalos(pf::GraphicsContext& context, const std::ve
     std::vector<Job> jobs;
     std::unordered_multimap<std::size_t, std::size_t> queued;
     std::size_t queuedBytes = 0;
-    // The shapes the paint draws halos of, as drawShapeFromPictures walks them.
+    // The shapes the paint draws halos of, as drawShapeFromPictures walks them: a selected group's children
+    // show one each (a shape snapped to inside a group is one of a few, left to the paint).
     const auto visit = [&](const auto& self, const Shape& shape) -> void {
         if (shape.isGroup()) {
+            if (!shape.isSelected())
+                return;
             for (const auto& child : static_cast<const Parent&>(shape).children())
                 if (child && child->dirtyRect().intersects(pageDirtyRect))
                     self(self, *child);
