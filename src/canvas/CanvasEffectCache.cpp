@@ -222,11 +222,12 @@ bool CanvasEffectCache::build(Shape& shape, Entry& entry)
     // The picture covers the whole pixels of its grid (the page's, moved by the phase) that the shape may
     // paint.
     const double phaseX = double(p.phaseX) / double(phaseSteps), phaseY = double(p.phaseY) / double(phaseSteps);
-    const auto [x0, y0, x1, y1] = pixelsAbout(bounds);
+    const Pixels pixels = pixelsAbout(bounds);
+    const auto [x0, y0, x1, y1] = pixels;
     const double width = x1 - x0, height = y1 - y0;
     if (!(width > 0 && height > 0) || width > largestPictureSide || height > largestPictureSide)
         return false;
-    entry.bytes = std::size_t(width) * std::size_t(height) * 4;
+    entry.bytes = pixels.bytes();
     entry.cost = double(entry.bytes) * effectCost(shape, shape.currentScale());
     if (entry.bytes > budget_ / 2 || !makeRoom(entry.bytes, entry.cost)) {
         ++stats_.refused;
@@ -374,7 +375,7 @@ bool CanvasEffectCache::paintHalo(const Pixels& pixels, HaloPicture& halo) const
     halo.picture = pf::Image(bitmap, pf::Size(width, height));
     halo.left = std::int64_t(pixels.x0);
     halo.top = std::int64_t(pixels.y0);
-    halo.bytes = std::size_t(width) * std::size_t(height) * 4;
+    halo.bytes = pixels.bytes();
     return true;
 }
 
@@ -476,7 +477,7 @@ void CanvasEffectCache::prepareHalos(pf::GraphicsContext& context, const std::ve
         // What the budget cannot keep is left to the paint, which draws it and lets it go.
         if (!haloPixels(shape, job.halo.key, job.pixels))
             return;
-        const auto bytes = std::size_t((job.pixels.x1 - job.pixels.x0) * (job.pixels.y1 - job.pixels.y0) * 4);
+        const std::size_t bytes = job.pixels.bytes();
         if (queuedBytes + bytes > haloBudget)
             return;
         queuedBytes += bytes;

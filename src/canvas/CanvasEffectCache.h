@@ -129,6 +129,8 @@ private:
     // The whole pixels of the picture grid that bounds (page points) may paint.
     struct Pixels {
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        // A picture's bytes over them.
+        std::size_t bytes() const { return std::size_t(x1 - x0) * std::size_t(y1 - y0) * 4; }
     };
     Pixels pixelsAbout(const pf::Rect& bounds) const;
     // Measures the picture (place, size, cost), finds it room and draws it; false when it is not made.

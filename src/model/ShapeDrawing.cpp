@@ -601,7 +601,7 @@ void Shape::drawStroke2InContext(pf::GraphicsContext& context) const
 
 void Shape::drawHaloInContext(pf::GraphicsContext& context) const
 {
-    if (!selected_ && !snapped_)
+    if (!showsHalo())
         return;
     pf::SavedGState saved(context);
     drawSelectionStrokeInContext(context);
@@ -614,7 +614,7 @@ bool Shape::showsHalo() const
 
 void Shape::drawSelectionStrokeInContext(pf::GraphicsContext& context) const
 {
-    if (!context.drawsToScreen() || pageIsDrawingThumbnail() || pageIsDrawingLoupe() || pageIsExporting())
+    if (!context.drawsToScreen() || !showsHalo())
         return;
     const HaloStroke stroke = haloStroke();
     withHaloOutline(*this, rotationAngle_, [&](const pf::Path& outline) { strokeHalo(context, stroke, outline); });
