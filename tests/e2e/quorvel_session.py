@@ -353,7 +353,10 @@ class Session:
 
     def start_one_server(self):
         read_end, write_end = os.pipe()
-        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+        # -noreset: by default the server resets when its last client leaves (an editor that quit, an xdotool
+        # call that ended) and refuses the next editor for that moment.
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                                   "-noreset"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
         self.started.append(server)
