@@ -142,9 +142,11 @@ void CompositionPrintView::drawPage(pf::GraphicsContext& context, std::size_t in
     // Printed as exported: no selection halos or other on-screen marks, the page's own fill under it.
     const bool exporting = page->isExporting();
     page->setExporting(true);
+    page->setDrawingVector(true);
     page->setOverrideZoomScale(scale);
     page->drawInContextDirtyRect(context, page->frame());
     page->setOverrideZoomScale(0);
+    page->setDrawingVector(false);
     page->setExporting(exporting);
 }
 

@@ -267,6 +267,8 @@ public:
     bool isDrawingThumbnail() const override { return drawingThumbnail_; }
     void setDrawingThumbnail(bool on) { drawingThumbnail_ = on; }
     bool isDrawingLoupe() const override { return drawingLoupe_; }
+    bool isDrawingVector() const override { return drawingVector_; }
+    void setDrawingVector(bool on) { drawingVector_ = on; }
     void setDrawingLoupe(bool on) override { drawingLoupe_ = on; }
     bool isMouseDragging() const override { return mouseDragging_; }
     void setMouseDragging(bool on) { mouseDragging_ = on; }
@@ -308,6 +310,7 @@ private:
     bool storedSizeWasUnusable_ = false;
     bool drawingThumbnail_ = false;
     bool drawingLoupe_ = false;
+    bool drawingVector_ = false;
     bool mouseDragging_ = false;
     bool duplicating_ = false;
     CompositionDelegate* delegate_ = nullptr;

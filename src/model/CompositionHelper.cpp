@@ -58,6 +58,7 @@ void CompositionHelper::drawCompositionsAsMultiPagePDFCanvasInContext(const Page
         const std::int64_t zoomStep = page->zoomScaleIndex();
         const pf::OptionalColor fill = page->fillColor();
         page->setExporting(true);
+        page->setDrawingVector(true);
         page->setZoomScaleIndex(0);
         page->setOverrideZoomScale(1.0);
         page->setFillColor(alphaEnabled ? pf::Color{0, 0, 0, 0} : pf::Color{1, 1, 1, 1});
@@ -77,6 +78,7 @@ void CompositionHelper::drawCompositionsAsMultiPagePDFCanvasInContext(const Page
         page->setFillColor(fill);
         page->setOverrideZoomScale(0);
         page->setZoomScaleIndex(zoomStep);
+        page->setDrawingVector(false);
         page->setExporting(false);
         page->reenableUndoIf(undoDisabled);
     }

@@ -706,8 +706,19 @@ public:
     virtual int dropColorType() const { return 0; }
     // The magnitude of the stroke width, rounded, is even.
     bool isStrokeEven() const;
-    // An even stroke at a scale up to 1 is drawn moved by half a point, so that it covers whole pixels.
-    bool isStrokeShiftedHalfPoint() const { return currentScale() <= 1.0 && isStrokeEven(); }
+    // At scales up to 1 on pixels (the canvas, a bitmap export) the page lies half a pixel off the pixel
+    // grid, so that odd strokes cover whole pixels; PDF and print have no pixels and move nothing.
+    bool isOnHalfPointGrid() const
+    {
+        return currentScale() <= 1.0 && !(composition_ && composition_->isDrawingVector());
+    }
+    // There an even stroke is drawn moved by half a point, so that it covers whole pixels,
+    bool isStrokeShiftedHalfPoint() const { return isOnHalfPointGrid() && isStrokeEven(); }
+    // and the fill and picture of an unstroked shape move back by half a point onto whole pixels.
+    bool isFillShiftedHalfPoint() const
+    {
+        return isOnHalfPointGrid() && (strokeLineWidth_ == 0.0 || strokeType_ == 3 || wantsFudgeAlways());
+    }
 
     // ======================= drawing (ShapeDrawing*.cpp) =======================
     // A shape draws itself in page coordinates (y down) into the context, layer by layer in a fixed order:
@@ -839,7 +850,7 @@ private:
     void installShadow(pf::GraphicsContext& context, double offsetX, double offsetY, double blur,
                        const pf::OptionalColor& color) const;
     // Drops the final fill paths when they were made on the other side of scale 1 (the shift differs).
-    void dropFinalFillPathsMadeAtOtherScale();
+    void dropFinalFillPathsMadeOnOtherGrid();
     void dropFinalFillPaths();
     // ===================== end of drawing =====================
 
@@ -951,7 +962,7 @@ private:
     friend struct storedForms::Mark;
     friend class Parent;
     mutable double dirtyRectScale_ = 0;
-    bool finalFillPathsAtSmallScale_ = true;
+    bool finalFillPathsOnHalfPointGrid_ = true;
     // The outline is still to be made (see outlineMayWaitForUse); read path_ through path().
     mutable bool pathPending_ = false;
     bool fillShadowHidden_ = false;

@@ -246,6 +246,9 @@ void Shape::drawImageInContextDirtyRect(pf::GraphicsContext& context, const pf::
                                  h);
     }
     pf::SavedGState saved(context);
+    // With the fill: on whole pixels where the page lies half a pixel off them.
+    if (isFillShiftedHalfPoint())
+        context.translate(-0.5, -0.5);
     if (!clip.isEmpty())
         context.clip(clip);
     context.setInterpolationQuality(pageIsExporting() ? shapeClass().exportImageHints() : shapeClass().drawImageHints());

@@ -14,7 +14,7 @@
 
 namespace {
 
-// Fills of unstroked shapes move back by the half point the canvas adds at scales up to 1.
+// Fills of unstroked shapes move back by the half point the canvas adds at scales up to 1 (isFillShiftedHalfPoint).
 const pf::AffineTransform& fillShift()
 {
     static const pf::AffineTransform shift = pf::AffineTransform::identity().translated(-0.5, -0.5);
@@ -388,18 +388,18 @@ void Shape::drawContentInContextDirtyRect(pf::GraphicsContext& context, const pf
 
 pf::Path Shape::adjustedFillPath(const pf::Path& path) const
 {
-    if (currentScale() <= 1.0 && (strokeLineWidth_ == 0.0 || strokeType_ == 3 || wantsFudgeAlways()))
+    if (isFillShiftedHalfPoint())
         return path.transformed(fillShift());
     return path;
 }
 
-void Shape::dropFinalFillPathsMadeAtOtherScale()
+void Shape::dropFinalFillPathsMadeOnOtherGrid()
 {
-    const bool small = currentScale() <= 1.0;
-    if (small == finalFillPathsAtSmallScale_)
+    const bool onGrid = isOnHalfPointGrid();
+    if (onGrid == finalFillPathsOnHalfPointGrid_)
         return;
     dropFinalFillPaths();
-    finalFillPathsAtSmallScale_ = small;
+    finalFillPathsOnHalfPointGrid_ = onGrid;
 }
 
 void Shape::dropFinalFillPaths()
@@ -412,7 +412,7 @@ void Shape::dropFinalFillPaths()
 
 const pf::Path* Shape::preparedFinalFillPath()
 {
-    dropFinalFillPathsMadeAtOtherScale();
+    dropFinalFillPathsMadeOnOtherGrid();
     if (!finalFillPath_ && !finalFillIsOutline_)
         if (std::optional<pf::Path> p = fillPath()) {
             // Usually the outline the stroke draws: fill and stroke then read one Qt path (a page's worth
@@ -428,7 +428,7 @@ const pf::Path* Shape::preparedFinalFillPath()
 
 const pf::Path* Shape::preparedFinalGradientFillPath()
 {
-    dropFinalFillPathsMadeAtOtherScale();
+    dropFinalFillPathsMadeOnOtherGrid();
     if (!finalGradientFillPath_ && !finalGradientFillIsFill_)
         if (std::optional<pf::Path> p = gradientFillPath()) {
             pf::Path adjusted = adjustedFillPath(*p);

@@ -63,6 +63,8 @@ public:
     virtual bool isExporting() const = 0;
     virtual bool isDrawingThumbnail() const = 0;
     virtual bool isDrawingLoupe() const = 0;
+    // Set by PDF and print around drawing: no pixel grid for shapes to align to.
+    virtual bool isDrawingVector() const { return false; }
     // Set by a loupe around drawing the page into its picture, so loupes stay out of loupes.
     virtual void setDrawingLoupe(bool on) { (void)on; }
     // A mouse drag is under way on the canvas: loupes then keep their last picture.

@@ -237,45 +237,79 @@ TEST_F(ExportTest, PdfHoldsTheShownPageOrEveryPageEachWithItsOwnMediaBox)
     EXPECT_TRUE(UserDefaults::instance().exportAllPages());
 }
 
-// A picture framed exactly on its page covers the page to each edge, pixel for pixel, in PDF and printed
-// (read back at 720 dpi, ten pixels a point).
+// A picture framed exactly on its page, and an unstroked rectangle so framed, cover the page to each edge,
+// pixel for pixel: in PNG below, at and above 100 % (the page, and the shape as the selection), in PDF and
+// printed (read back at 720 dpi, ten pixels a point).
 TEST_F(ExportTest, APictureFramedOnThePageFillsItToEveryEdge)
 {
     sizePage(*page, 160, 120);
     page->removeShapes({red, blue});
-    QImage picture(160, 120, QImage::Format_ARGB32);
-    picture.fill(QColor(0, 128, 0));
+    const QColor green(0, 128, 0);
+    QImage pixels(160, 120, QImage::Format_ARGB32);
+    pixels.fill(green);
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        ASSERT_TRUE(pixels.save(&buffer, "PNG"));
     }
     QString identifier;
     document->provisionImageWithData(bytes, [&](const QString& id, const QString&) { identifier = id; });
     pf::drainMainQueue();
     ASSERT_FALSE(identifier.isEmpty());
-    auto shape = Image::imageWithImage(document->imageForIdentifier(identifier), identifier, 1);
-    shape->setFrame(pf::Rect(0, 0, 160, 120));
-    shape->setStrokeColor(std::nullopt);
-    page->addShape(shape);
-    window->windowUndoManager()->removeAllActions();
+    std::shared_ptr<Shape> picture = Image::imageWithImage(document->imageForIdentifier(identifier), identifier, 1);
+    picture->setFrame(pf::Rect(0, 0, 160, 120));
+    std::shared_ptr<Shape> rectangle = Shape::make<Rectangle>(pf::Rect(0, 0, 160, 120));
+    rectangle->setFillColor(pf::Color{0, 128 / 255.0, 0, 1});
+    rectangle->setStrokeLineWidth(0);
 
-    // Every pixel of the page the picture's colour, opaque: none left uncovered at an edge.
-    const auto expectFilled = [](const QImage& image, const QSize& size) {
+    // Every pixel the green, opaque: none left uncovered at an edge.
+    const auto expectFilled = [&](const QImage& image, const QSize& size) {
         ASSERT_EQ(image.size(), size);
-        const pdftools::OffPixels uncovered = pdftools::pixelsOtherThan(image, QColor(0, 128, 0), 2);
+        const pdftools::OffPixels uncovered =
+            pdftools::pixelsOtherThan(image.convertToFormat(QImage::Format_ARGB32), green, 2);
         EXPECT_EQ(uncovered.count, 0) << "first at " << uncovered.first.toStdString();
     };
+    for (const auto& shape : {rectangle, picture}) {
+        SCOPED_TRACE(shape == picture ? "picture" : "unstroked rectangle");
+        page->addShape(shape);
+        window->windowUndoManager()->removeAllActions();
+        for (const std::int64_t zoom : {-1, 0, 10}) {
+            const double scale = Composition::zoomScaleForIndex(zoom);
+            SCOPED_TRACE(scale);
+            const QSize size(int(std::lround(160 * scale)), int(std::lround(120 * scale)));
+            const QString png = dir.filePath(QStringLiteral("page.png"));
+            {
+                auto panel = choosing({Document::ExportPNG, zoom, true, false}, png);
+                document->exportDocument();
+            }
+            expectFilled(QImage(png), size);
+            QFile::remove(png);
+            window->canvasView()->addShapesToSelection({shape});
+            {
+                auto panel = choosing({Document::ExportPNG, zoom, true, false}, png);
+                document->exportSelection();
+            }
+            window->canvasView()->selectNone();
+            expectFilled(QImage(png), size);
+            QFile::remove(png);
+        }
+        if (pdftools::available()) {
+            const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+            {
+                auto panel = choosing({Document::ExportPDF, 0, false, false}, pdf);
+                document->exportDocument();
+            }
+            expectFilled(pdftools::renderedPage(pdf, 1, dir.filePath(QStringLiteral("page-pdf")), 720),
+                         QSize(1600, 1200));
+            QFile::remove(pdf);
+        }
+        page->removeShapes({shape});
+    }
     if (!pdftools::available())
         GTEST_SKIP() << "poppler-utils are not installed";
-    const QString pdf = dir.filePath(QStringLiteral("picture.pdf"));
-    {
-        auto panel = choosing({Document::ExportPDF, 0, false, false}, pdf);
-        document->exportDocument();
-    }
-    expectFilled(pdftools::renderedPage(pdf, 1, dir.filePath(QStringLiteral("picture-pdf")), 720).convertToFormat(QImage::Format_ARGB32),
-                 QSize(1600, 1200));
+    page->addShape(picture);
+    window->windowUndoManager()->removeAllActions();
 
     // Printed into a PDF: the page lies whole at the middle of a letter sheet, the picture over all of it
     // and not a pixel beyond.

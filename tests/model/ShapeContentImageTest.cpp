@@ -240,7 +240,11 @@ TEST_F(ShapeContentImageTest, ImagesAreClippedToTheOutlineAndDrawnWithTheScreenO
     EXPECT_EQ(image.operation, "image");
     EXPECT_EQ(image.state.interpolation, pf::InterpolationQuality::Low);
     EXPECT_FALSE(image.state.clip.unbounded);
-    EXPECT_EQ(image.state.clip.bounds(), QRectF(10, 10, 10, 10));
+    // Unstroked at 100 %: with the fill, half a point back onto whole pixels; in PDF and print, on the frame.
+    EXPECT_EQ(image.state.clip.bounds(), QRectF(9.5, 9.5, 10, 10));
+    canvasPage.vector = true;
+    EXPECT_EQ(record(*shape)->calls().back().state.clip.bounds(), QRectF(10, 10, 10, 10));
+    canvasPage.vector = false;
     canvasPage.exporting = true;
     EXPECT_EQ(record(*shape)->calls().back().state.interpolation, pf::InterpolationQuality::High);
     // The clip and the quality end with the image's layer: the stroke over it has neither.

@@ -21,12 +21,14 @@ public:
     bool isExporting() const override { return exporting; }
     bool isDrawingThumbnail() const override { return thumbnail; }
     bool isDrawingLoupe() const override { return loupe; }
+    bool isDrawingVector() const override { return vector; }
     bool isConnectionFlashOn() const override { return connectionFlash; }
     const Metrics* metrics() const override { return &pageMetrics; }
 
     bool exporting = false;
     bool thumbnail = false;
     bool loupe = false;
+    bool vector = false;
     bool connectionFlash = false;
     Metrics pageMetrics;
 };
