@@ -310,7 +310,7 @@ void Canvas::handleMouseDown(const pf::Event& e, bool rightClick)
         }
     }
 
-    const std::shared_ptr<Shape> s = page->shapeAtPoint(p);
+    const std::shared_ptr<Shape> s = shapeAtPoint(p);
     if ((e.isControlKeyPressed() && e.isOptionKeyPressed()) || (s && s->isLocked() && !rightClick)) {
         ignoredShapes_.clear();
         if (s)
@@ -820,7 +820,7 @@ bool Canvas::mouseDownDoubleClick(const pf::Point& p)
         && (manipulator_->handleForPoint(p) != -1 || manipulator_->children().front()->containsPoint(p))) {
         target = manipulator_->children().front();
     } else {
-        target = page->shapeAtPoint(p);
+        target = shapeAtPoint(p);
     }
     // A selected group is opened as well: the double click goes to the innermost shape under the point.
     while (const auto* group = dynamic_cast<const Group*>(target.get()))
