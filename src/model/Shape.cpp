@@ -395,8 +395,9 @@ void Shape::setNeedsDisplayMoved(bool moved, bool marksOnly)
     // What was painted, as last worked out (by the last paint or request), and what is painted now: a
     // change that asks only afterwards still clears its old marks.
     const pf::Rect before = paintedRect_;
-    // Marks alone (the selection halo): what was worked out of the painted rect still holds.
-    const bool paintedPartsHold = marksOnly && paintedRectStamp_ == displayStamp_;
+    // Marks alone (the selection halo): what was worked out of the painted rect still holds. A move alone
+    // (setFrame): it holds before the move, and setFrame carries it along to the new place.
+    const bool paintedPartsHold = (marksOnly || moved) && paintedRectStamp_ == displayStamp_;
     renewDisplayStamps(moved);
     if (paintedPartsHold)
         paintedRectStamp_ = displayStamp_;

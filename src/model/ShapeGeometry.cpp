@@ -108,6 +108,16 @@ void Shape::setFrame(const pf::Rect& requested)
     if (hasContentFilters() && (old.width() != r.width() || old.height() != r.height()))
         updateContentImage();
     updateConnections();
+    // A move alone carries what the shape paints along: on a page of thousands moved at once, each rect is
+    // not worked out from the outline again. Only a rect still worked out for this state is carried.
+    if (moved && paintedRectStamp_ == displayStamp_) {
+        const auto carried = [&](const pf::Rect& rect) {
+            return QVRectIsZero(rect) ? rect : rect.offsetBy(r.x() - old.x(), r.y() - old.y());
+        };
+        paintedBare_ = carried(paintedBare_);
+        if (paintedHaloKnown_)
+            paintedHalo_ = carried(paintedHalo_);
+    }
     setNeedsDisplayMoved(moved);
 }
 

@@ -16,6 +16,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -192,6 +194,12 @@ TEST_F(CanvasDrawingDirtyRectTest, ThePaintedRectFollowsChangesMadeAcrossSelecti
          }, false},
         {"selected again", select, true},
         {"moved while selected", [&] { shape->setFrame(pf::Rect(400, 300, 80, 50)); }, true},
+        // A move alone carries the rect worked out before it.
+        {"turned, then moved by a fraction after the rect was asked for", [&] {
+             shape->setRotationAngle(30);
+             (void)shape->paintedRect();
+             shape->setFrame(shape->frame().offsetBy(13.5, -7.25));
+         }, true},
         {"deselected again", [&] { canvas->selectNone(); }, false},
         {"a thinner stroke", [&] { shape->setStrokeLineWidth(1); }, false},
         {"selected at last", select, true},
@@ -220,11 +228,20 @@ TEST_F(CanvasDrawingDirtyRectTest, ThePaintedRectFollowsChangesMadeAcrossSelecti
              select();
          }, true},
     };
+    // The same rect, but for the last bits of a rect carried along by a move.
+    const auto expectSame = [](const pf::Rect& kept, const pf::Rect& worked) {
+        const double tolerance = 1e-12 * std::max({1.0, std::fabs(worked.minX()), std::fabs(worked.maxX()),
+                                                   std::fabs(worked.minY()), std::fabs(worked.maxY())});
+        EXPECT_NEAR(kept.minX(), worked.minX(), tolerance);
+        EXPECT_NEAR(kept.minY(), worked.minY(), tolerance);
+        EXPECT_NEAR(kept.maxX(), worked.maxX(), tolerance);
+        EXPECT_NEAR(kept.maxY(), worked.maxY(), tolerance);
+    };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.change();
         EXPECT_EQ(shape->isSelected(), step.selected);
-        EXPECT_EQ(shape->paintedRect(), fresh());
+        expectSame(shape->paintedRect(), fresh());
     }
     EXPECT_TRUE(member->isGrouped());
 }
