@@ -108,17 +108,22 @@ void Shape::setFrame(const pf::Rect& requested)
     if (hasContentFilters() && (old.width() != r.width() || old.height() != r.height()))
         updateContentImage();
     updateConnections();
-    // A move alone carries what the shape paints along: on a page of thousands moved at once, each rect is
-    // not worked out from the outline again. Only a rect still worked out for this state is carried.
-    if (moved && paintedRectStamp_ == displayStamp_) {
-        const auto carried = [&](const pf::Rect& rect) {
-            return QVRectIsZero(rect) ? rect : rect.offsetBy(r.x() - old.x(), r.y() - old.y());
-        };
-        paintedBare_ = carried(paintedBare_);
-        if (paintedHaloKnown_)
-            paintedHalo_ = carried(paintedHalo_);
-    }
+    // On a page of thousands moved at once, each rect is not worked out from the outline again.
+    if (moved)
+        carryPaintedRect(old.origin, r.origin);
     setNeedsDisplayMoved(moved);
+}
+
+void Shape::carryPaintedRect(const pf::Point& from, const pf::Point& to)
+{
+    if (paintedRectStamp_ != displayStamp_)
+        return;
+    const auto carried = [&](const pf::Rect& rect) {
+        return QVRectIsZero(rect) ? rect : rect.offsetBy(to.x - from.x, to.y - from.y);
+    };
+    paintedBare_ = carried(paintedBare_);
+    if (paintedHaloKnown_)
+        paintedHalo_ = carried(paintedHalo_);
 }
 
 bool Shape::isValidFrame(const pf::Rect& frame) const
