@@ -267,9 +267,9 @@ public:
     bool isDrawingThumbnail() const override { return drawingThumbnail_; }
     void setDrawingThumbnail(bool on) { drawingThumbnail_ = on; }
     bool isDrawingLoupe() const override { return drawingLoupe_; }
+    void setDrawingLoupe(bool on) override { drawingLoupe_ = on; }
     bool isDrawingVector() const override { return drawingVector_; }
     void setDrawingVector(bool on) { drawingVector_ = on; }
-    void setDrawingLoupe(bool on) override { drawingLoupe_ = on; }
     bool isMouseDragging() const override { return mouseDragging_; }
     void setMouseDragging(bool on) { mouseDragging_ = on; }
     bool isDuplicating() const override { return duplicating_; }

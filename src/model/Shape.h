@@ -849,7 +849,8 @@ private:
     bool pageIsDrawingLoupe() const { return composition_ && composition_->isDrawingLoupe(); }
     void installShadow(pf::GraphicsContext& context, double offsetX, double offsetY, double blur,
                        const pf::OptionalColor& color) const;
-    // Drops the final fill paths when they were made on the other side of scale 1 (the shift differs).
+    // Drops the final fill paths when they were made on or off the half-point grid, as it is not now (the
+    // shift differs).
     void dropFinalFillPathsMadeOnOtherGrid();
     void dropFinalFillPaths();
     // ===================== end of drawing =====================
@@ -1015,7 +1016,8 @@ private:
     mutable double paintedRectScale_ = 0;
     mutable bool paintedHaloKnown_ = false;
     // A move alone (same size, a kind whose drawing moves with its frame) carries the parts still worked out
-    // for this state from the frame's origin at from to to; every change of the frame's place goes through it.
+    // for this state from the frame's origin at from to to: setFrame calls it, and so does the drag bracket's
+    // reset of the frame without notice.
     void carryPaintedRect(const pf::Point& from, const pf::Point& to);
     // The last path an even stroke shifted, and its shifted copy: the main and border strokes of a path,
     // frame after frame, reuse one copy and what painting keeps with it.
