@@ -1015,10 +1015,10 @@ private:
     mutable std::uint64_t paintedRectStamp_ = 0;
     mutable double paintedRectScale_ = 0;
     mutable bool paintedHaloKnown_ = false;
-    // A move alone (same size, a kind whose drawing moves with its frame) carries the parts still worked out
-    // for this state from the frame's origin at from to to: setFrame calls it, and so does the drag bracket's
+    // A move alone from one frame to another (same size, a kind whose drawing moves with its frame) carries
+    // the parts still worked out for this state along: setFrame calls it, and so does the drag bracket's
     // reset of the frame without notice.
-    void carryPaintedRect(const pf::Point& from, const pf::Point& to);
+    void carryPaintedRect(const pf::Rect& from, const pf::Rect& to);
     // The last path an even stroke shifted, and its shifted copy: the main and border strokes of a path,
     // frame after frame, reuse one copy and what painting keeps with it.
     // Made on the first even stroke drawn: most shapes never draw one, and two paths are some 300 bytes.

@@ -109,17 +109,16 @@ void Shape::setFrame(const pf::Rect& requested)
         updateContentImage();
     updateConnections();
     // On a page of thousands moved at once, each rect is not worked out from the outline again.
-    if (moved)
-        carryPaintedRect(old.origin, r.origin);
+    carryPaintedRect(old, r);
     setNeedsDisplayMoved(moved);
 }
 
-void Shape::carryPaintedRect(const pf::Point& from, const pf::Point& to)
+void Shape::carryPaintedRect(const pf::Rect& from, const pf::Rect& to)
 {
-    if (paintedRectStamp_ != displayStamp_)
+    if (from.size != to.size || !drawingMovesWithFrame() || paintedRectStamp_ != displayStamp_)
         return;
     const auto carried = [&](const pf::Rect& rect) {
-        return QVRectIsZero(rect) ? rect : rect.offsetBy(to.x - from.x, to.y - from.y);
+        return QVRectIsZero(rect) ? rect : rect.offsetBy(to.x() - from.x(), to.y() - from.y());
     };
     paintedBare_ = carried(paintedBare_);
     if (paintedHaloKnown_)

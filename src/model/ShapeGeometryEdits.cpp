@@ -123,8 +123,7 @@ void Shape::endDrag(const pf::Event& event)
     const pf::Rect reached = frame_;
     frame_ = dragStart().frame;
     // What it paints goes back with the frame, for setFrame to carry on to the place reached.
-    if (frame_.size == reached.size && drawingMovesWithFrame())
-        carryPaintedRect(reached.origin, frame_.origin);
+    carryPaintedRect(reached, frame_);
     setFrame(reached);
 }
 
