@@ -39,7 +39,7 @@ pf::Point MouseStrategy::compositionPointFromEvent(const pf::Event& event, const
         return page->gridAlignedPointForPoint(p);
     // Off the grid, the point is pulled onto the shapes and guides the selection would snap to.
     if (const std::shared_ptr<Manipulator> selection = canvas.manipulator()) {
-        selection->moveSnapOrigin();
+        selection->snapToShapesNear();
         return selection->snapRectForRect(pf::Rect(p, pf::Size()), false, false, &event).origin;
     }
     return p;

@@ -390,7 +390,7 @@ void BezierManipulator::mouseDragResizeEventAtPoint(const pf::Event& event, cons
         return;
     // Only an end looks for shapes, to attach to; other handles snap to the grid, guides and page alone.
     if (cornerForHandle(active) != -1)
-        gatherSnapShapes();
+        snapToShapesNear();
     else
         clearSnapShapes();
     const bool grid = isGridEnabled();

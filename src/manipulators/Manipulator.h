@@ -341,19 +341,22 @@ public:
     // The reach of a snap in page points: the tolerance on screen, or the grid's.
     double snapTolerance(bool isZeroTolerance) const;
     // A step of a drag whose targets are gathered: only the place they are ordered from moves (the other
-    // shapes stay put during a drag); gathers when nothing is gathered yet.
+    // shapes stay put during a drag); gathers when nothing is gathered yet and the drag does not snap near.
     void moveSnapOrigin();
+    // The drag's snaps look for shapes near the rect snapped, at each step (snapRectForRect gathers them),
+    // ordered from where the selection is now.
+    void snapToShapesNear()
+    {
+        dropSnapTargets();
+        snapNear_ = true;
+        snapOrigin_ = gatherPoint();
+    }
     // Where the running drag is: the dragged handle of a resize, else the selection's centre.
     virtual pf::Point gatherPoint() const;
     void clearSnapShapes()
     {
-        snapShapes_.clear();
-        snapTargets_.clear();
-        snapGathered_ = false;
-        snapLinesX_.clear();
-        snapLinesY_.clear();
-        snapSteps_ = 0;
-        snapFoundAt_.clear();
+        dropSnapTargets();
+        snapNear_ = false;
     }
     // The gathered targets nearest first (a connector's end lists shapes before connectors).
     Children snapShapes() const;
@@ -475,19 +478,15 @@ private:
         bool after;                  // a connector that a connector's end takes only after the shapes
     };
     std::vector<SnapTarget> snapTargets_;
-    // The targets' lines offered (finite ones), by value along each axis: a step looks up the lines near its
-    // own instead of passing over every target. Made at the second step after gathering (a nudge snaps once).
-    struct SnapLine {
-        double value;
-        std::uint32_t target;
-        bool operator<(const SnapLine& other) const { return value < other.value; }
-    };
-    std::vector<SnapLine> snapLinesX_, snapLinesY_;
-    std::size_t snapSteps_ = 0;
-    // The step at which each target was last found near a dragged line: a target found on several lines
-    // (a row of equal shapes) is taken once without sorting what was found.
-    std::vector<std::size_t> snapFoundAt_;
-    void indexSnapLines();
+    // A drag that snaps to shapes gathers, at each step, only those with a line within reach of the
+    // rect snapped (from the page's index of lines), or every shape once when the grid is on.
+    bool snapNear_ = false;
+    void dropSnapTargets()
+    {
+        snapShapes_.clear();
+        snapTargets_.clear();
+        snapGathered_ = false;
+    }
     // The targets' lines and order keys, for the shapes gathered.
     void takeSnapTargets();
     // Where the targets are ordered from.

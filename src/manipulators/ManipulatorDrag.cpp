@@ -171,7 +171,7 @@ void Manipulator::beginDragMoveAtPoint(const pf::Point& point)
         childOffsets_.emplace_back(c.x() - f.x(), c.y() - f.y());
         beginDraggingShape(*child);
     }
-    gatherSnapShapes();
+    snapToShapesNear();
     beginDrag();
 }
 

@@ -257,8 +257,8 @@ void Manipulator::beginDragResizeAtPointWithHandle(const pf::Point& point, std::
     if (isLocked() || handle < QVRectCornerTopLef || handle > QVRectCornerBotRit)
         return;
     const pf::Rect f = frame();
-    // Targets are gathered at the first step, from the page as it is then.
-    clearSnapShapes();
+    // Targets are gathered at each step, near where the dragged handle is.
+    snapToShapesNear();
     dragResizing_ = true;
     dragResizingHandle_ = handle;
     activeHandle_ = handle;

@@ -175,7 +175,7 @@ pf::Point Manipulator::gatherPoint() const
 
 void Manipulator::gatherSnapShapes()
 {
-    clearSnapShapes();
+    dropSnapTargets();
     const Composition* p = page();
     if (!p)
         return;
@@ -191,7 +191,7 @@ void Manipulator::gatherSnapShapesNear(const pf::Rect& rect, bool isZeroToleranc
         gatherSnapShapes();
         return;
     }
-    clearSnapShapes();
+    dropSnapTargets();
     // Only a line within the tolerance pulls; the shapes with one are found by the page's index (a hair
     // wider, so that one at the very edge of the reach is not lost to rounding), in page order.
     const double reach = snapTolerance(isZeroTolerance);
@@ -243,30 +243,14 @@ void Manipulator::takeSnapTargets()
         snapTargets_.push_back(t);
     }
     snapGathered_ = true;
-    snapOrigin_ = gatherPoint();
-}
-
-void Manipulator::indexSnapLines()
-{
-    snapLinesX_.clear();
-    snapLinesY_.clear();
-    for (std::size_t k = 0; k < snapTargets_.size(); ++k) {
-        const SnapTarget& target = snapTargets_[k];
-        for (std::size_t i = target.first; i < target.last; ++i) {
-            // A line that is not finite is within no reach of any line.
-            if (std::isfinite(target.x[i]))
-                snapLinesX_.push_back({target.x[i], std::uint32_t(k)});
-            if (std::isfinite(target.y[i]))
-                snapLinesY_.push_back({target.y[i], std::uint32_t(k)});
-        }
-    }
-    std::sort(snapLinesX_.begin(), snapLinesX_.end());
-    std::sort(snapLinesY_.begin(), snapLinesY_.end());
+    // A drag that snaps near keeps the place its targets are ordered from (moveSnapOrigin moves it).
+    if (!snapNear_)
+        snapOrigin_ = gatherPoint();
 }
 
 void Manipulator::moveSnapOrigin()
 {
-    if (snapGathered_)
+    if (snapGathered_ || snapNear_)
         snapOrigin_ = gatherPoint();
     else
         gatherSnapShapes();
@@ -362,10 +346,16 @@ pf::Rect Manipulator::snapRectForRect(const pf::Rect& rect, bool isResize, bool 
     AxisSnap x{t, nullptr, 0, -1};
     AxisSnap y{t, nullptr, 0, -1};
 
-    // Shapes. Only a line within the tolerance can pull, so the targets that have one are found (looked up
-    // by their lines, or in one pass over the page); those are compared farthest first from where the drag
-    // is, so that among equal pulls the nearer shape wins. Ordering only those keeps a step from sorting
-    // the page, as it runs at every step.
+    // Shapes. Only a line within the tolerance can pull: a drag that snaps near gathers just the shapes with
+    // one (with the grid on, the very first comparison of the page decides: every shape, once). Those that
+    // pull are compared farthest first from where the drag is, so that among equal pulls the nearer shape
+    // wins; ordering only those keeps a step from sorting the page.
+    if (shapesOn && snapNear_) {
+        if (!grid && std::isfinite(t))
+            gatherSnapShapesNear(rect, isZeroTolerance);
+        else if (!snapGathered_)
+            gatherSnapShapes();
+    }
     if (shapesOn && !snapShapes_.empty()) {
         const double reach = std::fabs(t);
         const auto within = [reach](const std::vector<Line>& dragged, double line) {
@@ -376,33 +366,7 @@ pf::Rect Manipulator::snapRectForRect(const pf::Rect& rect, bool isResize, bool 
         };
         std::vector<SnapKey> pulling;
         std::optional<SnapKey> farthest;
-        // The grid's strict first comparison needs every target; a reach beyond doubles meets every line.
-        const bool lookUp = !grid && std::isfinite(reach) && ++snapSteps_ > 1;
-        if (lookUp) {
-            if (snapLinesX_.empty() && snapLinesY_.empty())
-                indexSnapLines();
-            snapFoundAt_.resize(snapTargets_.size(), 0);
-            const auto linesNear = [&](const std::vector<SnapLine>& lines, const std::vector<Line>& dragged) {
-                for (const Line& l : dragged) {
-                    if (!std::isfinite(l.value))
-                        continue;
-                    auto it = std::lower_bound(lines.begin(), lines.end(), SnapLine{l.value - reach, 0});
-                    for (; it != lines.end() && it->value <= l.value + reach; ++it) {
-                        const std::uint32_t k = it->target;
-                        if (std::fabs(it->value - l.value) > reach || snapFoundAt_[k] == snapSteps_)
-                            continue;
-                        snapFoundAt_[k] = snapSteps_;
-                        if (!(event && !distantOn && !snapTargets_[k].rect.intersects(near)))
-                            pulling.push_back(snapKey(k));
-                    }
-                }
-            };
-            if (allowX)
-                linesNear(snapLinesX_, xs);
-            if (allowY)
-                linesNear(snapLinesY_, ys);
-        }
-        for (std::size_t k = 0; k < (lookUp ? 0 : snapTargets_.size()); ++k) {
+        for (std::size_t k = 0; k < snapTargets_.size(); ++k) {
             const SnapTarget& target = snapTargets_[k];
             if (target.first == target.last || (event && !distantOn && !target.rect.intersects(near)))
                 continue;

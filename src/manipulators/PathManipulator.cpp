@@ -218,7 +218,7 @@ void PathManipulator::mouseDragResizeEventAtPoint(const pf::Event& event, const 
     const std::int64_t a = activeHandle();
     if (a < 0 || static_cast<std::size_t>(a) >= path->modelPoints().size())
         return;
-    gatherSnapShapes();
+    snapToShapesNear();
     const pf::Point q = snappedPointForPoint(point, event, *path, static_cast<std::size_t>(a));
     path->setPointAtIndex(q, static_cast<std::size_t>(a));
     setFrameToChildren();

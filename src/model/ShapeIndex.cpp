@@ -81,8 +81,10 @@ void ShapeIndex::refresh(std::uint32_t index, const Shape& shape)
     Entry& e = entries_[index];
     if (shape.displayStamp() == e.displayStamp && shape.currentScale() == e.scale)
         return;
-    const pf::Rect listed = e.listed;
+    const pf::Rect listed = e.listed, snap = e.snap;
     take(e, shape);
+    if (e.group || e.snap != snap)
+        loosen(index);
     if (listed == e.listed)
         return;
     remove(index); // by the cells it is listed in, not by its rects
@@ -107,6 +109,8 @@ void ShapeIndex::take(Entry& e, const Shape& shape)
         }
     });
     e.listed = listed;
+    e.group = shape.isGroup();
+    e.snap = e.group ? pf::Rect() : shape.snapRect().standardized();
     e.displayStamp = shape.displayStamp();
     e.scale = shape.currentScale();
     largestScaleTaken_ = std::max(largestScaleTaken_, e.scale);
@@ -119,7 +123,7 @@ void ShapeIndex::rebuild(const Children& children, const pf::Rect& bounds)
     byShape_.clear();
     cells_.clear();
     wide_.clear();
-    extent_ = pf::Rect::null();
+    linesStale_ = true;
     mixedScales_ = false;
     largestScaleTaken_ = 0;
     mitreGrowth_ = 0;
@@ -140,6 +144,7 @@ void ShapeIndex::rebuild(const Children& children, const pf::Rect& bounds)
         insert(i);
     }
     std::sort(byShape_.begin(), byShape_.end());
+    sortLines();
 }
 
 bool ShapeIndex::patch(const Children& children)
@@ -176,6 +181,18 @@ bool ShapeIndex::patch(const Children& children)
         for (auto& e : byShape_)
             shift(e.second);
     }
+    // The lines of the entries gone go with them; the others are renumbered as the cells are.
+    if (!linesStale_) {
+        for (std::vector<Line>* lines : {&linesX_, &linesY_}) {
+            std::erase_if(*lines, [first, after](const Line& l) { return l.entry >= first && l.entry < after; });
+            if (delta != 0)
+                for (Line& l : *lines)
+                    shift(l.entry);
+        }
+        std::erase_if(loose_, [first, after](std::uint32_t i) { return i >= first && i < after; });
+        for (std::uint32_t& i : loose_)
+            shift(i);
+    }
     entries_.erase(entries_.begin() + std::ptrdiff_t(first), entries_.begin() + std::ptrdiff_t(after));
     entries_.insert(entries_.begin() + std::ptrdiff_t(first), added, Entry{});
     const std::size_t kept = byShape_.size();
@@ -185,6 +202,7 @@ bool ShapeIndex::patch(const Children& children)
         if (children[i])
             take(entries_[i], *children[i]);
         insert(i);
+        loosen(i);
         byShape_.emplace_back(children[i].get(), i);
     }
     std::sort(byShape_.begin() + std::ptrdiff_t(kept), byShape_.end());
@@ -214,7 +232,6 @@ void ShapeIndex::insert(std::uint32_t index)
         wide_.push_back(index);
         return;
     }
-    extent_ = extent_.isNull() ? r.standardized() : extent_.united(r.standardized());
     e.x0 = int(x0), e.x1 = int(x1), e.y0 = int(y0), e.y1 = int(y1);
     for (int y = e.y0; y <= e.y1; ++y)
         for (int x = e.x0; x <= e.x1; ++x)
@@ -313,22 +330,90 @@ void ShapeIndex::shapesPaintingInto(const pf::Rect& r, std::vector<std::uint32_t
     std::erase_if(out, [this, &r](std::uint32_t i) { return !entries_[i].shape || !entries_[i].shape->paintBounds().intersects(r); });
 }
 
+template <typename Use>
+void ShapeIndex::forEachLine(const Entry& e, Use&& use) const
+{
+    const auto rectLines = [&use](const pf::Rect& r) {
+        for (const double x : {r.minX(), r.maxX(), r.midX()})
+            use(x, true);
+        for (const double y : {r.minY(), r.maxY(), r.midY()})
+            use(y, false);
+    };
+    if (!e.group) {
+        rectLines(e.snap);
+        return;
+    }
+    // A group's shapes are read where they are: the index is brought up to date before each search.
+    if (e.shape)
+        visitWithInner(*e.shape, [&](const Shape& s) {
+            if (!s.isGroup())
+                rectLines(s.snapRect().standardized());
+        });
+}
+
+void ShapeIndex::loosen(std::uint32_t index)
+{
+    Entry& e = entries_[index];
+    if (linesStale_ || e.loose)
+        return;
+    e.loose = true;
+    loose_.push_back(index);
+    // Each search looks at every loose entry: past a few, sorting the lines again costs less.
+    if (loose_.size() > std::max<std::size_t>(64, entries_.size() / 16))
+        linesStale_ = true;
+}
+
+void ShapeIndex::sortLines()
+{
+    linesX_.clear();
+    linesY_.clear();
+    loose_.clear();
+    linesX_.reserve(3 * entries_.size());
+    linesY_.reserve(3 * entries_.size());
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        e.loose = false;
+        if (!e.shape)
+            continue;
+        // A line that is not finite is within no reach of any line.
+        forEachLine(e, [&](double value, bool vertical) {
+            if (std::isfinite(value))
+                (vertical ? linesX_ : linesY_).push_back({value, i});
+        });
+    }
+    std::sort(linesX_.begin(), linesX_.end());
+    std::sort(linesY_.begin(), linesY_.end());
+    linesStale_ = false;
+}
+
 void ShapeIndex::shapesSnappingNear(double value, bool vertical, double reach, std::vector<std::uint32_t>& out)
 {
-    // Snap rects do not change with the zoom: the listed rects hold them at any. A reach beyond doubles
-    // meets every line; a line that is not finite is within no reach of any.
-    const double inf = HUGE_VAL;
+    out.clear();
+    // A reach beyond doubles meets every line; a line that is not finite is within no reach of any.
     if (!std::isfinite(reach)) {
-        collect(pf::Rect(-inf, -inf, inf, inf), out);
+        for (std::uint32_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].shape)
+                out.push_back(i);
         return;
     }
-    if (!std::isfinite(value) || extent_.isNull()) {
-        out.assign(wide_.begin(), wide_.end());
-        std::sort(out.begin(), out.end());
+    if (!std::isfinite(value))
         return;
+    if (linesStale_)
+        sortLines();
+    const double r = std::fabs(reach);
+    const std::vector<Line>& lines = vertical ? linesX_ : linesY_;
+    for (auto it = std::lower_bound(lines.begin(), lines.end(), Line{value - r, 0});
+         it != lines.end() && it->value <= value + r; ++it)
+        if (!entries_[it->entry].loose && std::fabs(it->value - value) <= r)
+            out.push_back(it->entry);
+    for (const std::uint32_t i : loose_) {
+        bool near = false;
+        forEachLine(entries_[i], [&](double line, bool lineVertical) {
+            near = near || (lineVertical == vertical && std::fabs(line - value) <= r);
+        });
+        if (near && entries_[i].shape)
+            out.push_back(i);
     }
-    const double from = value - std::fabs(reach), side = 2 * std::fabs(reach);
-    collect(vertical ? pf::Rect(from, extent_.minY(), side, extent_.height())
-                     : pf::Rect(extent_.minX(), from, extent_.width(), side),
-            out);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
 }

@@ -1,8 +1,9 @@
 // A uniform grid over a page's top-level shapes, so that a paint, a hit test, a picture's partial redraw or
 // a snap search looks only at the shapes near its rect, point or line: a paint takes the shapes whose
 // painted rect meets it, a hit test those whose dirty or painted rect holds the point (hit tests may reach
-// a little beyond the paint), a picture those whose paint bounds meet it, a snap search those whose snap
-// rects (a group's: its snapable shapes') may lie along its line. The page owns it (Composition::shapeIndex)
+// a little beyond the paint), a picture those whose paint bounds meet it, a snap search those with a snap
+// line (an edge or centre line of a snap rect, a group's shapes' among them) within its reach, looked up in
+// the lines kept sorted by value along each axis. The page owns it (Composition::shapeIndex)
 // and brings it up to date before each use: shapes whose rects changed move between cells, a list changed
 // in a few places is patched, one changed more is indexed afresh. Answers are list indexes in page order
 // (bottom first).
@@ -39,8 +40,9 @@ public:
     void shapesAtPoint(const pf::Point& p, std::vector<std::uint32_t>& out);
     // Indexes of the shapes whose paint bounds (Shape::paintBounds) meet r, ascending.
     void shapesPaintingInto(const pf::Rect& r, std::vector<std::uint32_t>& out);
-    // Indexes of the shapes that may have a snap line within reach of the line at value (a vertical line
-    // at x = value, or a horizontal one at y = value), ascending: every one that has, and some more.
+    // Indexes of the shapes that have a snap line within reach of the line at value (a vertical line at
+    // x = value, or a horizontal one at y = value), ascending. A shape that is hidden, selected or
+    // draws nothing is answered as any other: whether it snaps now is left to the search.
     void shapesSnappingNear(double value, bool vertical, double reach, std::vector<std::uint32_t>& out);
     std::size_t size() const { return entries_.size(); }
     // Entries moved between cells, lists patched and whole re-indexings since the start, for tests.
@@ -67,6 +69,17 @@ private:
         int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
         bool wide = false;
         mutable std::uint32_t stamp = 0;
+        // Its own snap rect, standardized (a group's lines are its shapes', read from them); loose: its
+        // lines in the sorted lists are out of date, and it is in loose_.
+        pf::Rect snap;
+        bool group = false;
+        bool loose = false;
+    };
+    // A snap line: its value and whose it is.
+    struct Line {
+        double value;
+        std::uint32_t entry;
+        bool operator<(const Line& other) const { return value < other.value; }
     };
     static std::int64_t key(int x, int y) { return (std::int64_t(x) << 32) ^ std::uint32_t(y); }
     void take(Entry& e, const Shape& shape);
@@ -80,6 +93,12 @@ private:
     // rects brought to the zoom.
     void candidates(const pf::Rect& area, std::vector<std::uint32_t>& out);
     void collect(const pf::Rect& r, std::vector<std::uint32_t>& out) const;
+    // Calls use(value, vertical) for each snap line of the entry.
+    template <typename Use>
+    void forEachLine(const Entry& e, Use&& use) const;
+    // The entry's lines are no longer those listed: looked at one by one until the lists are sorted again.
+    void loosen(std::uint32_t index);
+    void sortLines();
 
     std::vector<Entry> entries_;
     // The serial of the list indexed; none before the first.
@@ -90,8 +109,11 @@ private:
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells_;
     // Shapes too large (or too far out) to list cell by cell: every query looks at them.
     std::vector<std::uint32_t> wide_;
-    // What the listed rects cover, never shrunk before a re-indexing: a snap line's extent.
-    pf::Rect extent_ = pf::Rect::null();
+    // Every entry's snap lines along x and along y, sorted by value, but the loose entries' (which may be
+    // there with old values, passed over); stale: sorted afresh at the next search, as too many are loose.
+    std::vector<Line> linesX_, linesY_;
+    std::vector<std::uint32_t> loose_;
+    bool linesStale_ = true;
     double cellSide_ = 128;
     double scale_ = 0;
     // Rects taken at a zoom other than scale_ are kept (none at a larger zoom), and queries widen by

@@ -271,6 +271,14 @@ TEST_F(ManipulatorSnappingTest, GatheringWalksGroupsAndSortsNearestFirst)
     const auto c = box({200, 10, 10, 10});
     const auto moved = box({0, 0, 5, 5});
     auto m = moving(moved);
+    // A move gathers nothing at its press; each step gathers only the shapes with a line within reach.
+    EXPECT_TRUE(m->snapShapes().empty());
+    const pf::Event e = eventWith();
+    const pf::Rect r = m->snapRectForRect(pf::Rect(10.5, 40, 7, 5), false, false, &e);
+    EXPECT_DOUBLE_EQ(r.x(), 10);
+    ASSERT_EQ(m->snapShapes().size(), 1u);
+    EXPECT_EQ(m->snapShapes()[0], b);
+    m->gatherSnapShapes();
     ASSERT_EQ(m->snapShapes().size(), 3u);
     EXPECT_EQ(m->snapShapes()[0], b);
     EXPECT_EQ(m->snapShapes()[1], c);

@@ -17,7 +17,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <set>
 
 namespace {
 
@@ -115,31 +114,30 @@ protected:
             index.shapesAtPoint(point, found);
             EXPECT_EQ(found, hit) << point.x << " " << point.y;
 
-            // A snap search may be answered more than it needs, never less.
+            // A snap search answers the shapes with a line within reach, snapable now or not.
             const double reach = random(0.1, 6);
+            const pf::Rect someSnap = kids[std::size_t(probe) * 7 % kids.size()]->snapRect().standardized();
             for (const bool vertical : {true, false}) {
-                const double line = vertical ? point.x : point.y;
+                // Half the probes on a shape's own line, found with its neighbours along it.
+                const double line = probe % 2 ? (vertical ? point.x : point.y) : vertical ? someSnap.maxX() : someSnap.midY();
                 index.shapesSnappingNear(line, vertical, reach, found);
-                const std::set<std::uint32_t> answered(found.begin(), found.end());
-                for (std::uint32_t i = 0; i < kids.size(); ++i) {
-                    if (snapsNear(*kids[i], line, vertical, reach)) {
-                        EXPECT_TRUE(answered.count(i)) << i << (vertical ? " x " : " y ") << line;
-                    }
-                }
+                Indexes near;
+                for (std::uint32_t i = 0; i < kids.size(); ++i)
+                    if (hasLineNear(*kids[i], line, vertical, reach))
+                        near.push_back(i);
+                EXPECT_EQ(found, near) << (vertical ? "x " : "y ") << line;
             }
         }
     }
 
-    static bool snapsNear(const Shape& shape, double line, bool vertical, double reach)
+    static bool hasLineNear(const Shape& shape, double line, bool vertical, double reach)
     {
         if (shape.isGroup()) {
             for (const auto& child : static_cast<const Group&>(shape).children())
-                if (snapsNear(*child, line, vertical, reach))
+                if (hasLineNear(*child, line, vertical, reach))
                     return true;
             return false;
         }
-        if (!shape.isSnapable())
-            return false;
         const pf::Rect r = shape.snapRect().standardized();
         const std::array<double, 3> lines = vertical ? std::array{r.minX(), r.maxX(), r.midX()}
                                                      : std::array{r.minY(), r.maxY(), r.midY()};
