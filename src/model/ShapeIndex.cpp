@@ -98,10 +98,6 @@ void ShapeIndex::take(Entry& e, const Shape& shape)
     e.reach = QVCombineRects(e.painted.standardized(), shape.dirtyRect().standardized());
     pf::Rect listed = QVCombineRects(e.reach, shape.paintBounds().standardized());
     visitWithInner(shape, [&](const Shape& s) {
-        // The snap search gathers shapes of the page and of its groups, never a group (whether one is
-        // snapable now, selected or hidden, is left to the search).
-        if (!s.isGroup())
-            listed = QVCombineRects(listed, s.snapRect().standardized());
         if (s.strokeLineJoin() == 0 && s.strokeType() != 3) {
             const double half = s.strokeLineWidth() / 2;
             if (std::isfinite(half))
@@ -109,6 +105,8 @@ void ShapeIndex::take(Entry& e, const Shape& shape)
         }
     });
     e.listed = listed;
+    // The snap search gathers shapes of the page and of its groups, never a group (whether one is snapable
+    // now, selected or hidden, is left to the search).
     e.group = shape.isGroup();
     e.snap = e.group ? pf::Rect() : shape.snapRect().standardized();
     e.displayStamp = shape.displayStamp();

@@ -60,7 +60,7 @@ private:
         // The painted and dirty rects together, standardized: what hit tests look in (the dirty rect
         // alone is not kept: a page's worth of entries is large).
         pf::Rect reach;
-        // What the cells list it by: the reach with the paint bounds and the snap rects.
+        // What the cells list it by: the reach with the paint bounds.
         pf::Rect listed;
         // The shape's display stamp and zoom when its rects were taken.
         std::uint64_t displayStamp = 0;
