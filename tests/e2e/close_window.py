@@ -16,7 +16,7 @@ import contextlib
 import os
 import subprocess
 
-from quorvel_session import Screen, Session, arguments, convert_xwd, count_rectangles, fail, wait_for
+from quorvel_session import Screen, Session, arguments, convert_xwd, count_rectangles, fail, release_held_keys, wait_for
 
 # What the sanitizers write when they find something.
 SANITIZER_REPORTS = ("Sanitizer", "runtime error:")
@@ -32,6 +32,7 @@ def launch(session, *args):
     report never blocks it."""
     log = os.path.join(session.work, f"editor-{len(session.started)}.log")
     with open(log, "wb") as out:
+        release_held_keys(session.env["DISPLAY"])
         editor = subprocess.Popen([session.program, *args], env=session.env, stdout=out, stderr=subprocess.STDOUT)
     editor.log = log
     session.started.append(editor)

@@ -241,8 +241,38 @@ def centre(session, window):
     return int(geometry["X"]) + int(geometry["WIDTH"]) // 2, int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
 
 
+def release_held_keys(display):
+    """Releases every key the server holds down. A server that does not reset keeps a key whose release was
+    never sent (xdotool stops when the window it sends a key to goes with the press), and the next editor
+    would take it with every key: Ctrl held turns a typed name into commands."""
+    try:
+        x11 = ctypes.CDLL("libX11.so.6")
+        xtst = ctypes.CDLL("libXtst.so.6")
+    except OSError as error:
+        fail(f"libX11 and libXtst are needed to release the keys held: {error}")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    handle = x11.XOpenDisplay(display.encode())
+    if not handle:
+        return
+    keys = ctypes.create_string_buffer(32)
+    x11.XQueryKeymap(handle, keys)
+    held = [8 * i + bit for i, byte in enumerate(keys.raw) for bit in range(8) if byte & (1 << bit)]
+    for keycode in held:
+        xtst.XTestFakeKeyEvent(handle, keycode, 0, 0)
+    x11.XFlush(handle)
+    x11.XCloseDisplay(handle)
+    if held:
+        print(f"{NAME}: released keys held on the server before an editor started: {held}", file=sys.stderr)
+
+
 def start_editor(session, package):
     """Another editor on package, under the session's server and settings; stopped with the session."""
+    release_held_keys(session.env["DISPLAY"])
     editor = subprocess.Popen([session.program, package], env=session.env, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT)
     session.started.append(editor)
@@ -302,6 +332,7 @@ class Session:
         # loaded machine): that alone starts the server and the editor again, twice at most.
         for attempt in range(3):
             self.start_server()
+            release_held_keys(env["DISPLAY"])
             self.editor = subprocess.Popen([self.program, self.copy], env=env, stdout=subprocess.PIPE,
                                            stderr=subprocess.STDOUT)
             self.started.append(self.editor)

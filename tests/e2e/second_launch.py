@@ -18,7 +18,7 @@ import shutil
 import subprocess
 import time
 
-from quorvel_session import Session, arguments, bus_call, convert_xwd, fail, wait_for
+from quorvel_session import Session, arguments, bus_call, convert_xwd, fail, release_held_keys, wait_for
 
 QUICKLY = 20.0  # seconds; a sanitised build under load starts slowly, a hand-over waits for no window
 
@@ -96,6 +96,7 @@ def main():
         alone = dict(env)
         # An address with nothing behind it: left unset, the bus library might start a bus of its own.
         alone["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(session.work, "no-bus")
+        release_held_keys(session.env["DISPLAY"])
         second = subprocess.Popen([program], env=alone, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         session.started.append(second)
         window = wait_for("the second editor's window", lambda: session.xdotool(
