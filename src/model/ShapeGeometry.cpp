@@ -62,6 +62,13 @@ pf::Rect square(const pf::Point& centre, double side)
     return QVSquareAroundPoint(centre, side);
 }
 
+// A move alone: the size kept, by a kind whose drawing moves with its frame; what it drew is the same,
+// elsewhere.
+bool movesAlone(const Shape& shape, const pf::Rect& from, const pf::Rect& to)
+{
+    return from.size == to.size && shape.drawingMovesWithFrame();
+}
+
 } // namespace
 
 // ---- frame and outline ----
@@ -82,7 +89,7 @@ void Shape::setFrame(const pf::Rect& requested)
                                     QStringLiteral("displayFrameWidth"), QStringLiteral("displayFrameHeight")});
     // A move alone leaves the drawing as it was, elsewhere: the look stamp stays. Anything else this
     // change sets off asks for redisplay itself and renews it.
-    const bool moved = r.size == frame_.size && drawingMovesWithFrame();
+    const bool moved = movesAlone(*this, frame_, r);
     setNeedsDisplayMoved(moved);
     // Named only when there is a manager to name it: a shape being read has none.
     if (pf::UndoManager* undo = undoManager())
@@ -115,7 +122,7 @@ void Shape::setFrame(const pf::Rect& requested)
 
 void Shape::carryPaintedRect(const pf::Rect& from, const pf::Rect& to)
 {
-    if (from.size != to.size || !drawingMovesWithFrame() || paintedRectStamp_ != displayStamp_)
+    if (!movesAlone(*this, from, to) || paintedRectStamp_ != displayStamp_)
         return;
     const auto carried = [&](const pf::Rect& rect) {
         return QVRectIsZero(rect) ? rect : rect.offsetBy(to.x() - from.x(), to.y() - from.y());

@@ -63,6 +63,22 @@ def wait_for(what, probe, deadline=DEADLINE, state=None):
     fail(f"timed out after {deadline:.0f} s waiting for {what}" + (f": {state()}" if state else ""))
 
 
+def x11_library(purpose, *more):
+    """libX11 with the display calls typed, and the other libraries named, loaded; fails saying what they
+    were needed for."""
+    try:
+        x11 = ctypes.CDLL("libX11.so.6")
+        others = [ctypes.CDLL(name) for name in more]
+    except OSError as error:
+        fail(f"libX11 and {', '.join(more)} are needed {purpose}: {error}")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    return (x11, *others)
+
+
 class Cursor:
     """A cursor as the X server shows it: its size, hot spot and pixels."""
 
@@ -95,15 +111,7 @@ class CursorReader:
                     ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
 
     def __init__(self, display):
-        try:
-            self.x11 = ctypes.CDLL("libX11.so.6")
-            self.xfixes = ctypes.CDLL("libXfixes.so.3")
-        except OSError as error:
-            fail(f"libX11 and libXfixes are needed to see the cursor: {error}")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.x11, self.xfixes = x11_library("to see the cursor", "libXfixes.so.3")
         self.xfixes.XFixesQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
                                                      ctypes.POINTER(ctypes.c_int)]
         self.xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorReader.Image)
@@ -245,16 +253,8 @@ def release_held_keys(display):
     """Releases every key the server holds down. A server that does not reset keeps a key whose release was
     never sent (xdotool stops when the window it sends a key to goes with the press), and the next editor
     would take it with every key: Ctrl held turns a typed name into commands."""
-    try:
-        x11 = ctypes.CDLL("libX11.so.6")
-        xtst = ctypes.CDLL("libXtst.so.6")
-    except OSError as error:
-        fail(f"libX11 and libXtst are needed to release the keys held: {error}")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11, xtst = x11_library("to release the keys held", "libXtst.so.6")
     x11.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
     handle = x11.XOpenDisplay(display.encode())
     if not handle:
