@@ -17,8 +17,6 @@ import os
 import plistlib
 import re
 import shutil
-import sys
-import time
 
 from quorvel_session import (Cursor, Session, arguments, centre, convert_xwd, count_shapes, fail, saved_composition,
                              start_editor, wait_for, window_of)
@@ -74,8 +72,7 @@ def handled(session, editor):
 
 
 def save_as(session, window, path):
-    """Ctrl+Shift+S, the path typed into the panel, and waits until the package is written. A panel still up
-    with nothing written a while after Return lost the keys while it settled: the path is typed once more."""
+    """Ctrl+Shift+S, the path typed into the panel, and waits until the package is written."""
     session.focus(window)
     session.xdotool("key", "ctrl+shift+s")
 
@@ -85,21 +82,8 @@ def save_as(session, window, path):
                 return w
         return None
 
-    def on_show():
-        return "windows on show: " + ", ".join(
-            repr(session.xdotool("getwindowname", w, check=False)) for w in sorted(session.visible_windows()))
-
-    shown = wait_for("the Save As panel", panel)
-    for attempt in range(2):
-        session.type_path(shown, path[: -len(".quorveldoc")])
-        end = time.monotonic() + 5.0
-        while time.monotonic() < end and shown in session.visible_windows() and not saved_composition(path):
-            time.sleep(0.05)
-        if saved_composition(path) or shown not in session.visible_windows():
-            break
-        print(f"crafted_connections: the Save As panel was still up 5 s after Return; typing again ({on_show()})",
-              file=sys.stderr)
-    wait_for(f"{os.path.basename(path)} written", lambda: saved_composition(path), state=on_show)
+    session.type_path(wait_for("the Save As panel", panel), path[: -len(".quorveldoc")])
+    wait_for(f"{os.path.basename(path)} written", lambda: saved_composition(path))
 
 
 def frames(package):

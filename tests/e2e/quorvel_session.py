@@ -20,8 +20,18 @@ DEADLINE = 30.0
 NAME = os.path.basename(sys.argv[0]).removesuffix(".py")
 
 
+# What the open session shows, told with every failure: a wait that times out names the window left up.
+_SHOWN_AT_FAILURE = []
+
+
 def fail(message):
     print(f"{NAME}: {message}", file=sys.stderr)
+    for describe in list(_SHOWN_AT_FAILURE):
+        _SHOWN_AT_FAILURE.clear()  # once: describing may fail in turn
+        try:
+            print(f"{NAME}: {describe()}", file=sys.stderr)
+        except Exception as error:  # the server may be gone; the failure itself is what matters
+            print(f"{NAME}: the windows could not be listed: {error}", file=sys.stderr)
     sys.exit(1)
 
 
@@ -292,9 +302,12 @@ class Session:
         shutil.copytree(sample, self.copy, symlinks=True)
 
     def __enter__(self):
+        _SHOWN_AT_FAILURE.append(self.shown)
         return self
 
     def __exit__(self, *exc):
+        if self.shown in _SHOWN_AT_FAILURE:
+            _SHOWN_AT_FAILURE.remove(self.shown)
         if self.reader:
             self.reader.close()  # before its server goes: a connection the server drops ends this program
         for process in reversed(self.started):
@@ -487,12 +500,33 @@ class Session:
 
         wait_for(f"{what} given to window {window}", focused, state=holder)
 
-    def type_path(self, panel, path):
-        """Types path into the panel's name field (which has the keys when it opens) and presses Return."""
-        self.focus(panel, "the keys of the panel")
-        self.xdotool("key", "ctrl+a")
-        self.xdotool("type", "--delay", "5", path)
-        self.xdotool("key", "Return")
+    def type_path(self, panel, path, attempts=3):
+        """Types path into the panel's name field (which has the keys when it opens) and presses Return, then
+        waits until Return was taken: the panel went, or a question or an alert showed. The path is typed
+        again (the field chosen whole first) when the keys left the panel while it was typed, or when nothing
+        followed Return for a while; each time it says so, and what was on show."""
+        before = self.visible_windows()
+
+        def answered():
+            shown = self.visible_windows()
+            return panel not in shown or any(not self.pop_up(w) for w in shown - before)
+
+        for attempt in range(attempts):
+            self.focus(panel, "the keys of the panel")
+            self.xdotool("key", "ctrl+a")
+            self.xdotool("type", "--delay", "5", path)
+            if self.xdotool("getwindowfocus", "-f", check=False) != panel:
+                print(f"{NAME}: the keys left the panel while a path was typed ({self.shown()}); typing again",
+                      file=sys.stderr)
+                continue
+            self.xdotool("key", "Return")
+            end = time.monotonic() + 10.0
+            while time.monotonic() < end:
+                if answered():
+                    return
+                time.sleep(0.05)
+            print(f"{NAME}: nothing followed Return in the panel for 10 s ({self.shown()}); typing again",
+                  file=sys.stderr)
 
     def press_to_close(self, find, key, what):
         """Presses key once in the window find() answers, once that window has the keys, and waits until
@@ -501,6 +535,24 @@ class Session:
         self.focus(window, f"the keys of the window to close with {key}")
         self.xdotool("key", key)
         wait_for(what, lambda: not find())
+
+    def shown(self):
+        """The windows on show with their titles and the one with the keys; with QUORVEL_E2E_SCREENS set, the
+        screen is also written there as an xwd dump, to be looked at after a run."""
+        if "DISPLAY" not in getattr(self, "env", {}):
+            return "no X server was started"
+        run = lambda *args: subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                                           timeout=5.0).stdout.strip()
+        focus = run("getwindowfocus", "-f")
+        windows = ", ".join(f"{w} {run('getwindowname', w)!r}" + (" (pop-up)" if self.pop_up(w) else "")
+                            for w in sorted(run("search", "--onlyvisible", "--name", "").split()))
+        folder = os.environ.get("QUORVEL_E2E_SCREENS")
+        if folder and (dump := self.screen_dump()):
+            path = os.path.join(folder, f"{NAME}-{os.getpid()}.xwd")
+            with open(path, "wb") as f:
+                f.write(dump)
+            windows += f"; the screen is in {path}"
+        return f"windows on show: {windows or 'none'}; the keys are with window {focus or 'none'}"
 
     def visible_windows(self):
         """The ids of the editor's windows on show, pop-up menus included."""
