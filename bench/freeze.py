@@ -17,11 +17,11 @@ the key to the first change of the window's pixels the X server reports (XDamage
 included; "-" when nothing was drawn within the hold and the second after it.
 
 Whole-page rows run with every shape selected; what a command changes is taken back, untimed, before the next.
-One-shape rows click the page's red shape first: a nudge and its undo, the first step of a drag of it (undone,
-untimed). A zoom to 100 % (and back to 25 %, untimed) comes after all the runs, as it may leave the page
-scrolled elsewhere. "save" and its "later hold" (the longest a ping waits in the 1.5 s after the save
-answered) are the editor's alone. Prints, per size, the median of the runs of each program and their ratio.
-Nothing is asserted: this measures, the unit tests check behaviour.
+One-shape rows click the page's red shape first: a nudge and its undo, the first step of a drag of it, pressed
+once it is deselected so that the drag moves it (undone, untimed). A zoom to 100 % (and back to 25 %, untimed)
+comes after all the runs, as it may leave the page scrolled elsewhere. "save" and its "later hold" (the longest a
+ping waits in the 1.5 s after the save answered) are the editor's alone. Prints, per size, the median of the
+runs of each program and their ratio. Nothing is asserted: this measures, the unit tests check behaviour.
 """
 import argparse
 import ctypes
@@ -391,6 +391,9 @@ class Driver:
         add(times, "nudge one", self.key("Right", paint=True))
         add(times, "undo nudge one", self.key("ctrl+z", paint=True))
         time.sleep(0.6)  # a press soon after the click would be its double click (text editing)
+        # Unselected, the press takes the shape itself: a selected shape a few pixels wide at this zoom lies
+        # under its own handles, and the drag would be of whichever handle its kind has there.
+        self.key("ctrl+shift+a")
         self.mouse("mousedown", "1")
         # Past the usual 10-pixel start distance: the first step moves the shape.
         add(times, "drag one: first step", self.timed(lambda: self.keyboard.move(cx + 12, cy + 6)))

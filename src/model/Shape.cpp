@@ -401,7 +401,10 @@ void Shape::setNeedsDisplayMoved(bool moved, bool marksOnly)
     renewDisplayStamps(moved);
     if (paintedPartsHold)
         paintedRectStamp_ = displayStamp_;
-    if (!composition_)
+    // The zero frame that jiggleFrameHandle passes through lies at the page's origin and is never painted:
+    // worked out, it would join the origin to the shape. What was painted stays the rect last worked out,
+    // which the step back to the frame asks for.
+    if (!composition_ || (settingFrameAgain_ && QVRectIsZero(frame_)))
         return;
     const pf::Rect rect = QVCombineRects(before, paintedRect());
     // The selection object and the rubber band paint nothing into the page's own pictures: their frames

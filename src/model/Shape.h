@@ -241,7 +241,8 @@ public:
     pf::Rect rectForCorner(QVRectCorner corner) const;
     // hook: the rect the handles stand on: the frame.
     virtual pf::Rect frameRectForCorners() const;
-    // Sets the frame again from the zero rect, so that everything setFrame computes is recomputed.
+    // Sets the frame again from the zero rect, so that everything setFrame computes is recomputed; what is
+    // repainted is what the shape painted before and paints after, not the zero rect at the page's origin.
     void jiggleFrameHandle();
     // jiggleFrameHandle with undo registration suspended (a change that rebuilds the outline).
     void jiggleFrameWithoutUndo();
@@ -1002,6 +1003,8 @@ private:
     std::unique_ptr<const pf::Path> finalGradientFillPath_;
     bool finalFillIsOutline_ = false;
     bool finalGradientFillIsFill_ = false;
+    // Within jiggleFrameHandle: the zero frame it passes through asks for no display.
+    bool settingFrameAgain_ = false;
     // Apart from the shape: only shapes painted with a gradient make it, and it is over 200 bytes.
     mutable std::unique_ptr<pf::Gradient> gradient_;
     mutable std::optional<ContentFilters> contentFilters_;

@@ -6,6 +6,8 @@
 #include "model/UserDefaults.h"
 #include "platform/graphics/GraphicsContext.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <cmath>
 
@@ -249,6 +251,7 @@ pf::Rect Shape::frameRectForCorners() const
 void Shape::jiggleFrameHandle()
 {
     const pf::Rect former = frame_;
+    const QScopedValueRollback again(settingFrameAgain_, true);
     frame_ = pf::Rect::zero();
     setFrame(former);
 }

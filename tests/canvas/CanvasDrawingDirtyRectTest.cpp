@@ -10,6 +10,7 @@
 #include "model/Parent.h"
 #include "model/ShapeClass.h"
 #include "model/StickyDefaults.h"
+#include "shapes/AbstractPointer.h"
 #include "shapes/Callout.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/graphics/PainterContext.h"
@@ -247,3 +248,36 @@ TEST_F(CanvasDrawingDirtyRectTest, ThePaintedRectFollowsChangesMadeAcrossSelecti
 }
 
 } // namespace
+
+// A change that rebuilds the outline from the frame (an adjustment handle, a turn, a line's curve) sets the
+// frame again through the zero rect: the repaint it asks for is what the shape painted before and after,
+// not a rect from the page's origin to a shape far from it (most of a large page at a low zoom).
+TEST_F(CanvasDrawingDirtyRectTest, AnOutlineRebuiltFromTheFrameAsksForTheShapeAloneNotThePageOrigin)
+{
+    canvas->selectNone();
+    struct Case {
+        const char* kind;
+        pf::Rect frame;
+        std::function<void(Shape&)> change;
+    };
+    const std::vector<Case> cases{
+        {"Folder", {1500, 1200, 29, 18}, [](Shape& s) { s.setAdjustmentRatioX(0.7); }},
+        {"Callout", {1500, 1200, 60, 30}, [](Shape& s) { s.setAdjustmentRatioY(s.adjustmentRatioY() + 40); }},
+        {"Rectangle", {1500, 1200, 80, 40}, [](Shape& s) { s.setRotationAngle(30); }},
+        {"Line", {1500, 1200, 120, 60}, [](Shape& s) { dynamic_cast<AbstractPointer&>(s).setCurveRatio(0.4); }},
+    };
+    for (const Case& c : cases) {
+        const auto shape = addShape(c.kind, c.frame);
+        const pf::Rect before = shape->paintedRect();
+        const std::uint64_t count = page->displayChangeCount();
+        c.change(*shape);
+        const pf::Rect after = shape->paintedRect();
+        const auto asked = page->displayChangesSince(count);
+        ASSERT_TRUE(asked) << c.kind;
+        const pf::Rect both = QVCombineRects(before, after);
+        EXPECT_TRUE(asked->contains(both)) << c.kind << ": " << pf::toString(*asked).toStdString();
+        EXPECT_TRUE(QVRectOutset(both, 1, 1).contains(*asked)) << c.kind << ": " << pf::toString(*asked).toStdString();
+        EXPECT_EQ(shape->frame(), c.frame) << c.kind;
+        page->removeShape(shape);
+    }
+}
