@@ -6,6 +6,7 @@
 #include "canvas/Canvas.h"
 #include "geometry/QVPropertyList.h"
 #include "model/Composition.h"
+#include "model/Connection.h"
 #include "model/ReadLosses.h"
 #include "model/StoredForms.h"
 #include "platform/docs/WindowController.h"
@@ -197,13 +198,16 @@ std::optional<pf::Document::SaveSnapshot> Document::snapshotForSave(const QStrin
     // The values share their strings and containers with nothing the pages change later: the worker
     // reads them while the user goes on editing. The pages' children stay in their kept, packed forms and
     // are unpacked one at a time as the worker writes them: the main thread neither builds nor frees them.
-    std::vector<std::shared_ptr<const storedForms::Taken>> children;
-    pf::Value plist = compositionPlist(&children);
+    std::vector<TakenPage> taken;
+    pf::Value plist = compositionPlist(&taken);
     std::vector<pf::ElementsMadeWhileWriting> made;
     const pf::Value::Array& pages = plist.arrayForKey("compositions");
-    for (std::size_t i = 0; i < children.size(); ++i)
-        made.push_back({&pages[i].arrayForKey("children"), children[i]->size(),
-                         [forms = children[i]](std::size_t index) { return forms->at(index); }});
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        made.push_back({&pages[i].arrayForKey("children"), taken[i].children->size(),
+                         [forms = taken[i].children](std::size_t index) { return forms->at(index); }});
+        made.push_back({&pages[i].arrayForKey("connections"), taken[i].connections->size(),
+                         [stored = taken[i].connections](std::size_t index) { return (*stored)[index].asPlist(); }});
+    }
     auto copy = std::make_shared<pf::FileWrapper::SaveCopy>(pf::FileWrapper::copyForSave(documentFileWrapper()));
     copy->root->removeChild(QString::fromLatin1(PlistName));
     SaveSnapshot snapshot;
@@ -239,7 +243,7 @@ std::optional<pf::Document::SaveSnapshot> Document::snapshotForSave(const QStrin
     return snapshot;
 }
 
-pf::Value Document::compositionPlist(std::vector<std::shared_ptr<const storedForms::Taken>>* children) const
+pf::Value Document::compositionPlist(std::vector<TakenPage>* taken) const
 {
     pf::Value plist = pf::Value::dictionary();
     plist.set(QStringLiteral("version"), CurrentVersion);
@@ -253,7 +257,7 @@ pf::Value Document::compositionPlist(std::vector<std::shared_ptr<const storedFor
         counts.set(identifier, count);
     }
     plist.set(QStringLiteral("image_ref_counts"), counts);
-    writeCompositionsToPlist(plist, children);
+    writeCompositionsToPlist(plist, taken);
     return plist;
 }
 
@@ -266,14 +270,21 @@ std::optional<QByteArray> Document::compositionData(QString* error) const
     return data;
 }
 
-void Document::writeCompositionsToPlist(pf::Value& plist,
-                                        std::vector<std::shared_ptr<const storedForms::Taken>>* children) const
+void Document::writeCompositionsToPlist(pf::Value& plist, std::vector<TakenPage>* taken) const
 {
     pf::Value pages = pf::Value::array();
     if (canvasWindowController_)
         for (const auto& model : canvasWindowController_->tabModels())
-            if (auto page = std::dynamic_pointer_cast<Composition>(model->representedObject()))
-                pages.append(children ? page->asPlistTakingChildren(children->emplace_back()) : page->asPlist());
+            if (auto page = std::dynamic_pointer_cast<Composition>(model->representedObject())) {
+                if (!taken) {
+                    pages.append(page->asPlist());
+                    continue;
+                }
+                TakenPage& parts = taken->emplace_back();
+                std::vector<StoredConnection> connections;
+                pages.append(page->asPlistTakingChildren(parts.children, connections));
+                parts.connections = std::make_shared<const std::vector<StoredConnection>>(std::move(connections));
+            }
     plist.set(QStringLiteral("compositions"), pages);
 }
 

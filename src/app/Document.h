@@ -41,6 +41,7 @@
 
 class Composition;
 class Shape;
+struct StoredConnection;
 class CompositionPrintView;
 class ExportAccessory;
 class ExportPanel;
@@ -170,11 +171,16 @@ public:
                              QString* error) override;
     // The serialised "composition_data.plist"; nothing (with the serialiser's error) when it has no form.
     std::optional<QByteArray> compositionData(QString* error) const;
-    // Its value (main thread). Given `children`, each page's "children" array is left empty and its
-    // children's kept forms go there instead, page by page.
-    pf::Value compositionPlist(std::vector<std::shared_ptr<const storedForms::Taken>>* children = nullptr) const;
-    void writeCompositionsToPlist(pf::Value& plist,
-                                  std::vector<std::shared_ptr<const storedForms::Taken>>* children = nullptr) const;
+    // What a save takes of a page apart from its value, for the writer to make one element at a time: its
+    // children's kept forms and its connections as stored.
+    struct TakenPage {
+        std::shared_ptr<const storedForms::Taken> children;
+        std::shared_ptr<const std::vector<StoredConnection>> connections;
+    };
+    // Its value (main thread). Given `taken`, each page's "children" and "connections" arrays are left
+    // empty and what goes there is taken instead, page by page.
+    pf::Value compositionPlist(std::vector<TakenPage>* taken = nullptr) const;
+    void writeCompositionsToPlist(pf::Value& plist, std::vector<TakenPage>* taken = nullptr) const;
     bool readFromCompositionData(const QByteArray& data, QString* error);
     // The pages, shapes (at any depth) and connections the last read skipped, as the user is told.
     QString readLossDescription() const override;

@@ -790,13 +790,25 @@ pf::Value Composition::asPlist() const
     return plistWithChildren(std::move(kids));
 }
 
-pf::Value Composition::asPlistTakingChildren(std::shared_ptr<const storedForms::Taken>& children) const
+pf::Value Composition::asPlistTakingChildren(std::shared_ptr<const storedForms::Taken>& children,
+                                             std::vector<StoredConnection>& connections) const
 {
     children = storedForms::take(this->children());
-    return plistWithChildren(pf::Value::array());
+    connections = storedConnections();
+    return plistWithChildren(pf::Value::array(), pf::Value::array());
 }
 
-pf::Value Composition::plistWithChildren(pf::Value kids) const
+std::vector<StoredConnection> Composition::storedConnections() const
+{
+    std::vector<StoredConnection> stored;
+    stored.reserve(connections_.size());
+    for (const auto& c : connections_)
+        stored.push_back(c->stored());
+    std::stable_sort(stored.begin(), stored.end());
+    return stored;
+}
+
+pf::Value Composition::plistWithChildren(pf::Value kids, std::optional<pf::Value> connections) const
 {
     pf::Value d = Parent::asPlist();
     d.set(QStringLiteral("metrics"), metrics_ ? metrics_->asPlist() : pf::Value::dictionary());
@@ -805,18 +817,15 @@ pf::Value Composition::plistWithChildren(pf::Value kids) const
         guides.append(guide->asPlist());
     d.set(QStringLiteral("userGuides"), std::move(guides));
     d.set(QStringLiteral("children"), std::move(kids));
-    std::vector<pf::Value> stored;
-    stored.reserve(connections_.size());
-    for (const auto& c : connections_)
-        stored.push_back(c->asPlist());
-    std::stable_sort(stored.begin(), stored.end(), [](const pf::Value& a, const pf::Value& b) {
-        const QString& sa = a.stringForKey("shapeIdentifier");
-        const QString& sb = b.stringForKey("shapeIdentifier");
-        if (sa != sb)
-            return sa < sb;
-        return a.stringForKey("pointerIdentifier") < b.stringForKey("pointerIdentifier");
-    });
-    d.set(QStringLiteral("connections"), pf::Value(pf::Value::Array(std::move(stored))));
+    if (!connections) {
+        const std::vector<StoredConnection> all = storedConnections();
+        pf::Value::Array stored;
+        stored.reserve(all.size());
+        for (const StoredConnection& c : all)
+            stored.push_back(c.asPlist());
+        connections = pf::Value(std::move(stored));
+    }
+    d.set(QStringLiteral("connections"), std::move(*connections));
     d.set(QStringLiteral("gridTolerance"), finiteOrZero(gridTolerance_));
     d.set(QStringLiteral("zoomScaleIndex"), zoomScaleIndex_);
     d.set(QStringLiteral("scrollCenterPoint"), pf::toString(scrollCenterPoint_));

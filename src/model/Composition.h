@@ -25,6 +25,7 @@
 #include <vector>
 
 class Connection;
+struct StoredConnection;
 class Group;
 class Guide;
 class ShapeIndex;
@@ -84,9 +85,13 @@ public:
 
     // ---- stored form ----
     pf::Value asPlist() const override;
-    // The stored form for a save: its "children" array is left empty, and `children` gets their kept forms,
-    // which the writer unpacks one at a time where the array stands.
-    pf::Value asPlistTakingChildren(std::shared_ptr<const storedForms::Taken>& children) const;
+    // The stored form for a save: its "children" and "connections" arrays are left empty; `children` gets
+    // their kept forms and `connections` the connections as stored, in the file's order, which the writer
+    // makes values of one at a time where the arrays stand.
+    pf::Value asPlistTakingChildren(std::shared_ptr<const storedForms::Taken>& children,
+                                    std::vector<StoredConnection>& connections) const;
+    // The page's connections as stored, in the file's order.
+    std::vector<StoredConnection> storedConnections() const;
     void readPlist(const pf::Value& plist) override;
     // A page read from its dictionary; null (logged) when it is not a stored page.
     static std::shared_ptr<Composition> fromPlist(const pf::Value& plist);
@@ -283,7 +288,8 @@ protected:
     void copyFrom(const Shape& source) override;
 
 private:
-    pf::Value plistWithChildren(pf::Value children) const;
+    // The connections made from the page's own when none are given.
+    pf::Value plistWithChildren(pf::Value children, std::optional<pf::Value> connections = std::nullopt) const;
     // A shape just put into the page's list: its page, parent and display origin, and its area redrawn.
     void adoptChild(Shape& shape);
     // A child's area redrawn as it comes or goes.

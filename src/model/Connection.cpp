@@ -77,17 +77,40 @@ QString Connection::description() const
              QString::number(shapeRatio_, 'g', 6));
 }
 
-pf::Value Connection::asPlist() const
+StoredConnection Connection::stored() const
+{
+    StoredConnection c;
+    if (const auto shape = shape_.lock())
+        c.shapeIdentifier = shape->identifier();
+    if (const auto pointer = pointer_.lock())
+        c.pointerIdentifier = pointer->identifier();
+    c.pointerCorner = static_cast<std::int64_t>(pointerCorner_);
+    c.shapeEdge = static_cast<std::int64_t>(shapeEdge_);
+    c.shapeRatio = finiteOrZero(shapeRatio_);
+    return c;
+}
+
+pf::Value StoredConnection::asPlist() const
 {
     pf::Value d = pf::Value::dictionary();
-    if (const auto shape = shape_.lock())
-        d.set(QStringLiteral("shapeIdentifier"), shape->identifier());
-    if (const auto pointer = pointer_.lock())
-        d.set(QStringLiteral("pointerIdentifier"), pointer->identifier());
-    d.set(QStringLiteral("pointerCorner"), static_cast<std::int64_t>(pointerCorner_));
-    d.set(QStringLiteral("shapeEdge"), static_cast<std::int64_t>(shapeEdge_));
-    d.set(QStringLiteral("shapeRatio"), finiteOrZero(shapeRatio_));
+    if (shapeIdentifier)
+        d.set(QStringLiteral("shapeIdentifier"), *shapeIdentifier);
+    if (pointerIdentifier)
+        d.set(QStringLiteral("pointerIdentifier"), *pointerIdentifier);
+    d.set(QStringLiteral("pointerCorner"), pointerCorner);
+    d.set(QStringLiteral("shapeEdge"), shapeEdge);
+    d.set(QStringLiteral("shapeRatio"), shapeRatio);
     return d;
+}
+
+bool operator<(const StoredConnection& a, const StoredConnection& b)
+{
+    // An absent identifier sorts as an empty one.
+    const QString& sa = a.shapeIdentifier ? *a.shapeIdentifier : QString();
+    const QString& sb = b.shapeIdentifier ? *b.shapeIdentifier : QString();
+    if (sa != sb)
+        return sa < sb;
+    return (a.pointerIdentifier ? *a.pointerIdentifier : QString()) < (b.pointerIdentifier ? *b.pointerIdentifier : QString());
 }
 
 namespace {
@@ -114,7 +137,7 @@ bool isEndOf(const Shape& pointer, QVRectCorner corner)
 }
 
 // A stored connection's fields as the page takes them, or why it may not join the page.
-struct StoredConnection {
+struct ReadConnection {
     std::shared_ptr<Shape> shape;
     std::shared_ptr<Shape> pointer;
     QVRectCorner corner = 0;
@@ -123,9 +146,9 @@ struct StoredConnection {
     QString refusal;
 };
 
-StoredConnection readStoredConnection(const pf::Value& plist, const Composition& page)
+ReadConnection readStoredConnection(const pf::Value& plist, const Composition& page)
 {
-    StoredConnection read;
+    ReadConnection read;
     const auto refused = [&read](const char* why) {
         read.refusal = QString::fromLatin1(why);
         return read;
@@ -169,7 +192,7 @@ StoredConnection readStoredConnection(const pf::Value& plist, const Composition&
 
 std::shared_ptr<Connection> Connection::fromPlist(const pf::Value& plist, Composition& page, QString* why)
 {
-    const StoredConnection read = readStoredConnection(plist, page);
+    const ReadConnection read = readStoredConnection(plist, page);
     if (!read.refusal.isEmpty()) {
         if (why)
             *why = read.refusal;

@@ -9,9 +9,26 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
+#include <optional>
+
 class Composition;
+
+// A connection as the file keeps it, taken on the main thread and made a value on any (a save's writer
+// makes it as it reaches it). An identifier is absent when its shape has gone.
+struct StoredConnection {
+    std::optional<QString> shapeIdentifier;
+    std::optional<QString> pointerIdentifier;
+    std::int64_t pointerCorner = 0;
+    std::int64_t shapeEdge = 0;
+    double shapeRatio = 0;
+
+    pf::Value asPlist() const;
+    // The file's order: by shape, then by connector.
+    friend bool operator<(const StoredConnection& a, const StoredConnection& b);
+};
 
 class Connection : public pf::Object, public ShapeConnection {
 public:
@@ -48,7 +65,8 @@ public:
     std::shared_ptr<Connection> copy() const;
     QString description() const;
 
-    pf::Value asPlist() const;
+    StoredConnection stored() const;
+    pf::Value asPlist() const { return stored().asPlist(); }
     // Resolves the identifiers on page. A stored connection joins the page only as the tools make one: both
     // identifiers name shapes of the page, the connector is one and the shape is not, the corner is an end of
     // the connector, the edge one of the shape's five, the ratio a number within 0…1 (at the centre, where it

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -317,15 +318,84 @@ std::shared_ptr<const Taken> take(const std::vector<std::shared_ptr<Shape>>& sha
     return taken;
 }
 
+namespace {
+
+// The pages whose shapes lost their forms to changes, made again once the shapes have been left alone for
+// a second (main thread): a save after a change of many shapes (a whole page moved) then finds them made
+// instead of making them all while the window waits. Every change counts, not only those that drop a
+// form: a drag of many shapes keeps the pass waiting to its end.
+constexpr pf::Nanoseconds quietBeforeRemaking = std::chrono::seconds(1);
+
+struct Remaking {
+    std::vector<std::weak_ptr<pf::Object>> pages;
+    const Shape* lastPage = nullptr;
+    std::uint64_t changes = 0;
+    std::uint64_t changesSeen = 0;
+    bool scheduled = false;
+};
+
+Remaking& remaking()
+{
+    static Remaking r;
+    return r;
+}
+
+void remakeWhenQuiet()
+{
+    Remaking& r = remaking();
+    if (r.changes != r.changesSeen) {
+        r.changesSeen = r.changes;
+        pf::performOnMainThreadAfterDelay(remakeWhenQuiet, quietBeforeRemaking);
+        return;
+    }
+    r.scheduled = false;
+    r.lastPage = nullptr;
+    for (const auto& weak : std::exchange(r.pages, {}))
+        if (auto page = std::dynamic_pointer_cast<Composition>(weak.lock()))
+            makeInIdleTime(page);
+}
+
+// A form of a shape on `top` (its page, or the shape itself when it is on none) was dropped.
+void noteDropped(const Shape& top)
+{
+    Remaking& r = remaking();
+    if (r.lastPage == &top)
+        return;
+    const std::weak_ptr<pf::Object> weak = const_cast<Shape&>(top).weak_from_this();
+    if (weak.expired() || !dynamic_cast<const Composition*>(&top))
+        return;
+    r.lastPage = &top;
+    const auto same = [&weak](const std::weak_ptr<pf::Object>& listed) {
+        return !listed.owner_before(weak) && !weak.owner_before(listed);
+    };
+    if (std::none_of(r.pages.begin(), r.pages.end(), same))
+        r.pages.push_back(weak);
+    if (!std::exchange(r.scheduled, true)) {
+        r.changesSeen = r.changes;
+        pf::performOnMainThreadAfterDelay(remakeWhenQuiet, quietBeforeRemaking);
+    }
+}
+
+} // namespace
+
 void drop(const Shape* shape)
 {
     const bool main = readsMarks();
+    const Shape* top = nullptr;
+    bool dropped = false;
     for (const Shape* s = shape; s; s = s->parent()) {
+        top = s;
         if (main && !std::exchange(Mark::of(*s), false))
             continue;
+        dropped = true;
         std::lock_guard lock(tableLock);
         table().erase(s);
     }
+    if (!onMainThread() || ownShapes > 0)
+        return;
+    ++remaking().changes;
+    if (dropped && top)
+        noteDropped(*top);
 }
 
 void forget(const Shape* shape)
@@ -360,7 +430,8 @@ void makeInIdleTime(const std::weak_ptr<Composition>& page)
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4);
             const auto& children = p->children();
             while (next < children.size() && std::chrono::steady_clock::now() < until) {
-                if (children[next]->isSavable())
+                // A kept form is not unpacked only to be thrown away.
+                if (children[next]->isSavable() && !Mark::of(*children[next]))
                     (void)of(*children[next]);
                 ++next;
             }

@@ -57,7 +57,8 @@ public:
     OwnShapes& operator=(const OwnShapes&) = delete;
 };
 // Makes the forms of the page's shapes a few at a time on later turns of the main queue, so that the
-// first save after opening finds them made. Stops when the page goes.
+// first save after opening finds them made. Stops when the page goes. A page whose shapes lost their forms
+// to changes gets the same a second after its last change.
 void makeInIdleTime(const std::weak_ptr<Composition>& page);
 
 } // namespace storedForms

@@ -8,6 +8,7 @@
 #include "app/DocumentTypes.h"
 #include "controls/ControlKinds.h"
 #include "geometry/QVPropertyList.h"
+#include "model/Connection.h"
 #include "model/Rectangle.h"
 #include "model/StickyDefaults.h"
 #include "model/UserDefaults.h"
@@ -17,12 +18,12 @@
 #include "platform/foundation/UserDefaultsStore.h"
 #include "platform/kit/Services.h"
 #include "quicklook/PreviewGenerator.h"
+#include "shapes/Line.h"
 #include "shapes/Brush.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -73,11 +74,7 @@ protected:
         pf::drainMainQueue();
         return identifier;
     }
-    static void finishBackgroundWork()
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        pf::drainMainQueue();
-    }
+    static void finishBackgroundWork() { docs_test::finishBackgroundWork(); }
 
     pf::VirtualClock clock;
     QString package;
@@ -176,14 +173,38 @@ TEST_F(DocumentPackageTest, ASaveWritesThePagesAsTheyWereWhenItBegan)
     auto box = Shape::make<Rectangle>(pf::Rect(10, 10, 50, 50));
     box->setFillColor(pf::Color(1, 0, 0, 1));
     host.page(0)->addShape(box);
+    // Lines tied at both ends: the file keeps the connections in an order of their own, and the writer
+    // makes them from what the save took.
+    std::vector<std::shared_ptr<Connection>> ties;
+    for (int i = 0; i < 3; ++i) {
+        auto other = Shape::make<Rectangle>(pf::Rect(100 + 60 * i, 100, 40, 40));
+        auto line = Shape::make<Line>(pf::Rect(60, 30 + 20 * i, 40 + 60 * i, 70));
+        host.page(0)->addShape(other);
+        host.page(0)->addShape(line);
+        for (const auto& [shape, corner] : {std::pair{box, QVRectCornerTopLef}, std::pair{other, QVRectCornerBotRit}}) {
+            auto tie = Connection::make(host.page(0).get());
+            tie->setShape(shape);
+            tie->setPointer(line);
+            tie->setPointerCorner(corner);
+            tie->setShapeEdge(QVRectEdgeLeft);
+            tie->setShapeRatio(0.25 * (i + 1));
+            tie->setCommitted(true);
+            host.page(0)->addConnection(tie);
+            ties.push_back(tie);
+        }
+    }
     const QByteArray asked = *document->compositionData(nullptr);
+    ASSERT_EQ(QVPlistFromData(asked).arrayForKey("compositions").front().arrayForKey("connections").size(), 6u);
 
     ASSERT_TRUE(document->saveDocument(pf::Document::SaveMode::Background));
-    // The user goes on while the bytes are made and written: a style, a move, a new shape, a page renamed.
+    // The user goes on while the bytes are made and written: a style, a move, a new shape, a page renamed,
+    // a connection gone and another moved along its edge.
     box->setFillColor(pf::Color(0, 0, 1, 1));
     box->setFrame(pf::Rect(200, 200, 10, 10));
     host.page(0)->addShape(Shape::make<Rectangle>(pf::Rect(300, 300, 5, 5)));
     host.models.at(1)->setTitle("Renamed");
+    host.page(0)->removeConnection(ties.front());
+    ties.back()->setShapeRatio(0.9);
     finishBackgroundWork();
     EXPECT_EQ(readFile(package + "/composition_data.plist"), asked);
     EXPECT_TRUE(document->isDocumentEdited());

@@ -4,6 +4,8 @@
 #include "model/Connection.h"
 #include "model/Guide.h"
 #include "model/Metrics.h"
+#include "model/StoredForms.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/ThreadDictionary.h"
 #include "platform/foundation/UserDefaultsStore.h"
@@ -139,6 +141,41 @@ TEST_F(CompositionFormTest, TheStoredFormFollowsEveryChangeOfItsShapes)
     for (std::size_t i = 0; i < stored.size(); ++i)
         EXPECT_EQ(stored[i], page->children()[i]->asPlist()) << page->children()[i]->description().toStdString();
     EXPECT_NE(after, before);
+}
+
+// A change of many shapes drops their kept forms; once the page has been left alone for a second they are
+// made again a few at a time, so that the next save finds them made rather than making them all while the
+// window waits.
+TEST_F(CompositionFormTest, FormsLostToChangesAreMadeAgainOnceThePageIsLeftAlone)
+{
+    pf::VirtualClock clock;
+    buildPage();
+    for (int i = 0; i < 200; ++i)
+        page->addShape(box(QStringLiteral("box %1").arg(i), pf::Rect(i % 20 * 30.0, i / 20 * 30.0, 20, 20)));
+    (void)storedForms::take(page->children()); // made and kept, as by a save
+    // The forms the main queue makes while the clock moves on.
+    const auto idle = [&](std::chrono::milliseconds time) {
+        TestBox::formsMade = 0;
+        clock.advance(time);
+        pf::drainMainQueue();
+        return TestBox::formsMade;
+    };
+    EXPECT_EQ(idle(std::chrono::seconds(2)), 0);
+
+    for (const auto& child : page->children())
+        child->setFrame(child->frame().offsetBy(1, 0));
+    grouped->setCurveRatio(0.75);
+    EXPECT_EQ(idle(std::chrono::milliseconds(600)), 0);
+    // Changed again before the second is up (a shape whose form has gone already): the forms wait until a
+    // second has passed without a change.
+    boxA->setCurveRatio(0.1);
+    EXPECT_EQ(idle(std::chrono::milliseconds(600)), 0);
+    EXPECT_EQ(idle(std::chrono::milliseconds(500)), 0);
+    EXPECT_EQ(idle(std::chrono::milliseconds(1000)), 203); // every test box, the grouped ones too
+    EXPECT_EQ(idle(std::chrono::seconds(2)), 0);
+    const auto taken = storedForms::take(page->children());
+    for (std::size_t i = 0; i < taken->size(); ++i)
+        EXPECT_EQ(taken->at(i), page->children()[i]->asPlist()) << i;
 }
 
 // A kept form must write the very bytes a fresh one writes (kinds of numbers, the bits of reals, texts

@@ -76,10 +76,13 @@ public:
     }
     pf::Value asPlist() const override
     {
+        ++formsMade;
         pf::Value plist = Shape::asPlist();
         plist.set("curveRatio", curveRatio_);
         return plist;
     }
+    // Stored forms made of any test box so far.
+    static inline int formsMade = 0;
     void readPlist(const pf::Value& plist) override
     {
         Shape::readPlist(plist);

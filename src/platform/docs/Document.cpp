@@ -192,6 +192,25 @@ void enable()
 bool isDisabled() { return suddenTerminationCount > 0; }
 } // namespace suddenTermination
 
+namespace {
+
+// Removes a tree (none when path is empty) on a background thread, then lets go of its lock: unlinking the
+// last copy of a large document's pages takes tens of milliseconds. The process may quit only once both
+// are gone.
+void removeInBackground(QString path, std::unique_ptr<DraftLock> lock = {})
+{
+    if (path.isEmpty())
+        return;
+    suddenTermination::disable();
+    performOnBackgroundThread([path = std::move(path), lock = std::shared_ptr<DraftLock>(std::move(lock))]() mutable {
+        packageWriter::removeTree(path);
+        lock.reset();
+        performOnMainThread([] { suddenTermination::enable(); });
+    });
+}
+
+} // namespace
+
 // One save: what was taken on the main thread, and what the background thread made of it.
 struct Document::SaveJob {
     QString path;
@@ -218,6 +237,8 @@ struct Document::SaveJob {
     std::shared_ptr<FileWrapper> written;
     std::int64_t writtenBytes = 0;
     QString leftBehind;
+    // Heard of on a later turn of the main queue rather than waited for: nothing waits on its ending.
+    bool endedInBackground = false;
     // The package as this save left it, taken at once: a later change on disk is someone else's.
     std::optional<DiskFingerprint> writtenVersion;
     // Files never read whose source had gone: left out, the rest written.
@@ -251,19 +272,19 @@ struct Document::SaveJob {
         std::unique_lock lock(mutex);
         finishedSignal.wait(lock, [this] { return finished; });
     }
-    // What outlives the document: the old tree goes (once its files' readers moved on), and the process
-    // may quit again.
-    void release()
+    // What outlives the document: the old tree goes (once its files' readers moved on; in the background
+    // after a save nothing waits on), and the process may quit again.
+    void release(bool removeTreeInBackground = false)
     {
-        // A few unlinks: the old package's files are links to, or older versions of, the new one's.
-        if (!leftBehind.isEmpty())
-            packageWriter::removeTree(leftBehind);
-        leftBehind.clear();
         written.reset();
         snapshot = {};
         // What a large save freed (its value tree) does not stay resident.
         if (writtenBytes >= largeSaveBytes)
             returnFreedMemoryInBackground();
+        if (removeTreeInBackground)
+            removeInBackground(std::exchange(leftBehind, {}));
+        else if (!leftBehind.isEmpty())
+            packageWriter::removeTree(std::exchange(leftBehind, {}));
         suddenTermination::enable();
     }
 };
@@ -534,11 +555,12 @@ void Document::startSave(const std::shared_ptr<SaveJob>& job)
     performOnBackgroundThread([weak, job] {
         job->run();
         performOnMainThread([weak, job] {
+            job->endedInBackground = true;
             if (auto self = weak.lock())
                 self->completeSave(job);
             else if (!job->completed) {
                 job->completed = true;
-                job->release();
+                job->release(true);
             }
         });
     });
@@ -587,7 +609,7 @@ void Document::completeSave(const std::shared_ptr<SaveJob>& job)
             declinedDiskVersion_.reset();
             // A version the user saved is the one Revert returns to from now on; an autosave is none.
             if (operation != SaveOperation::Autosave) {
-                takeSnapshot();
+                takeSnapshot(job->endedInBackground);
                 snapshotChangeCount_ = job->changeCount;
             }
             changeCountDidChange();
@@ -596,7 +618,7 @@ void Document::completeSave(const std::shared_ptr<SaveJob>& job)
     const bool ok = job->ok;
     const QString error = job->error;
     SaveDone done = std::move(job->done);
-    job->release();
+    job->release(job->endedInBackground);
     // The next save asked for starts before anyone hears of this one.
     if (!saves_.empty() && !saves_.front()->started)
         startSave(saves_.front());
@@ -785,9 +807,12 @@ void Document::removeDraft()
         draftLock_.reset();
 }
 
-void Document::takeSnapshot()
+void Document::takeSnapshot(bool removeOldInBackground)
 {
-    removeSnapshot();
+    if (removeOldInBackground)
+        removeInBackground(std::exchange(snapshotPath_, {}), std::move(snapshotLock_));
+    else
+        removeSnapshot();
     if (filePath_.isEmpty())
         return;
     QDir().mkpath(snapshotsFolder());

@@ -199,8 +199,9 @@ public:
     static void setDraftsFolderForTesting(const QString& folder);
 
     // ---- revert ----
-    // Keeps the version of the file as it is on disk now (just opened or saved) to return to.
-    void takeSnapshot();
+    // Keeps the version of the file as it is on disk now (just opened or saved) to return to. The one kept
+    // before goes at once, or in the background after a save nothing waits on.
+    void takeSnapshot(bool removeOldInBackground = false);
     bool canRevert() const { return !snapshotPath_.isEmpty(); }
     // Whether the document differs from the version Revert returns to (undoing back to it makes it equal).
     bool differsFromRevertVersion() const { return changeCount_ != snapshotChangeCount_; }
