@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <memory>
-
 #include <optional>
 
 class Composition;
