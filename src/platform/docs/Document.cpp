@@ -4,7 +4,6 @@
 #include "platform/docs/DraftLock.h"
 #include "platform/docs/PackageFileDialog.h"
 #include "platform/docs/PackageWriter.h"
-#include "platform/foundation/FreedMemory.h"
 #include "platform/foundation/Identifier.h"
 #include "platform/kit/Services.h"
 
@@ -30,21 +29,6 @@ namespace {
 int suddenTerminationCount = 0;
 QString draftsFolderOverride;
 QString snapshotsFolderOverride;
-
-// A save of a package smaller than this frees too little for giving memory back to pay: the bytes go
-// to the file a piece at a time, so what is freed is the snapshot's few containers.
-constexpr std::int64_t largeSaveBytes = std::int64_t(8) << 20;
-
-// The bytes of the regular files of a written tree, as they are on disk.
-std::int64_t bytesOnDisk(const FileWrapper& node)
-{
-    if (node.isRegularFile())
-        return node.sourceIdentity() ? node.sourceIdentity()->size : 0;
-    std::int64_t total = 0;
-    for (const auto& [name, child] : node.children())
-        total += bytesOnDisk(*child);
-    return total;
-}
 
 std::optional<QString> runSavePanel(const SavePanelRequest& request)
 {
@@ -235,7 +219,6 @@ struct Document::SaveJob {
     bool ok = false;
     QString error;
     std::shared_ptr<FileWrapper> written;
-    std::int64_t writtenBytes = 0;
     QString leftBehind;
     // Heard of on a later turn of the main queue rather than waited for: nothing waits on its ending.
     bool endedInBackground = false;
@@ -261,7 +244,6 @@ struct Document::SaveJob {
         error = wrote ? QString() : why;
         if (wrote)
             gone = std::move(lost);
-        writtenBytes = wrote ? bytesOnDisk(*package) : 0;
         written = std::move(package);
         leftBehind = aside;
         finished = true;
@@ -276,11 +258,10 @@ struct Document::SaveJob {
     // after a save nothing waits on), and the process may quit again.
     void release(bool removeTreeInBackground = false)
     {
+        // Nothing is given back to the system here: the pages' values were made and freed by the writer,
+        // a piece at a time, and giving back walks the main heap too, holding the window's allocations.
         written.reset();
         snapshot = {};
-        // What a large save freed (its value tree) does not stay resident.
-        if (writtenBytes >= largeSaveBytes)
-            returnFreedMemoryInBackground();
         if (removeTreeInBackground)
             removeInBackground(std::exchange(leftBehind, {}));
         else if (!leftBehind.isEmpty())
