@@ -492,15 +492,14 @@ class Session:
             self.xdotool("windowfocus", window, check=False)  # refused while the window is not yet mapped
             return False
 
-        def holder():
-            focus = self.xdotool("getwindowfocus", "-f", check=False)
-            return (f"window {focus} ({self.xdotool('getwindowname', focus, check=False)!r}) has them; window "
-                    f"{window} ({self.xdotool('getwindowname', window, check=False)!r}) is "
+        # Who has the keys instead is told with the failure (shown).
+        def target():
+            return (f"window {window} ({self.xdotool('getwindowname', window, check=False)!r}) is "
                     f"{'shown' if window in self.visible_windows() else 'not shown'}")
 
-        wait_for(f"{what} given to window {window}", focused, state=holder)
+        wait_for(f"{what} given to window {window}", focused, state=target)
 
-    def type_path(self, panel, path, attempts=3):
+    def type_path(self, panel, path):
         """Types path into the panel's name field (which has the keys when it opens) and presses Return, then
         waits until Return was taken: the panel went, or a question or an alert showed. The path is typed
         again (the field chosen whole first) when the keys left the panel while it was typed, or when nothing
@@ -511,13 +510,14 @@ class Session:
             shown = self.visible_windows()
             return panel not in shown or any(not self.pop_up(w) for w in shown - before)
 
-        for attempt in range(attempts):
+        for attempt in range(3):
+            if attempt:
+                print(f"{NAME}: {why} ({self.shown()}); typing the path again", file=sys.stderr)
             self.focus(panel, "the keys of the panel")
             self.xdotool("key", "ctrl+a")
             self.xdotool("type", "--delay", "5", path)
             if self.xdotool("getwindowfocus", "-f", check=False) != panel:
-                print(f"{NAME}: the keys left the panel while a path was typed ({self.shown()}); typing again",
-                      file=sys.stderr)
+                why = "the keys left the panel while a path was typed"
                 continue
             self.xdotool("key", "Return")
             end = time.monotonic() + 10.0
@@ -525,8 +525,7 @@ class Session:
                 if answered():
                     return
                 time.sleep(0.05)
-            print(f"{NAME}: nothing followed Return in the panel for 10 s ({self.shown()}); typing again",
-                  file=sys.stderr)
+            why = "nothing followed Return in the panel for 10 s"
 
     def press_to_close(self, find, key, what):
         """Presses key once in the window find() answers, once that window has the keys, and waits until
@@ -541,11 +540,9 @@ class Session:
         screen is also written there as an xwd dump, to be looked at after a run."""
         if "DISPLAY" not in getattr(self, "env", {}):
             return "no X server was started"
-        run = lambda *args: subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
-                                           timeout=5.0).stdout.strip()
-        focus = run("getwindowfocus", "-f")
-        windows = ", ".join(f"{w} {run('getwindowname', w)!r}" + (" (pop-up)" if self.pop_up(w) else "")
-                            for w in sorted(run("search", "--onlyvisible", "--name", "").split()))
+        focus = self.xdotool("getwindowfocus", "-f", check=False)
+        windows = ", ".join(f"{w} {self.xdotool('getwindowname', w, check=False)!r}"
+                            + (" (pop-up)" if self.pop_up(w) else "") for w in sorted(self.visible_windows()))
         folder = os.environ.get("QUORVEL_E2E_SCREENS")
         if folder and (dump := self.screen_dump()):
             path = os.path.join(folder, f"{NAME}-{os.getpid()}.xwd")

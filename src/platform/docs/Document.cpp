@@ -256,13 +256,13 @@ struct Document::SaveJob {
     }
     // What outlives the document: the old tree goes (once its files' readers moved on; in the background
     // after a save nothing waits on), and the process may quit again.
-    void release(bool removeTreeInBackground = false)
+    void release()
     {
         // Nothing is given back to the system here: the pages' values were made and freed by the writer,
         // a piece at a time, and giving back walks the main heap too, holding the window's allocations.
         written.reset();
         snapshot = {};
-        if (removeTreeInBackground)
+        if (endedInBackground)
             removeInBackground(std::exchange(leftBehind, {}));
         else if (!leftBehind.isEmpty())
             packageWriter::removeTree(std::exchange(leftBehind, {}));
@@ -541,7 +541,7 @@ void Document::startSave(const std::shared_ptr<SaveJob>& job)
                 self->completeSave(job);
             else if (!job->completed) {
                 job->completed = true;
-                job->release(true);
+                job->release();
             }
         });
     });
@@ -599,7 +599,7 @@ void Document::completeSave(const std::shared_ptr<SaveJob>& job)
     const bool ok = job->ok;
     const QString error = job->error;
     SaveDone done = std::move(job->done);
-    job->release(job->endedInBackground);
+    job->release();
     // The next save asked for starts before anyone hears of this one.
     if (!saves_.empty() && !saves_.front()->started)
         startSave(saves_.front());
