@@ -86,7 +86,8 @@ bool CanvasEffectCache::wantsPicture(const Shape& shape, double scale)
     // A selected or snapped shape draws its halo under the picture of its look. Not a kind whose look is
     // more than its frame's: a selected loupe shows what lies beneath afresh at each paint, and a group's
     // halo lies over its children.
-    if ((shape.isSelected() || shape.isSnapped()) && !shape.drawingMovesWithFrame())
+    // Nor one whose halo lies between its layers (an open outline filled).
+    if ((shape.isSelected() || shape.isSnapped()) && (!shape.drawingMovesWithFrame() || shape.drawsHaloOverFill()))
         return false;
     return effectCost(shape, scale) > 0;
 }
@@ -280,9 +281,10 @@ bool CanvasEffectCache::drawsHaloApart(const Shape& shape)
 {
     // Every kind draws its halo first, under its look, whether or not its drawing moves with its frame
     // (connectors and callouts: their halo's picture is keyed by their outline): not a group, whose halo
-    // lies over its children, nor a loupe, which shows what lies beneath afresh.
+    // lies over its children, a loupe, which shows what lies beneath afresh, or a filled open outline,
+    // whose halo lies over its fill.
     return (shape.isSelected() || shape.isSnapped()) && !shape.isGroup() && !shape.isLoupe() && !shape.isManipulator()
-           && !shape.isLasso() && !shape.provisionalConnection();
+           && !shape.isLasso() && !shape.provisionalConnection() && !shape.drawsHaloOverFill();
 }
 
 bool CanvasEffectCache::haloKeyFor(const Shape& shape, std::int64_t& wholeX, std::int64_t& wholeY)

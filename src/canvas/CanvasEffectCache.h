@@ -9,8 +9,9 @@
 //
 // A selected or snapped shape keeps a picture of its look alone and draws its halo itself, under the
 // picture, as it draws it under its own layers: the halo comes and goes without the look changing, and
-// selecting leaves the look's pixels as they were. Selected groups and loupes, the selection objects and
-// rubber bands, and shapes showing connection targets draw themselves.
+// selecting leaves the look's pixels as they were. Selected groups and loupes, filled open outlines (whose
+// halo lies over their fill), the selection objects and rubber bands, and shapes showing connection targets
+// draw themselves.
 //
 // Halos are costly to stroke (a wide antialiased ring, whose fill Qt hands to its threads), and a large
 // selection shows thousands. A halo's picture is shared by every shape whose halo is the same, pixel for

@@ -101,6 +101,7 @@ public:
     using ChildDrawer = std::function<void(Shape& child, const pf::Rect& childDirty)>;
     void drawInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty, const ChildDrawer& drawChild);
     void drawFillInContext(pf::GraphicsContext& context) override { (void)context; }
+    bool paintsFill() const override { return false; }
     void drawStrokeInContext(pf::GraphicsContext& context) override { (void)context; }
 
     pf::Value asPlist() const override;

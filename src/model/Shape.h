@@ -757,6 +757,8 @@ public:
 
     // ---- fill ----
     virtual void drawFillInContext(pf::GraphicsContext& context);
+    // hook: whether drawFillInContext paints the fill style; kinds that draw none answer false.
+    virtual bool paintsFill() const { return true; }
     // The outline to fill, and the one to paint a gradient into; none draws no fill.
     virtual std::optional<pf::Path> fillPath() const { return path(); }
     virtual std::optional<pf::Path> gradientFillPath() const { return path(); }
@@ -819,6 +821,10 @@ public:
     // That halo when the shape is selected or snapped, in a state of its own: the first layer it draws,
     // under its shadows and content.
     void drawHaloInContext(pf::GraphicsContext& context) const;
+    // Whether the halo is drawn over the fill, under the strokes, instead: a fill across an outline left
+    // open would cover it on one side of the stroke here and on the other there (wherever the stroke
+    // crosses the line that closes it), not its inner half all along.
+    bool drawsHaloOverFill() const;
     // The targets a connector end may attach to, while one is dragged over the shape (on screen only).
     void drawConnectionHandlesInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty) const;
     void drawConnectionHandleInContextRectActive(pf::GraphicsContext& context, const pf::Rect& rect,

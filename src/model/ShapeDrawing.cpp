@@ -340,7 +340,7 @@ void Shape::drawInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect&
             return;
     }
     // Before the hidden test: a hidden selected shape still shows its halo.
-    if (!marksOff_)
+    if (!marksOff_ && !drawsHaloOverFill())
         drawHaloInContext(context);
     if (hidden_)
         return;
@@ -378,6 +378,12 @@ void Shape::drawContentInContextDirtyRect(pf::GraphicsContext& context, const pf
     {
         pf::SavedGState saved(context);
         drawFillInContext(context);
+    }
+    if (drawsHaloOverFill()) {
+        pf::SavedGState saved(context);
+        // The halo's own colour, whatever the shape's opacity.
+        context.setAlpha(1);
+        drawHaloInContext(context);
     }
     drawImageInContextDirtyRect(context, dirty);
     pf::SavedGState saved(context);
@@ -605,6 +611,16 @@ void Shape::drawHaloInContext(pf::GraphicsContext& context) const
         return;
     pf::SavedGState saved(context);
     drawSelectionStrokeInContext(context);
+}
+
+bool Shape::drawsHaloOverFill() const
+{
+    if (marksOff_ || hidden_ || !showsHalo() || !paintsFill() || !QVRectIsValidNotZeroSize(fillFrame()))
+        return false;
+    const bool filled = fillType_ == 0 ? fillColor_ && fillColor_->alpha > 0 : fillType_ == 1 || fillType_ == 2;
+    // Filtered, the content is one picture and the halo stays under it. Filters are asked last: finding
+    // them reads parts of the shape that a page of selected shapes need not bring into the cache.
+    return filled && path().hasOpenSubpath() && !hasContentFilters();
 }
 
 bool Shape::showsHalo() const

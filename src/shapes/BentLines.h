@@ -30,6 +30,7 @@ public:
     // the curve bends towards.
     const pf::Path& intersectionPath() const override;
     void drawFillInContext(pf::GraphicsContext& context) override { (void)context; }
+    bool paintsFill() const override { return false; }
 };
 
 class SegmentedLine : public FrameHitWhenLabelled {
@@ -66,6 +67,7 @@ public:
     pf::Point labelPointA() const;
     pf::Point labelPointB() const;
     void drawFillInContext(pf::GraphicsContext& context) override { (void)context; }
+    bool paintsFill() const override { return false; }
 };
 
 // Registers Arc and SegmentedLine.

@@ -72,6 +72,7 @@ public:
 
     // ---- drawing ----
     void drawFillInContext(pf::GraphicsContext& context) override { (void)context; }
+    bool paintsFill() const override { return false; }
     void drawAllStrokeInContext(pf::GraphicsContext& context) override { (void)context; }
     void drawTextInContext(pf::GraphicsContext& context) override;
     // The glyph outlines of the laid-out text, placed on the page, and the halo's extra width; gathered

@@ -92,6 +92,7 @@ public:
 
     // ---- drawing ----
     void drawFillInContext(pf::GraphicsContext& context) override { (void)context; }
+    bool paintsFill() const override { return false; }
     void drawStrokeInContext(pf::GraphicsContext& context) override;
     void drawArrowsInContext(pf::GraphicsContext& context) override;
     pf::Rect calcDirtyRect() const override;

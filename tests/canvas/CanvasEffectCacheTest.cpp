@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -781,5 +782,91 @@ TEST_F(CanvasEffectCacheTest, ASelectedGroupsChildrenDrawFromPicturesAsTheGroupD
             EXPECT_LE(d.largest, 3);
             EXPECT_LE(d.beyond, direct.width() * direct.height() / 10000);
         }
+    }
+}
+
+// A filled outline left open (a brush stroke drawn with the tool, a curve) shows its halo along both sides
+// of its stroke, drawn from pictures or not: the fill, closed across the ends, covers none of it where the
+// stroke crosses that closing line. A closed outline keeps its halo under the fill, which covers its inner
+// half.
+TEST_F(CanvasEffectCacheTest, AFilledOpenOutlineShowsItsHaloOnBothSidesOfItsStroke)
+{
+    // An S from (100, 200) to (460, 200): the stroke crosses the line between its ends at the middle.
+    keyDown(Qt::Key_B, {}, QStringLiteral("b"));
+    press(pf::Point(100, 200));
+    for (int i = 1; i < 24; ++i)
+        dragTo(pf::Point(100 + i * 15, 200 - 80 * std::sin(i / 24.0 * 2 * M_PI)));
+    release(pf::Point(460, 200));
+    endTurn();
+    ASSERT_EQ(pageShapes().size(), 1u);
+    const std::shared_ptr<Shape> brush = pageShapes().front();
+    ASSERT_TRUE(brush->isBrush() && brush->isSelected());
+    // The default style fills it.
+    ASSERT_EQ(brush->fillType(), 0);
+    ASSERT_TRUE(brush->fillColor() && brush->fillColor()->alpha == 1);
+
+    const auto filled = [&](const char* kind, const pf::Rect& frame) {
+        auto shape = addShape(kind, frame);
+        shape->setFillType(0);
+        shape->setFillColor(pf::Color(1, 1, 1));
+        return shape;
+    };
+    const auto curve = filled("Bezier", pf::Rect(100, 330, 360, 160));
+    const auto ellipse = filled("Ellipse", pf::Rect(560, 200, 160, 120));
+    struct Case {
+        std::shared_ptr<Shape> shape;
+        bool open;
+    };
+    constexpr double density = 2;
+    for (const Case& c : {Case{brush, true}, Case{curve, true}, Case{ellipse, false}}) {
+        SCOPED_TRACE(c.shape->classObject().className().toStdString());
+        ASSERT_EQ(c.shape->path().hasOpenSubpath(), c.open);
+        canvas->selectNone();
+        endTurn();
+        const QImage bare = paint(whole(), density);
+        // Selected without the selection's handles, which lie on the outline.
+        c.shape->setSelected(true);
+        endTurn();
+        // Halfway between the stroke's edge and the halo's, on either side.
+        const double reach = (c.shape->haloStroke().width + c.shape->strokeLineWidth()) / 4;
+        for (const bool pictures : {true, false}) {
+            SCOPED_TRACE(pictures ? "from pictures" : "drawn directly");
+            const QImage image = pictures ? paint(whole(), density) : paintWithoutPictures(whole(), density);
+            // Not as the shape unselected shows it.
+            const auto halo = [&](const pf::Point& at) {
+                const pf::Point view = viewPoint(at);
+                const int x = int(std::floor((view.x - whole().x()) * density));
+                const int y = int(std::floor((view.y - whole().y()) * density));
+                return difference(image.copy(x, y, 1, 1), bare.copy(x, y, 1, 1), 0).largest >= 20;
+            };
+            const pf::Path outline = c.shape->path().flattened(0.5);
+            const pf::Point start = outline.element(0).endPoint();
+            const pf::Point end = outline.element(outline.elementCount() - 1).endPoint();
+            int sampled = 0, outer = 0, inner = 0;
+            for (int i = 1; i < outline.elementCount(); ++i) {
+                const pf::Point a = outline.element(i - 1).endPoint(), b = outline.element(i).endPoint();
+                const double length = std::hypot(b.x - a.x, b.y - a.y);
+                const pf::Point middle((a.x + b.x) / 2, (a.y + b.y) / 2);
+                // Away from the ends' caps.
+                if (length < 1 || std::hypot(middle.x - start.x, middle.y - start.y) < 10
+                    || std::hypot(middle.x - end.x, middle.y - end.y) < 10)
+                    continue;
+                const pf::Point normal((a.y - b.y) / length * reach, (b.x - a.x) / length * reach);
+                for (const pf::Point side : {pf::Point(middle.x + normal.x, middle.y + normal.y),
+                                             pf::Point(middle.x - normal.x, middle.y - normal.y)}) {
+                    ++sampled;
+                    if (!halo(side))
+                        ++(c.shape->path().containsPoint(side) ? inner : outer);
+                }
+            }
+            EXPECT_GT(sampled, 40);
+            EXPECT_EQ(outer, 0) << "of " << sampled << " points beside the stroke";
+            if (c.open) {
+                EXPECT_EQ(inner, 0) << "of " << sampled << " points beside the stroke";
+            } else {
+                EXPECT_EQ(inner, sampled / 2);
+            }
+        }
+        c.shape->setSelected(false);
     }
 }

@@ -205,6 +205,49 @@ TEST(PathQueries, OpenSubpathsAreClosedForContainment)
     EXPECT_FALSE(open.containsPoint({15, 2}));
 }
 
+// Open: a subpath with segments that ends away from its start without a close, whichever subpath it is.
+TEST(PathQueries, AnOpenSubpathIsOneThatEndsAwayFromItsStart)
+{
+    const auto build = [](std::initializer_list<std::pair<char, Point>> steps, bool closeAtEnd = false) {
+        Path p;
+        for (const auto& [op, point] : steps) {
+            if (op == 'm')
+                p.moveTo(point);
+            else if (op == 'l')
+                p.lineTo(point);
+            else if (op == 'c')
+                p.curveTo({point.x, point.y - 5}, {point.x + 5, point.y - 5}, point);
+            else
+                p.close();
+        }
+        if (closeAtEnd)
+            p.close();
+        return p;
+    };
+    struct Case {
+        const char* name;
+        Path path;
+        bool open;
+    };
+    const Case cases[] = {
+        {"empty", Path(), false},
+        {"a move alone", build({{'m', {1, 1}}}), false},
+        {"a line", build({{'m', {0, 0}}, {'l', {10, 0}}}), true},
+        {"a curve", build({{'m', {0, 0}}, {'c', {10, 3}}}), true},
+        {"closed", build({{'m', {0, 0}}, {'l', {10, 0}}, {'l', {10, 10}}}, true), false},
+        {"back on its start unclosed", build({{'m', {0, 0}}, {'l', {10, 0}}, {'l', {10, 10}}, {'l', {0, 0}}}), false},
+        {"an open one before a closed one",
+         build({{'m', {0, 0}}, {'l', {10, 0}}, {'m', {20, 0}}, {'l', {30, 0}}, {'l', {30, 10}}}, true), true},
+        {"a closed one before an open one",
+         build({{'m', {0, 0}}, {'l', {10, 0}}, {'l', {10, 10}}, {'x', {}}, {'m', {20, 0}}, {'l', {30, 0}}}), true},
+        {"a segment on from a close", build({{'m', {0, 0}}, {'l', {10, 0}}, {'l', {10, 10}}, {'x', {}}, {'l', {5, 20}}}),
+         true},
+        {"the oval", Path::oval(Rect(0, 0, 40, 20)), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.path.hasOpenSubpath(), c.open) << c.name;
+}
+
 TEST(PathQueries, TransformMovesEveryPointAndTheCurrentPoint)
 {
     Path p = Path::rect(Rect(0, 0, 10, 10));

@@ -184,6 +184,9 @@ public:
     // edges but not its max-x and max-y edges, like Rect::contains.
     bool containsPoint(Point p) const { return containsPoint(p, winding_); }
     bool containsPoint(Point p, WindingRule rule) const;
+    // Whether a subpath with segments ends away from its start without a close: a fill closes it across,
+    // along a line the path itself does not draw.
+    bool hasOpenSubpath() const;
     void transform(const AffineTransform& t);
     Path transformed(const AffineTransform& t) const;
     // Subpath by subpath, in the same order: each moves to its old end, runs its segments backwards and

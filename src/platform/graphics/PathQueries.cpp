@@ -194,6 +194,26 @@ bool Path::containsPoint(Point p, WindingRule rule) const
     return rule == WindingRule::NonZero ? ray.winding != 0 : (ray.count & 1) != 0;
 }
 
+bool Path::hasOpenSubpath() const
+{
+    Point start, current;
+    bool segments = false;
+    const auto open = [&] { return segments && !(current == start); };
+    for (const PathElement& e : elements_) {
+        if (e.type == PathElementType::MoveTo) {
+            if (open())
+                return true;
+            start = e.points[0];
+            segments = false;
+        } else {
+            // A close ends on the start (and a segment after it begins from there).
+            segments = e.type != PathElementType::Close;
+        }
+        current = e.endPoint();
+    }
+    return open();
+}
+
 void Path::transform(const AffineTransform& t)
 {
     changed();
