@@ -2,16 +2,14 @@
 
 #include "model/Composition.h"
 #include "model/Parent.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/PainterContext.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -493,25 +491,8 @@ void CanvasEffectCache::prepareHalos(pf::GraphicsContext& context, const std::ve
     constexpr std::size_t jobsPerThread = 64;
     if (jobs.size() < 2 * jobsPerThread)
         return;
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();)
-            jobs[i].made = paintHalo(jobs[i].pixels, jobs[i].halo);
-    };
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t helpers = std::min({cores, jobs.size() / jobsPerThread, std::size_t(16)}) - 1;
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    for (std::size_t i = 0; i < helpers; ++i) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // the threads started and this one share the work
-        }
-    }
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
+    pf::performConcurrently(jobs.size(), jobsPerThread,
+                            [&](std::size_t i) { jobs[i].made = paintHalo(jobs[i].pixels, jobs[i].halo); });
     for (Job& job : jobs) {
         if (!job.made)
             continue;

@@ -263,13 +263,19 @@ std::shared_ptr<const PackedForm> keptFor(const Shape& shape)
     return keptUnderLock(shape);
 }
 
-// Keeps the shape's fresh form, made outside the lock (a container's form asks for its children's).
+// Keeps a shape's fresh form; under the lock.
+void keepUnderLock(const Shape& shape, const std::shared_ptr<const PackedForm>& form)
+{
+    table().insert_or_assign(&shape, Kept{form, shape.identifier()});
+    Mark::of(shape) = true;
+}
+
+// Keeps the shape's fresh form, packed outside the lock (a container's form asks for its children's).
 std::shared_ptr<const PackedForm> keep(const Shape& shape, const pf::Value& made)
 {
     auto form = std::make_shared<const PackedForm>(made);
     std::lock_guard lock(tableLock);
-    table().insert_or_assign(&shape, Kept{form, shape.identifier()});
-    Mark::of(shape) = true;
+    keepUnderLock(shape, form);
     return form;
 }
 
@@ -292,6 +298,9 @@ pf::Value of(const Shape& shape)
 
 pf::Value Taken::at(std::size_t index) const { return forms_[index]->unpack(); }
 
+// Forms are made alone below twice this many.
+constexpr std::size_t formsPerThread = 512;
+
 std::shared_ptr<const Taken> take(const std::vector<std::shared_ptr<Shape>>& shapes)
 {
     auto taken = std::make_shared<Taken>();
@@ -309,11 +318,23 @@ std::shared_ptr<const Taken> take(const std::vector<std::shared_ptr<Shape>>& sha
         for (std::size_t i = 0; i < savable.size(); ++i)
             forms[i] = keptUnderLock(*savable[i]);
     }
+    std::vector<std::size_t> missing;
     for (std::size_t i = 0; i < savable.size(); ++i) {
         if (forms[i] && verifying())
             verify(*savable[i], forms[i]->unpack());
         if (!forms[i])
-            forms[i] = main ? keep(*savable[i], savable[i]->asPlist()) : std::make_shared<const PackedForm>(savable[i]->asPlist());
+            missing.push_back(i);
+    }
+    // Made on every core while this thread waits (a save after a change of a whole large page): nothing
+    // changes the shapes meanwhile, and a shape's form reads that shape alone.
+    pf::performConcurrently(missing.size(), formsPerThread, [&](std::size_t k) {
+        const std::size_t i = missing[k];
+        forms[i] = std::make_shared<const PackedForm>(savable[i]->asPlist());
+    });
+    if (main) {
+        std::lock_guard lock(tableLock);
+        for (const std::size_t i : missing)
+            keepUnderLock(*savable[i], forms[i]);
     }
     return taken;
 }

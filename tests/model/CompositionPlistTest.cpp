@@ -158,7 +158,7 @@ TEST_F(CompositionFormTest, FormsLostToChangesAreMadeAgainOnceThePageIsLeftAlone
         TestBox::formsMade = 0;
         clock.advance(time);
         pf::drainMainQueue();
-        return TestBox::formsMade;
+        return TestBox::formsMade.load();
     };
     EXPECT_EQ(idle(std::chrono::seconds(2)), 0);
 
@@ -176,6 +176,39 @@ TEST_F(CompositionFormTest, FormsLostToChangesAreMadeAgainOnceThePageIsLeftAlone
     const auto taken = storedForms::take(page->children());
     for (std::size_t i = 0; i < taken->size(); ++i)
         EXPECT_EQ(taken->at(i), page->children()[i]->asPlist()) << i;
+}
+
+// A save after every shape of a large page changed makes their forms on several threads at once while the
+// window waits: each is the form the shape makes itself, byte for byte, and each is kept for the next save.
+TEST_F(CompositionFormTest, FormsMadeOnSeveralThreadsAtOnceAreEachShapesOwnAndAreKept)
+{
+    buildPage();
+    for (int i = 0; i < 3000; ++i) {
+        const pf::Rect frame(i % 60 * 30.0, i / 60 * 30.0, 20 + i % 7, 18 + i % 5);
+        std::shared_ptr<Shape> shape = i % 3 == 0 ? std::shared_ptr<Shape>(box(QStringLiteral("box %1").arg(i), frame))
+                                                  : Shape::make<Rectangle>(frame);
+        if (i % 5 == 1)
+            shape->setAttributedText(
+                std::make_unique<pf::AttributedString>(QStringLiteral("r\u00e9sum\u00e9 %1").arg(i), shape->textAttributes()).get());
+        if (i % 7 == 2) {
+            shape->setFillType(1);
+            shape->setFillGradientElements({{pf::Color(0.1, 0.2, 0.3, 1.0), 0.0}, {pf::Color(1, 1, 1, 0.5), 1.0}});
+        }
+        page->addShape(shape);
+    }
+    TestBox::formsMade = 0;
+    const auto taken = storedForms::take(page->children());
+    // The thousand boxes, the first one and the two in the group: each made once.
+    EXPECT_EQ(TestBox::formsMade.load(), 1003);
+    // Kept: the idle pass finds nothing to make.
+    TestBox::formsMade = 0;
+    storedForms::makeInIdleTime(page);
+    pf::drainMainQueue();
+    EXPECT_EQ(TestBox::formsMade.load(), 0);
+    const auto bytes = [](const pf::Value& v) { return pf::writePropertyList(v).data; };
+    ASSERT_EQ(taken->size(), page->children().size());
+    for (std::size_t i = 0; i < taken->size(); ++i)
+        ASSERT_EQ(bytes(taken->at(i)), bytes(page->children()[i]->asPlist())) << i;
 }
 
 // A kept form must write the very bytes a fresh one writes (kinds of numbers, the bits of reals, texts

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -81,8 +82,8 @@ public:
         plist.set("curveRatio", curveRatio_);
         return plist;
     }
-    // Stored forms made of any test box so far.
-    static inline int formsMade = 0;
+    // Stored forms made of any test box so far (on any thread).
+    static inline std::atomic<int> formsMade{0};
     void readPlist(const pf::Value& plist) override
     {
         Shape::readPlist(plist);

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -214,6 +217,68 @@ TEST_F(DispatchTest, BackgroundWorkHandsItsResultBackOnTheMainThread)
     EXPECT_EQ(delivered, 42);
     EXPECT_TRUE(deliveredOnMain);
     EXPECT_EQ(delayed.load(), 1);
+}
+
+// Concurrent work: every item exactly once, by more than one thread when there are enough (the pool's
+// idle ones) and by the caller alone when there are few or the pool has no thread free; a throw ends the
+// run and reaches the caller once every thread has stopped.
+TEST_F(DispatchTest, ConcurrentWorkDoesEveryItemOnceAndHandsBackAThrow)
+{
+    const auto caller = std::this_thread::get_id();
+    struct Case {
+        const char* name;
+        std::size_t count;
+        bool poolBusy;
+        bool shared; // by more than the caller
+    };
+    const bool cores = std::thread::hardware_concurrency() > 1 && QThreadPool::globalInstance()->maxThreadCount() > 1;
+    for (const Case& c : {Case{"many", 4000, false, cores}, Case{"few", 30, false, false},
+                          Case{"none", 0, false, false}, Case{"pool busy", 4000, true, false}}) {
+        SCOPED_TRACE(c.name);
+        // The pool's threads all held, when asked, until the run is over.
+        std::atomic<bool> release{false};
+        std::atomic<int> holding{0};
+        const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
+        if (c.poolBusy)
+            for (int i = 0; i < poolThreads; ++i)
+                pf::performOnBackgroundThread([&] {
+                    ++holding;
+                    while (!release)
+                        std::this_thread::yield();
+                });
+        while (c.poolBusy && holding < poolThreads)
+            std::this_thread::yield();
+        std::vector<std::atomic<int>> done(c.count);
+        std::atomic<bool> elsewhere{false};
+        pf::performConcurrently(c.count, 16, [&](std::size_t i) {
+            ++done[i];
+            if (std::this_thread::get_id() != caller)
+                elsewhere = true;
+            // Long enough that the helpers take some.
+            volatile double x = 0;
+            for (int k = 0; k < 2000; ++k)
+                x = x + k;
+        });
+        release = true;
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(std::all_of(done.begin(), done.end(), [](const std::atomic<int>& n) { return n == 1; }));
+        if (c.shared) {
+            EXPECT_TRUE(elsewhere);
+        }
+        if (c.poolBusy) {
+            EXPECT_FALSE(elsewhere);
+        }
+    }
+
+    std::atomic<int> after{0};
+    EXPECT_THROW(pf::performConcurrently(4000, 16,
+                                         [&](std::size_t i) {
+                                             if (i == 100)
+                                                 throw std::runtime_error("item 100");
+                                             ++after;
+                                         }),
+                 std::runtime_error);
+    EXPECT_LT(after.load(), 4000);
 }
 
 // The real clock: the one test that lets real time pass, bounded and without a fixed sleep.

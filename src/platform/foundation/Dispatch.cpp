@@ -12,6 +12,9 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <condition_variable>
+#include <exception>
+#include <thread>
 #include <utility>
 
 namespace pf {
@@ -275,6 +278,53 @@ void performOnMainThread(std::function<void()> call)
 void performOnBackgroundThread(std::function<void()> call)
 {
     QThreadPool::globalInstance()->start(std::move(call));
+}
+
+void performConcurrently(std::size_t count, std::size_t perThread, const std::function<void(std::size_t)>& work)
+{
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex lock;
+    std::condition_variable ended;
+    std::size_t running = 0;
+    const auto run = [&] {
+        try {
+            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+                work(i);
+        } catch (...) {
+            // The others stop at their next item.
+            next.store(count, std::memory_order_relaxed);
+            const std::lock_guard held(lock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    // The pool's idle threads only (they keep their per-thread caches from one call to the next): one
+    // that would have to wait for a thread would leave this one waiting for work it has done itself.
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = std::min({cores, count / std::max<std::size_t>(perThread, 1), std::size_t(16)});
+    for (std::size_t i = 1; i < helpers; ++i) {
+        {
+            const std::lock_guard held(lock);
+            ++running;
+        }
+        const bool started = QThreadPool::globalInstance()->tryStart([&] {
+            run();
+            const std::lock_guard held(lock);
+            if (--running == 0)
+                ended.notify_one();
+        });
+        if (!started) {
+            const std::lock_guard held(lock);
+            --running;
+            break;
+        }
+    }
+    run();
+    std::unique_lock held(lock);
+    ended.wait(held, [&] { return running == 0; });
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 DelayedCall performOnMainThreadAfterDelay(std::function<void()> call, Nanoseconds delay)

@@ -99,6 +99,11 @@ void performInBackground(Work work, Done done)
     });
 }
 
+// Calls work(i) for every i below count, on this thread and on up to one other per core at once, each
+// taking the next index, and returns when all are done: independent items the caller waits for. Fewer
+// than 2 × perThread items are done here alone. What a call throws is thrown here once all have ended.
+void performConcurrently(std::size_t count, std::size_t perThread, const std::function<void(std::size_t)>& work);
+
 // Main thread only: runs the main queue until it is empty, including calls enqueued meanwhile (bounded,
 // so a call that keeps re-enqueueing itself cannot hang the caller). For tests and orderly shutdown.
 void drainMainQueue();
