@@ -156,13 +156,15 @@ void Canvas::ungroup()
     }
     const Shapes selected = selectedShapes();
     const Shapes leaves = deepSearchForNonGroupShapes(selected);
-    // Only the selected groups are dissolved; groups inside them stay, their leaves selected. (The page's
-    // owner selects the shapes put back; the leaves replace that.)
+    // Only the selected groups are dissolved; groups inside them stay, their leaves selected. The page's
+    // owner would select the shapes put back: the leaves are selected instead, once (a selection of
+    // thousands costs as much as the ungrouping).
     {
         const AddedShapesSelectedTogether together(*this);
         for (const auto& shape : selected)
             if (auto g = std::dynamic_pointer_cast<Group>(shape))
                 page->removeGroup(g);
+        addedShapes_.clear();
     }
     replaceSelectionWithShapes(leaves);
 }

@@ -57,10 +57,15 @@ TEST_F(CanvasArrangeTest, GroupAndUngroupSelectWhatTheyMade)
     const auto outer = canvas->selectedShapes().front();
     EXPECT_TRUE(outer->isGroup());
     EXPECT_EQ(pageShapes(), (Canvas::Shapes{rectangle, ellipse, outer}));
+    owner.takeCalls();
     canvas->ungroup();
     endTurn();
     const auto& inner = std::static_pointer_cast<Group>(group)->children();
     EXPECT_EQ(canvas->selectedShapes(), (Canvas::Shapes{line, inner[0], inner[1]}));
+    // One replacement of the selection (the group let go, the leaves taken), not first the shapes put back
+    // and then the leaves: a selection of thousands costs as much as the ungrouping.
+    const QStringList heard = owner.takeCalls();
+    EXPECT_EQ(heard.count(QStringLiteral("selectionDidChange")), 2) << heard.join(u' ').toStdString();
     EXPECT_EQ(pageShapes(), (Canvas::Shapes{rectangle, ellipse, line, group}));
     undo.undo();
     EXPECT_EQ(pageShapes(), (Canvas::Shapes{rectangle, ellipse, outer}));
