@@ -231,8 +231,9 @@ TEST_F(DispatchTest, ConcurrentWorkDoesEveryItemOnceAndHandsBackAThrow)
         bool poolBusy;
         bool shared; // by more than the caller
     };
-    const bool cores = std::thread::hardware_concurrency() > 1 && QThreadPool::globalInstance()->maxThreadCount() > 1;
-    for (const Case& c : {Case{"many", 4000, false, cores}, Case{"few", 30, false, false},
+    const bool helpersAvailable =
+        std::thread::hardware_concurrency() > 1 && QThreadPool::globalInstance()->maxThreadCount() > 1;
+    for (const Case& c : {Case{"many", 4000, false, helpersAvailable}, Case{"few", 30, false, false},
                           Case{"none", 0, false, false}, Case{"pool busy", 4000, true, false}}) {
         SCOPED_TRACE(c.name);
         // The pool's threads all held, when asked, until the run is over.

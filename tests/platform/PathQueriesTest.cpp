@@ -208,7 +208,8 @@ TEST(PathQueries, OpenSubpathsAreClosedForContainment)
 // Open: a subpath with segments that ends away from its start without a close, whichever subpath it is.
 TEST(PathQueries, AnOpenSubpathIsOneThatEndsAwayFromItsStart)
 {
-    const auto build = [](std::initializer_list<std::pair<char, Point>> steps, bool closeAtEnd = false) {
+    // m move, l line, c curve, x close.
+    const auto build = [](std::initializer_list<std::pair<char, Point>> steps) {
         Path p;
         for (const auto& [op, point] : steps) {
             if (op == 'm')
@@ -220,8 +221,6 @@ TEST(PathQueries, AnOpenSubpathIsOneThatEndsAwayFromItsStart)
             else
                 p.close();
         }
-        if (closeAtEnd)
-            p.close();
         return p;
     };
     struct Case {
@@ -234,10 +233,10 @@ TEST(PathQueries, AnOpenSubpathIsOneThatEndsAwayFromItsStart)
         {"a move alone", build({{'m', {1, 1}}}), false},
         {"a line", build({{'m', {0, 0}}, {'l', {10, 0}}}), true},
         {"a curve", build({{'m', {0, 0}}, {'c', {10, 3}}}), true},
-        {"closed", build({{'m', {0, 0}}, {'l', {10, 0}}, {'l', {10, 10}}}, true), false},
+        {"closed", build({{'m', {0, 0}}, {'l', {10, 0}}, {'l', {10, 10}}, {'x', {}}}), false},
         {"back on its start unclosed", build({{'m', {0, 0}}, {'l', {10, 0}}, {'l', {10, 10}}, {'l', {0, 0}}}), false},
         {"an open one before a closed one",
-         build({{'m', {0, 0}}, {'l', {10, 0}}, {'m', {20, 0}}, {'l', {30, 0}}, {'l', {30, 10}}}, true), true},
+         build({{'m', {0, 0}}, {'l', {10, 0}}, {'m', {20, 0}}, {'l', {30, 0}}, {'l', {30, 10}}, {'x', {}}}), true},
         {"a closed one before an open one",
          build({{'m', {0, 0}}, {'l', {10, 0}}, {'l', {10, 10}}, {'x', {}}, {'m', {20, 0}}, {'l', {30, 0}}}), true},
         {"a segment on from a close", build({{'m', {0, 0}}, {'l', {10, 0}}, {'l', {10, 10}}, {'x', {}}, {'l', {5, 20}}}),
