@@ -295,7 +295,7 @@ void Manipulator::announceChildChanges()
         setFrameToChildren();
         childrenChanged();
         if (Composition* p = page())
-            p->setNeedsDisplayInRect(QVCombineRects(before, dirtyRect()));
+            p->setNeedsDisplayOfMarksInRect(QVCombineRects(before, dirtyRect()));
     }
     // Every panel that reads the selection again reads it together.
     const ReadingPass pass(this);

@@ -96,7 +96,7 @@ void Manipulator::setValueForKeyPath(const pf::Variant& value, const QString& ke
         setFrameToChildren();
     childrenChanged();
     if (Composition* p = page())
-        p->setNeedsDisplayInRect(drawnBefore.united(dirtyRect()));
+        p->setNeedsDisplayOfMarksInRect(drawnBefore.united(dirtyRect()));
 }
 
 void Manipulator::movePageOrigin(const QString& key, double value)
@@ -125,7 +125,7 @@ void Manipulator::movePageOrigin(const QString& key, double value)
     }
     childrenChanged();
     if (Composition* p = page())
-        p->setNeedsDisplayInRect(drawnBefore.united(dirtyRect()));
+        p->setNeedsDisplayOfMarksInRect(drawnBefore.united(dirtyRect()));
 }
 
 // ---- size to fit ----

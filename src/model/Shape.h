@@ -940,6 +940,10 @@ protected:
     pf::Rect withTextShadowCast(const pf::Rect& r, double offsetX, double offsetY, double blur) const;
     // Whether the outline was left for first use and is still to be made.
     bool outlinePending() const { return pathPending_; }
+    // While set, the ratio and angle setters leave the outline and the connections as they are
+    // (jiggleFrameWithoutUndo does nothing): a kind that changes them on its way to a frame change has
+    // both made once, by that change.
+    bool holdsOutline_ = false;
 private:
     // What the content filter chain was built from: specs are edited in place by the inspector, so a
     // chain whose specs no longer read the same is built again.

@@ -258,6 +258,8 @@ void Shape::jiggleFrameHandle()
 
 void Shape::jiggleFrameWithoutUndo()
 {
+    if (holdsOutline_)
+        return;
     const bool disabled = disableUndo();
     jiggleFrameHandle();
     reenableUndoIf(disabled);

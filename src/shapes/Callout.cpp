@@ -7,6 +7,8 @@
 #include "platform/foundation/ThreadDictionary.h"
 #include "shapes/OutlineSupport.h"
 
+#include <QScopedValueRollback>
+
 #include <cmath>
 #include <numbers>
 
@@ -80,16 +82,27 @@ void Callout::setTailTip(const pf::Point& tip)
 void Callout::setFrame(const pf::Rect& newFrame)
 {
     const pf::Rect old = frame();
-    if (!disableTailAdjustment_ && !QVRectIsZero(old) && newFrame.origin != old.origin) {
-        // Undoing the move moves the tip back through this same path. The outline is built once, by the
-        // frame change below, not by each ratio's setter on the way.
-        const bool disabled = disableUndo();
-        deferOutline_ = true;
-        setTailTip(tailTip() + (newFrame.origin - old.origin));
-        deferOutline_ = false;
-        reenableUndoIf(disabled);
+    if (disableTailAdjustment_ || QVRectIsZero(old) || newFrame.origin == old.origin) {
+        Shape::setFrame(newFrame);
+        return;
     }
+    // Undoing the move moves the tip back through this same path. The outline is made once, by the frame
+    // change, with the tip in its new place: made between, from the old frame, it would not reach the tip,
+    // and the connectors tied to the bubble would follow its bounds there.
+    const pf::Point tip = tailTip();
+    placeTipAlone(tip + (newFrame.origin - old.origin));
     Shape::setFrame(newFrame);
+    // A frame refused, or rounded to the one it had, is no move: the tip stays with the outline.
+    if (frame() == old)
+        placeTipAlone(tip);
+}
+
+void Callout::placeTipAlone(const pf::Point& tip)
+{
+    const bool disabled = disableUndo();
+    const QScopedValueRollback held(holdsOutline_, true);
+    setTailTip(tip);
+    reenableUndoIf(disabled);
 }
 
 void Callout::endDrag(const pf::Event& event)
@@ -101,8 +114,6 @@ void Callout::endDrag(const pf::Event& event)
 
 void Callout::appendPath(pf::Path& path) const
 {
-    if (deferOutline_)
-        return;
     const pf::Rect r = QVRectGetNormalizedRect(frame());
     const pf::Point c(r.midX(), r.midY()), t = tailTip();
     const double theta = std::atan2(c.y - t.y, c.x - t.x) + std::numbers::pi;

@@ -45,8 +45,10 @@ public:
     static std::shared_ptr<Shape> libraryCallout(const ShapeClass& kind, const pf::Rect& frame);
 
 private:
+    // Sets the tip without undo, leaving the outline and the connections to the frame change.
+    void placeTipAlone(const pf::Point& tip);
+
     bool disableTailAdjustment_ = false;
-    bool deferOutline_ = false;
 };
 
 // Registers Callout.

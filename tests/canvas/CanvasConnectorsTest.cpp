@@ -339,6 +339,57 @@ TEST_F(CanvasConnectorsTest, ArrowPressesAddUpUntilTheConnectorHasMovedMoreThanF
     EXPECT_EQ(QVRectGetBotRitPoint(line->frame()), end);
 }
 
+// A callout carries its tip along when moved by a key, and the connector tied to it follows. What the page
+// asks to repaint (the canvas and the tab's picture) is the two of them before and after: the outline was
+// made while the tip moved, empty, and sent the connector to the page's origin and back, which repainted all
+// between. Undo alike.
+TEST_F(CanvasConnectorsTest, AMovedCalloutAndItsConnectorRepaintThemselvesAloneNotFromThePageOrigin)
+{
+    auto bubble = addShape("Callout", pf::Rect(500, 400, 60, 40));
+    auto c = Connection::make(page.get());
+    c->setShape(bubble);
+    c->setPointer(line);
+    c->setPointerCorner(QVRectCornerBotRit);
+    c->setShapeEdge(QVRectEdgeLeft);
+    c->setShapeRatio(0.5);
+    c->setCommitted(true);
+    page->addConnection(c);
+    bubble->updateConnections();
+    endTurn();
+    const auto attachedEnd = [&] { return QVRectGetBotRitPoint(line->frame()); };
+    const pf::Point end = attachedEnd();
+    ASSERT_EQ(end, c->locationInComposition());
+    // Where the line's end lies at any time, whatever moved it.
+    std::vector<pf::Point> ends;
+    const auto watching = line->addObserver(QStringLiteral("frame"), [&](pf::Object&, const QString&, pf::ChangePhase phase) {
+        if (phase == pf::ChangePhase::Did)
+            ends.push_back(attachedEnd());
+    });
+
+    canvas->replaceSelectionWithShape(bubble);
+    endTurn();
+    const pf::Rect before = QVCombineRects(bubble->paintedRect(), line->paintedRect());
+    const auto asks = [&](const std::function<void()>& act, const pf::Point& endAfter) {
+        const std::uint64_t count = page->displayChangeCount();
+        ends.clear();
+        act();
+        endTurn();
+        EXPECT_EQ(attachedEnd(), endAfter);
+        for (const pf::Point& p : ends)
+            EXPECT_TRUE(p == end || p == end + pf::Point(1, 0)) << pf::toString(p).toStdString();
+        const auto asked = page->displayChangesSince(count);
+        EXPECT_TRUE(asked && !asked->isNull());
+        return asked.value_or(pf::Rect());
+    };
+    const pf::Rect moved = asks([this] { keyDown(Qt::Key_Right); }, end + pf::Point(1, 0));
+    EXPECT_EQ(bubble->frame(), pf::Rect(501, 400, 60, 40));
+    const pf::Rect both = QVRectOutset(QVCombineRects(before, QVCombineRects(bubble->paintedRect(), line->paintedRect())), 1, 1);
+    EXPECT_TRUE(both.contains(moved)) << pf::toString(moved).toStdString();
+    const pf::Rect undone = asks([this] { ASSERT_TRUE(undo.undo()); }, end);
+    EXPECT_EQ(bubble->frame(), pf::Rect(500, 400, 60, 40));
+    EXPECT_TRUE(both.contains(undone)) << pf::toString(undone).toStdString();
+}
+
 TEST_F(CanvasConnectorsTest, AnAdjustmentHandleDragIsOneUndoStep)
 {
     const auto rounded = addShape("RoundRectangle", {500, 100, 100, 60});

@@ -5,6 +5,7 @@
 #include "platform/foundation/ThreadDictionary.h"
 #include "shapes/Callout.h"
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -54,6 +55,31 @@ TEST_F(CalloutTest, TheTipFollowsMovesButNotResizes)
     // The tip is this bubble's own: it leaves the user's defaults alone.
     for (const auto& [key, value] : userValues())
         EXPECT_FALSE(key.contains(QStringLiteral("adjustmentRatio"))) << key.toStdString();
+}
+
+// A move that leaves the frame as it was (rounded to the same whole points, or refused) is no move: the tip
+// stays, and the outline is whole, with no undo step.
+TEST_F(CalloutTest, AMoveThatLeavesTheFrameAsItWasLeavesTheTipAndTheOutline)
+{
+    auto bubble = callout(pf::Rect(10, 20, 100, 70));
+    const pf::Point tip = bubble->tailTip();
+    const pf::Rect outline = bubble->path().bounds();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const pf::Rect& asked : {pf::Rect(10.2, 20.3, 100, 70), pf::Rect(9.6, 19.8, 100, 70), pf::Rect(nan, 20, 100, 70)}) {
+        SCOPED_TRACE(pf::toString(asked).toStdString());
+        bubble->setFrame(asked);
+        EXPECT_EQ(bubble->frame(), pf::Rect(10, 20, 100, 70));
+        EXPECT_EQ(bubble->tailTip(), tip);
+        EXPECT_EQ(bubble->path().bounds(), outline);
+        EXPECT_FALSE(page.undo.canUndo());
+    }
+    // A move by a fraction that rounds to a point moves the tip by what was asked, as any move does.
+    bubble->setFrame(pf::Rect(11.4, 20, 100, 70));
+    EXPECT_EQ(bubble->frame(), pf::Rect(11, 20, 100, 70));
+    EXPECT_EQ(bubble->tailTip(), tip + pf::Point(1.4, 0));
+    auto made = callout(pf::Rect(11, 20, 100, 70));
+    made->setTailTip(tip + pf::Point(1.4, 0));
+    EXPECT_EQ(bubble->path().bounds(), made->path().bounds());
 }
 
 TEST_F(CalloutTest, ADragMovesTheTipOnce)
