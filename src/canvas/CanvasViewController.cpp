@@ -401,9 +401,10 @@ void CanvasViewController::canvasToolDidEnd(const pf::Notification& n)
 
 void CanvasViewController::compositionDidAddShape(Composition& page, const std::shared_ptr<Shape>& shape)
 {
-    // An undo or redo puts back what was there; the picture was asked for when the shape was first added.
+    // An undo or redo puts back what was there, and an ungrouping what the group held; the picture was asked
+    // for when the shape was first added.
     const pf::UndoManager* undo = page.undoManager();
-    const bool restoring = undo && (undo->isUndoing() || undo->isRedoing());
+    const bool restoring = page.isPuttingBackShapes() || (undo && (undo->isUndoing() || undo->isRedoing()));
     if (shape && shape->isImage() && shape->isMissingImage() && !restoring) {
         // The chooser takes the pointer: opened while the tool still sizes the shape, it would cut the
         // drawing short. One chooser, when the tool is done (a series drawn with Command held is one).

@@ -20,6 +20,7 @@
 #include "platform/foundation/UserDefaultsStore.h"
 
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -612,10 +613,13 @@ void Composition::removeGroup(const std::shared_ptr<Group>& group)
         if (delegate_)
             delegate_->compositionDidAddShape(*this, child);
     };
-    if (index < count)
-        std::for_each(children.rbegin(), children.rend(), place);
-    else
-        std::for_each(children.begin(), children.end(), place);
+    {
+        const QScopedValueRollback puttingBack(puttingBack_, true);
+        if (index < count)
+            std::for_each(children.rbegin(), children.rend(), place);
+        else
+            std::for_each(children.begin(), children.end(), place);
+    }
     recaptureRatios(parent.get());
     deregisterShapeRecursive(group, false);
     setNeedsDisplayInRectUpdatePalettes(group->dirtyRect(), true);

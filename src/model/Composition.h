@@ -279,6 +279,8 @@ public:
     void setMouseDragging(bool on) { mouseDragging_ = on; }
     bool isDuplicating() const override { return duplicating_; }
     void setDuplicating(bool on) { duplicating_ = on; }
+    // While an ungrouping puts a group's shapes on its parent: they are added again, not made.
+    bool isPuttingBackShapes() const { return puttingBack_; }
     std::int64_t drawCount() const { return drawCount_; }
     void setDrawCount(std::int64_t count) { drawCount_ = count; }
 
@@ -319,6 +321,7 @@ private:
     bool drawingVector_ = false;
     bool mouseDragging_ = false;
     bool duplicating_ = false;
+    bool puttingBack_ = false;
     CompositionDelegate* delegate_ = nullptr;
     // The shapes releaseShapesLater has still to free, with the call that frees the next slice. A copy of
     // the page takes none of them.

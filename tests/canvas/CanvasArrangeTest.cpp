@@ -67,9 +67,14 @@ TEST_F(CanvasArrangeTest, GroupAndUngroupSelectWhatTheyMade)
     const QStringList heard = owner.takeCalls();
     EXPECT_EQ(heard.count(QStringLiteral("selectionDidChange")), 2) << heard.join(u' ').toStdString();
     EXPECT_EQ(pageShapes(), (Canvas::Shapes{rectangle, ellipse, line, group}));
+    // Undo selects what it puts back: the group, not its children inside it (which Delete refuses).
     undo.undo();
+    endTurn();
     EXPECT_EQ(pageShapes(), (Canvas::Shapes{rectangle, ellipse, outer}));
+    EXPECT_EQ(canvas->selectedShapes(), (Canvas::Shapes{outer}));
+    EXPECT_TRUE(canvas->canRemove());
     undo.undo();
+    endTurn();
     EXPECT_EQ(pageShapes(), (Canvas::Shapes{rectangle, ellipse, line, group}));
     EXPECT_EQ(beeps, 1);
 }

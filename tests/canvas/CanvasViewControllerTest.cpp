@@ -8,6 +8,7 @@
 #include "model/Guide.h"
 #include "model/Metrics.h"
 #include "model/UserDefaults.h"
+#include "platform/kit/Responder.h"
 #include "platform/kit/RulerView.h"
 #include "platform/kit/ScrollView.h"
 
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <cmath>
 
@@ -235,6 +237,22 @@ TEST_F(CanvasViewControllerTest, AddedShapesAreSelectedAndCountedAndAMissingPict
     ASSERT_TRUE(undo.redo());
     ASSERT_TRUE(undo.undo());
     ASSERT_TRUE(page->containsShape(picture.get()));
+    advance(1.0);
+    EXPECT_EQ(windowServices.calls.count("browseForImage"), 1);
+
+    // Grouped with the rectangle and ungrouped again from the menu: the ungrouping puts the shapes back, as
+    // undo does, and the chooser stays shut.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    canvas->setFocus();
+    canvas->replaceSelectionWithShapes({shape, picture});
+    ASSERT_TRUE(pf::sendAction(QStringLiteral("group:")));
+    endTurn();
+    ASSERT_TRUE(picture->isGrouped());
+    ASSERT_TRUE(pf::sendAction(QStringLiteral("ungroup:")));
+    endTurn();
+    ASSERT_FALSE(picture->isGrouped());
+    EXPECT_EQ(canvas->selectedShapes(), (Canvas::Shapes{shape, picture}));
     advance(1.0);
     EXPECT_EQ(windowServices.calls.count("browseForImage"), 1);
 }
