@@ -149,10 +149,20 @@ void Application::routeUndo(const std::function<void()>& perform)
         // The shape tool, kept or with a shape under way, ends: its step closes and is the one undone.
         canvas->revertToDefaultMouseMode();
         const auto selection = canvas->selectedShapes();
+        std::vector<const Shape*> parents;
+        parents.reserve(selection.size());
+        for (const auto& shape : selection)
+            parents.push_back(shape->parent());
         perform();
+        // A shape the step took off the page or out of its parent (the undo of an ungrouping puts it back into
+        // its group) is no longer there to select: what the step selected (the group) stays.
+        const auto page = canvas->composition();
+        bool left = false;
+        for (std::size_t i = 0; i < selection.size() && !left; ++i)
+            left = !page || !page->isShapeRegistered(*selection[i]) || selection[i]->parent() != parents[i];
         // A selection the step left as it was is not made again: a new selection object changes the page's
         // list of shapes, which the canvas then indexes afresh.
-        if (!canvas->hasCompositionSelection() && canvas->selectedShapes() != selection)
+        if (!left && !canvas->hasCompositionSelection() && canvas->selectedShapes() != selection)
             canvas->replaceSelectionWithShapes(selection);
     }
 }

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -432,6 +433,46 @@ TEST_F(UndoRedisplayTest, UndoAndRedoLeaveNothingDrawnWhereNothingIs)
         settle();
         EXPECT_EQ(page->children().size(), count);
     }
+}
+
+// Undo keeps the selection where its shapes still stand: after the undo of an ungrouping the group put back
+// is selected (not its shapes inside it, which Delete refused), and redo selects the shapes it puts back,
+// not the group it took away. Undo of a move keeps the selection.
+TEST_F(UndoRedisplayTest, UndoOfAnUngroupingSelectsTheGroupNotItsShapes)
+{
+    const auto first = shapeAt(62), second = shapeAt(64);
+    // In any order: a step puts shapes back from the top down.
+    const std::set<const Shape*> both{first.get(), second.get()};
+    const auto selected = [this] {
+        std::set<const Shape*> shapes;
+        for (const auto& shape : canvas->selectedShapes())
+            shapes.insert(shape.get());
+        return shapes;
+    };
+    click(QVRectGetMidMidPoint(square(62)));
+    click(QVRectGetMidMidPoint(square(64)), Qt::ShiftModifier);
+    key(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(first->isGrouped());
+    const auto group = canvas->selectedShapes();
+    ASSERT_EQ(group.size(), 1u);
+    key(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_FALSE(first->isGrouped());
+    EXPECT_EQ(selected(), both);
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(first->isGrouped());
+    EXPECT_EQ(canvas->selectedShapes(), group);
+    EXPECT_TRUE(canvas->canRemove());
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_FALSE(first->isGrouped());
+    EXPECT_EQ(selected(), both);
+
+    key(Qt::Key_Right);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(first->frame(), square(62));
+    EXPECT_EQ(selected(), both);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(first->composition(), nullptr);
 }
 
 // The page's tab after each common edit, once the refresh interval has passed: it shows exactly what a
