@@ -362,10 +362,11 @@ std::uint64_t Shape::newDisplayStamp()
     return next++;
 }
 
-void Shape::renewDisplayStamps(bool moved)
+void Shape::renewDisplayStamps(bool moved, bool formsHold)
 {
     // What is drawn differently is stored differently: the kept stored forms go too.
-    storedForms::drop(this);
+    if (!formsHold)
+        storedForms::drop(this);
     for (Shape* s = this; s; s = s->parent_) {
         s->displayStamp_ = newDisplayStamp();
         if (!moved || s != this)
@@ -398,7 +399,8 @@ void Shape::setNeedsDisplayMoved(bool moved, bool marksOnly)
     // Marks alone (the selection halo): what was worked out of the painted rect still holds. A move alone
     // (setFrame): it holds before the move, and setFrame carries it along to the new place.
     const bool paintedPartsHold = (marksOnly || moved) && paintedRectStamp_ == displayStamp_;
-    renewDisplayStamps(moved);
+    // Selecting a page of shapes drops no forms: a save after it finds them made.
+    renewDisplayStamps(moved, marksOnly);
     if (paintedPartsHold)
         paintedRectStamp_ = displayStamp_;
     // The zero frame that jiggleFrameHandle passes through lies at the page's origin and is never painted:

@@ -910,8 +910,9 @@ private:
 
     static std::uint64_t newDisplayStamp();
     // Up the parent chain: a group's picture holds its children. moved: the shape itself only moved (its
-    // look stamp is kept).
-    void renewDisplayStamps(bool moved = false);
+    // look stamp is kept). formsHold: nothing stored changed (the selection halo came or went), so the
+    // kept stored forms stay.
+    void renewDisplayStamps(bool moved = false, bool formsHold = false);
     // Tells the page when this shape or one holding it is selected, so the panels showing the selection
     // catch up with every change, not only with the edits made through the selection.
     void noteChangeToSelection() const;

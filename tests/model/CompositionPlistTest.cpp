@@ -176,6 +176,17 @@ TEST_F(CompositionFormTest, FormsLostToChangesAreMadeAgainOnceThePageIsLeftAlone
     const auto taken = storedForms::take(page->children());
     for (std::size_t i = 0; i < taken->size(); ++i)
         EXPECT_EQ(taken->at(i), page->children()[i]->asPlist()) << i;
+
+    // Selecting every shape and letting go again stores nothing new: the forms stay, and the idle pass has
+    // none to make again. A selected shape that changes still loses its form.
+    const auto settled = [&] { return idle(std::chrono::seconds(2)) + idle(std::chrono::seconds(2)); };
+    for (const bool selected : {true, false})
+        for (const auto& child : page->children())
+            child->setSelected(selected);
+    EXPECT_EQ(settled(), 0);
+    boxA->setSelected(true);
+    boxA->setCurveRatio(0.3);
+    EXPECT_EQ(settled(), 1);
 }
 
 // A save after every shape of a large page changed makes their forms on several threads at once while the
