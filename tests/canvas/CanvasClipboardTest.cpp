@@ -144,13 +144,7 @@ protected:
     // The line's first end tied to the rectangle's right edge.
     std::shared_ptr<Connection> connectLineToRectangle()
     {
-        auto c = Connection::make(page.get());
-        c->setShape(rectangle);
-        c->setPointer(line);
-        c->setShapeEdge(QVRectEdgeRight);
-        c->setCommitted(true);
-        page->addConnection(c);
-        return c;
+        return tieEnd(*page, line, QVRectCornerTopLef, rectangle, QVRectEdgeRight, 0.5);
     }
 
     static void putOnClipboard(QMimeData* data) { QGuiApplication::clipboard()->setMimeData(data); }

@@ -346,14 +346,7 @@ TEST_F(CanvasConnectorsTest, ArrowPressesAddUpUntilTheConnectorHasMovedMoreThanF
 TEST_F(CanvasConnectorsTest, AMovedCalloutAndItsConnectorRepaintThemselvesAloneNotFromThePageOrigin)
 {
     auto bubble = addShape("Callout", pf::Rect(500, 400, 60, 40));
-    auto c = Connection::make(page.get());
-    c->setShape(bubble);
-    c->setPointer(line);
-    c->setPointerCorner(QVRectCornerBotRit);
-    c->setShapeEdge(QVRectEdgeLeft);
-    c->setShapeRatio(0.5);
-    c->setCommitted(true);
-    page->addConnection(c);
+    const auto c = tieEnd(*page, line, QVRectCornerBotRit, bubble, QVRectEdgeLeft, 0.5);
     bubble->updateConnections();
     endTurn();
     const auto attachedEnd = [&] { return QVRectGetBotRitPoint(line->frame()); };

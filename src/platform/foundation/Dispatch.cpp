@@ -9,11 +9,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <limits>
 #include <map>
 #include <mutex>
-#include <condition_variable>
-#include <exception>
 #include <thread>
 #include <utility>
 

@@ -2,6 +2,7 @@
 
 #include "controls/ControlKinds.h"
 #include "manipulators/Manipulator.h"
+#include "model/Connection.h"
 #include "model/Group.h"
 #include "model/Metrics.h"
 #include "model/StickyDefaults.h"
@@ -30,6 +31,20 @@ QByteArray pngBytes(const QColor& colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+std::shared_ptr<Connection> tieEnd(Composition& page, const std::shared_ptr<Shape>& pointer, QVRectCorner corner,
+                                   const std::shared_ptr<Shape>& shape, QVRectEdge edge, double ratio)
+{
+    auto tie = Connection::make(&page);
+    tie->setShape(shape);
+    tie->setPointer(pointer);
+    tie->setPointerCorner(corner);
+    tie->setShapeEdge(edge);
+    tie->setShapeRatio(ratio);
+    tie->setCommitted(true);
+    page.addConnection(tie);
+    return tie;
 }
 
 // ---- page owner ----

@@ -7,6 +7,7 @@
 
 #include "canvas/Canvas.h"
 #include "canvas/support/CanvasFakes.h"
+#include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
 #include "model/Composition.h"
 #include "model/CompositionDelegate.h"
@@ -33,6 +34,10 @@ class ScrollView;
 
 // A small PNG of one colour, as a picture file or pasteboard data holds it.
 QByteArray pngBytes(const QColor& colour);
+
+// The pointer's end at corner tied to the shape's edge at ratio along it, as a finished connection of the page.
+std::shared_ptr<Connection> tieEnd(Composition& page, const std::shared_ptr<Shape>& pointer, QVRectCorner corner,
+                                   const std::shared_ptr<Shape>& shape, QVRectEdge edge, double ratio);
 
 class CanvasPageOwner : public CompositionDelegate {
 public:

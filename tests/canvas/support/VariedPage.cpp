@@ -1,9 +1,9 @@
 #include "canvas/support/VariedPage.h"
+#include "canvas/support/CanvasFixture.h"
 
 #include "canvas/CanvasServices.h"
 #include "model/Composition.h"
 #include "model/CompositionHelper.h"
-#include "model/Connection.h"
 #include "model/Group.h"
 #include "model/ShapeClass.h"
 #include "model/StickyDefaults.h"
@@ -73,13 +73,7 @@ std::shared_ptr<Shape> addVariedShapes(Composition& page, CanvasDocument& docume
     // The line's first end on the box's right edge.
     const auto box = added(page, "Rectangle", {40, 420, 80, 50});
     const auto line = added(page, "Line", {200, 420, 120, 40});
-    auto tie = Connection::make(&page);
-    tie->setShape(box);
-    tie->setPointer(line);
-    tie->setShapeEdge(QVRectEdgeRight);
-    tie->setShapeRatio(0.25);
-    tie->setCommitted(true);
-    page.addConnection(tie);
+    tieEnd(page, line, QVRectCornerTopLef, box, QVRectEdgeRight, 0.25);
 
     const auto text = added(page, "Rectangle", {40, 500, 240, 60});
     pf::TextAttributes plain;
