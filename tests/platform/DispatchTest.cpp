@@ -219,9 +219,10 @@ TEST_F(DispatchTest, BackgroundWorkHandsItsResultBackOnTheMainThread)
     EXPECT_EQ(delayed.load(), 1);
 }
 
-// Concurrent work: every item exactly once, by more than one thread when there are enough (the pool's
-// idle ones) and by the caller alone when there are few or the pool has no thread free; a throw ends the
-// run and reaches the caller once every thread has stopped.
+// Concurrent work: every item exactly once, by the pool's idle threads alone when there are enough (the
+// caller waits: an item that hands work to the pool, as Qt's raster fills do, must not wait on the caller
+// for the helpers to end), and by the caller alone when there are few or the pool has no thread free; a
+// throw ends the run and reaches the caller once every thread has stopped.
 TEST_F(DispatchTest, ConcurrentWorkDoesEveryItemOnceAndHandsBackAThrow)
 {
     const auto caller = std::this_thread::get_id();
@@ -229,7 +230,7 @@ TEST_F(DispatchTest, ConcurrentWorkDoesEveryItemOnceAndHandsBackAThrow)
         const char* name;
         std::size_t count;
         bool poolBusy;
-        bool shared; // by more than the caller
+        bool byHelpers; // or by the caller alone
     };
     const bool helpersAvailable =
         std::thread::hardware_concurrency() > 1 && QThreadPool::globalInstance()->maxThreadCount() > 1;
@@ -251,10 +252,10 @@ TEST_F(DispatchTest, ConcurrentWorkDoesEveryItemOnceAndHandsBackAThrow)
             std::this_thread::yield();
         std::vector<std::atomic<int>> done(c.count);
         std::atomic<bool> elsewhere{false};
+        std::atomic<bool> here{false};
         pf::performConcurrently(c.count, 16, [&](std::size_t i) {
             ++done[i];
-            if (std::this_thread::get_id() != caller)
-                elsewhere = true;
+            (std::this_thread::get_id() != caller ? elsewhere : here) = true;
             // Long enough that the helpers take some.
             volatile double x = 0;
             for (int k = 0; k < 2000; ++k)
@@ -263,10 +264,10 @@ TEST_F(DispatchTest, ConcurrentWorkDoesEveryItemOnceAndHandsBackAThrow)
         release = true;
         QThreadPool::globalInstance()->waitForDone();
         EXPECT_TRUE(std::all_of(done.begin(), done.end(), [](const std::atomic<int>& n) { return n == 1; }));
-        if (c.shared) {
+        if (c.byHelpers) {
             EXPECT_TRUE(elsewhere);
-        }
-        if (c.poolBusy) {
+            EXPECT_FALSE(here);
+        } else {
             EXPECT_FALSE(elsewhere);
         }
     }

@@ -304,24 +304,29 @@ void performConcurrently(std::size_t count, std::size_t perThread, const std::fu
     // that would have to wait for a thread would leave this one waiting for work it has done itself.
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t helpers = std::min({cores, count / std::max<std::size_t>(perThread, 1), std::size_t(16)});
-    for (std::size_t i = 1; i < helpers; ++i) {
+    std::size_t started = 0;
+    for (; helpers > 1 && started < helpers; ++started) {
         {
             const std::lock_guard held(lock);
             ++running;
         }
-        const bool started = QThreadPool::globalInstance()->tryStart([&] {
+        const bool took = QThreadPool::globalInstance()->tryStart([&] {
             run();
             const std::lock_guard held(lock);
             if (--running == 0)
                 ended.notify_one();
         });
-        if (!started) {
+        if (!took) {
             const std::lock_guard held(lock);
             --running;
             break;
         }
     }
-    run();
+    // With helpers running, this thread only waits. Qt's raster engine hands a large fill from a thread
+    // outside the pool to the pool and waits for it: an item painted here would wait for the helpers to
+    // finish every other item first.
+    if (started == 0)
+        run();
     std::unique_lock held(lock);
     ended.wait(held, [&] { return running == 0; });
     if (failure)

@@ -99,9 +99,10 @@ void performInBackground(Work work, Done done)
     });
 }
 
-// Calls work(i) for every i below count, on this thread and on up to one other per core at once, each
+// Calls work(i) for every i below count, on up to one of the pool's threads per core at once, each
 // taking the next index, and returns when all are done: independent items the caller waits for. Fewer
-// than 2 × perThread items are done here alone. What a call throws is thrown here once all have ended.
+// than 2 × perThread items, or all of them when no pool thread is idle, are done on this thread alone.
+// What a call throws is thrown here once all have ended.
 void performConcurrently(std::size_t count, std::size_t perThread, const std::function<void(std::size_t)>& work);
 
 // Main thread only: runs the main queue until it is empty, including calls enqueued meanwhile (bounded,
