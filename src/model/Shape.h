@@ -343,6 +343,9 @@ public:
         std::int64_t rotationAngle = 0;
         double adjustmentRatioX = 0;
         double adjustmentRatioY = 0;
+        // Every frame change since the start went to the undo stack (a move by keys or fields, which
+        // records as it goes): the end has nothing to put back and set again.
+        bool frameRecorded = false;
     };
     DragStart& dragStart()
     {

@@ -94,8 +94,12 @@ void Shape::setFrame(const pf::Rect& requested)
     const bool moved = movesAlone(*this, frame_, r);
     setNeedsDisplayMoved(moved);
     // Named only when there is a manager to name it: a shape being read has none.
-    if (pf::UndoManager* undo = undoManager())
+    pf::UndoManager* undo = undoManager();
+    const bool recorded = undo && undo->isUndoRegistrationEnabled();
+    if (recorded)
         pf::registerUndo(undo, this, [old = frame_](Shape& s) { s.setFrame(old); }, pf::localized("Reposition"));
+    if (dragStart_)
+        dragStart_->frameRecorded = recorded && (frame_ == dragStart_->frame || dragStart_->frameRecorded);
     dirtyRectDirty_ = true;
     const pf::Rect old = frame_;
     frame_ = r;

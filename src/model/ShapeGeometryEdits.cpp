@@ -115,11 +115,15 @@ void Shape::beginDrag()
     start.rotationAngle = rotationAngle_;
     start.adjustmentRatioX = adjustmentRatioX_;
     start.adjustmentRatioY = adjustmentRatioY_;
+    start.frameRecorded = false;
 }
 
 void Shape::endDrag(const pf::Event& event)
 {
     (void)event;
+    // A move of thousands by a key would build each outline twice for the same undo step.
+    if (dragStart().frameRecorded)
+        return;
     const pf::Rect reached = frame_;
     frame_ = dragStart().frame;
     // What it paints goes back with the frame, for setFrame to carry on to the place reached.

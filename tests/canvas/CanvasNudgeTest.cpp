@@ -5,6 +5,7 @@
 #include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
 #include "model/Group.h"
+#include "shapes/Bezier.h"
 #include "model/Guide.h"
 #include "model/Rectangle.h"
 #include "platform/kit/ScrollView.h"
@@ -78,6 +79,51 @@ TEST_F(CanvasNudgeTest, ANudgeShowsTheGuidesOfItsNewPlaceForAQuarterSecond)
     EXPECT_FALSE(canvas->tempGuides().empty());
     advance(0.3);
     EXPECT_TRUE(canvas->tempGuides().empty());
+}
+
+// A nudge of a selection of every sort of kind is one step: undo puts back exactly what each shape stored
+// before, redo what it stored after (a callout's tip, a curve's points, a line's ends, a group's members).
+// Each shape records its move as it goes; the end of the move sets nothing again.
+TEST_F(CanvasNudgeTest, ANudgeOfEveryKindIsOneStepThatUndoAndRedoPutBackExactly)
+{
+    makeCanvas();
+    page->setGridEnabled(false);
+    addShape("Callout", pf::Rect(500, 400, 60, 40));
+    addShape("Star", pf::Rect(600, 60, 50, 50));
+    addShape("TitleBox", pf::Rect(620, 300, 120, 80));
+    auto curve = std::dynamic_pointer_cast<Bezier>(addShape("Bezier", pf::Rect(300, 450, 10, 10)));
+    ASSERT_TRUE(curve);
+    // Points off the whole numbers: a move and its undo by adding and taking 1 would not give them back.
+    curve->setModelPointsControlPointsRegen({pf::Point(300.1, 450.3), pf::Point(380.7, 520.9), pf::Point(420.2, 455.55)},
+                                            {{pf::Point(300.1, 450.3), pf::Point(300.1, 450.3)},
+                                             {pf::Point(330.3, 470.1), pf::Point(370.6, 530.2)},
+                                             {pf::Point(400.4, 500.5), pf::Point(410.3, 460.1)}},
+                                            true);
+    endTurn();
+    const auto stored = [&] {
+        std::vector<pf::Value> forms;
+        for (const auto& shape : pageShapes())
+            forms.push_back(shape->asPlist());
+        return forms;
+    };
+    canvas->replaceSelectionWithShapes(pageShapes());
+    endTurn();
+    const std::vector<pf::Value> before = stored();
+
+    keyDown(Qt::Key_Right);
+    endTurn();
+    const std::vector<pf::Value> after = stored();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_NE(after[i], before[i]) << i;
+    EXPECT_DOUBLE_EQ(curve->modelPoints()[1].x, 380.7 + 1);
+
+    undo.undo();
+    endTurn();
+    EXPECT_EQ(stored(), before);
+    undo.redo();
+    endTurn();
+    EXPECT_EQ(stored(), after);
 }
 
 // A nudge looks for the shapes on its lines in the page's index: it finds those far off on the page, inside
