@@ -115,7 +115,7 @@ void Shape::setFrame(const pf::Rect& requested)
     if (handle.intersects(square(QVRectGetMidRitPoint(r), 10.0)) || handle.intersects(square(QVRectGetMidLefPoint(r), 10.0)))
         rotationHandleRadius_ += 15.0;
 
-    cachedTextSize_ = pf::Size();
+    // The text's measure stays: it is checked against the text and the width it was taken for.
     regeneratePathWithOldFrame(old);
     applyRotationToPath();
     if (hasContentFilters() && (old.width() != r.width() || old.height() != r.height()))
