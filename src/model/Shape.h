@@ -972,9 +972,11 @@ private:
     // Drawing its look alone (drawLookInContextDirtyRect).
     bool marksOff_ = false;
     mutable bool dirtyRectDirty_ = true;
-    // Set on the main thread while storedForms may keep a form of the shape (storedForms::Mark); every
-    // setter reads it, so it lies beside dirtyRectDirty_, which setters set too.
+    // Set on the main thread while storedForms may keep a form of the shape, and while that form is the
+    // shape as it is (storedForms::Mark); every setter reads them, so they lie beside dirtyRectDirty_,
+    // which setters set too.
     mutable bool mayHaveKeptForm_ = false;
+    mutable bool keptFormCurrent_ = false;
     friend struct storedForms::Mark;
     friend class Parent;
     mutable double dirtyRectScale_ = 0;

@@ -21,12 +21,16 @@
 namespace storedForms {
 
 // Every setter of every shape drops its form, most of them of shapes that have none (a page being read
-// makes thousands): the shape's mark, set while it may have a form, answers those without the lock and
-// the table. Main thread only: marks are set (by keep) and cleared there; a drop on another thread goes
-// to the table and leaves the mark as it is, which costs the main thread one needless lookup at most.
-// A thread may also read the marks of shapes it made that no other has seen yet (OwnShapes).
+// makes thousands): the shape's marks answer those without the lock and the table. One is set while the
+// table may hold a form of the shape, the other while that form is current. A drop on the main thread
+// clears the second alone: the stale form stays in the table, unread, until the shape's form is made
+// again or the shape goes, so a change of a whole page frees no forms while the window waits. Main thread
+// only: marks are set (by keep) and cleared there; a drop on another thread takes the form out of the
+// table and leaves the marks as they are, which costs the main thread one needless lookup at most. A
+// thread may also read the marks of shapes it made that no other has seen yet (OwnShapes).
 struct Mark {
     static bool& of(const Shape& shape) { return shape.mayHaveKeptForm_; }
+    static bool& current(const Shape& shape) { return shape.keptFormCurrent_; }
 };
 
 namespace {
@@ -250,9 +254,11 @@ private:
 
 namespace {
 
-// The shape's kept form, if it has one; under the lock.
+// The shape's kept form, if it has one that is current; under the lock, on the main thread.
 std::shared_ptr<const PackedForm> keptUnderLock(const Shape& shape)
 {
+    if (!Mark::current(shape))
+        return nullptr;
     const auto it = table().find(&shape);
     return it != table().end() && it->second.identifier == shape.identifier() ? it->second.form : nullptr;
 }
@@ -268,6 +274,7 @@ void keepUnderLock(const Shape& shape, const std::shared_ptr<const PackedForm>& 
 {
     table().insert_or_assign(&shape, Kept{form, shape.identifier()});
     Mark::of(shape) = true;
+    Mark::current(shape) = true;
 }
 
 // Keeps the shape's fresh form, packed outside the lock (a container's form asks for its children's).
@@ -406,8 +413,10 @@ void drop(const Shape* shape)
     bool dropped = false;
     for (const Shape* s = shape; s; s = s->parent()) {
         top = s;
-        if (main && !std::exchange(Mark::of(*s), false))
+        if (main) {
+            dropped = std::exchange(Mark::current(*s), false) || dropped;
             continue;
+        }
         dropped = true;
         std::lock_guard lock(tableLock);
         table().erase(s);
@@ -421,8 +430,11 @@ void drop(const Shape* shape)
 
 void forget(const Shape* shape)
 {
-    if (readsMarks() && !std::exchange(Mark::of(*shape), false))
-        return;
+    if (readsMarks()) {
+        Mark::current(*shape) = false;
+        if (!std::exchange(Mark::of(*shape), false))
+            return;
+    }
     std::lock_guard lock(tableLock);
     table().erase(shape);
 }
@@ -452,7 +464,7 @@ void makeInIdleTime(const std::weak_ptr<Composition>& page)
             const auto& children = p->children();
             while (next < children.size() && std::chrono::steady_clock::now() < until) {
                 // A kept form is not unpacked only to be thrown away.
-                if (children[next]->isSavable() && !Mark::of(*children[next]))
+                if (children[next]->isSavable() && !Mark::current(*children[next]))
                     (void)of(*children[next]);
                 ++next;
             }
