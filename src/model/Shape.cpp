@@ -433,7 +433,7 @@ std::shared_ptr<Shape> Shape::copy() const
     copy->copyFrom(*this);
     // The copy's text measures as its source's did: a duplicate of a page of labels measures none again.
     // The measure is checked against the text and width it was taken for, as the source's own is.
-    if (textParts_ && !copy->editingText_ && (cachedTextSize_.width != 0 || cachedTextSize_.height != 0)) {
+    if (textParts_ && (cachedTextSize_.width != 0 || cachedTextSize_.height != 0)) {
         TextParts& parts = copy->textParts();
         parts.cachedTextSizeText = textParts_->cachedTextSizeText;
         parts.cachedTextSizeWidth = textParts_->cachedTextSizeWidth;
