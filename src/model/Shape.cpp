@@ -431,14 +431,8 @@ std::shared_ptr<Shape> Shape::copy() const
     StickyDefaults::WithoutSetting noSticky;
     auto copy = shapeClass().allocate();
     copy->copyFrom(*this);
-    // The copy's text measures as its source's did: a duplicate of a page of labels measures none again.
-    // The measure is checked against the text and width it was taken for, as the source's own is.
-    if (textParts_ && (cachedTextSize_.width != 0 || cachedTextSize_.height != 0)) {
-        TextParts& parts = copy->textParts();
-        parts.cachedTextSizeText = textParts_->cachedTextSizeText;
-        parts.cachedTextSizeWidth = textParts_->cachedTextSizeWidth;
-        copy->cachedTextSize_ = cachedTextSize_;
-    }
+    // A duplicate of a page of labels measures none of them again.
+    copy->takeTextMeasureOf(*this);
     return copy;
 }
 

@@ -898,6 +898,9 @@ private:
     Restyle restyleText(const PropertyChange& change, bool on) { return {this, &change, on}; }
     // The size of a text measured in the text rect t, kept (cachedTextSize) until the text or width changes.
     pf::Size measuredTextSize(const pf::AttributedString& text, const pf::Rect& t) const;
+    // The source's text measure, if it has one (a copy's text measures as its source's did; the measure is
+    // checked against the text and width it was taken for all the same).
+    void takeTextMeasureOf(const Shape& source);
     void writeSticky(const char* key, const pf::Value& value);
     void writeStickyColor(const char* key, const pf::OptionalColor& color);
     void finishChange(unsigned effects);

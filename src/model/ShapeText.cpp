@@ -212,18 +212,38 @@ bool Shape::isTextShownByEditor() const
     return editingText_ && !pageIsDrawingThumbnail();
 }
 
+namespace {
+
+// A zero size is no measure: it is what the resets leave.
+bool isMeasure(const pf::Size& size)
+{
+    return size.width != 0 || size.height != 0;
+}
+
+} // namespace
+
 // Besides the reset by attribute and font changes, a different text or width measures again: the text
 // changes by undo and by reading, the width with the frame, and a stale height would misplace the band.
 pf::Size Shape::measuredTextSize(const pf::AttributedString& text, const pf::Rect& t) const
 {
     TextParts& parts = textParts();
-    if (editingText_ || (cachedTextSize_.width == 0 && cachedTextSize_.height == 0)
-        || parts.cachedTextSizeWidth != t.size.width || !(parts.cachedTextSizeText == text)) {
+    if (editingText_ || !isMeasure(cachedTextSize_) || parts.cachedTextSizeWidth != t.size.width
+        || !(parts.cachedTextSizeText == text)) {
         cachedTextSize_ = stringSizeForTextRect(text, t);
         parts.cachedTextSizeText = text;
         parts.cachedTextSizeWidth = t.size.width;
     }
     return cachedTextSize_;
+}
+
+void Shape::takeTextMeasureOf(const Shape& source)
+{
+    if (!source.textParts_ || !isMeasure(source.cachedTextSize_))
+        return;
+    TextParts& parts = textParts();
+    parts.cachedTextSizeText = source.textParts_->cachedTextSizeText;
+    parts.cachedTextSizeWidth = source.textParts_->cachedTextSizeWidth;
+    cachedTextSize_ = source.cachedTextSize_;
 }
 
 pf::Rect Shape::horizontalTextRectForText(const pf::AttributedString& text) const

@@ -29,7 +29,7 @@ namespace storedForms {
 // table and leaves the marks as they are, which costs the main thread one needless lookup at most. A
 // thread may also read the marks of shapes it made that no other has seen yet (OwnShapes).
 struct Mark {
-    static bool& of(const Shape& shape) { return shape.mayHaveKeptForm_; }
+    static bool& mayHave(const Shape& shape) { return shape.mayHaveKeptForm_; }
     static bool& current(const Shape& shape) { return shape.keptFormCurrent_; }
 };
 
@@ -273,7 +273,7 @@ std::shared_ptr<const PackedForm> keptFor(const Shape& shape)
 void keepUnderLock(const Shape& shape, const std::shared_ptr<const PackedForm>& form)
 {
     table().insert_or_assign(&shape, Kept{form, shape.identifier()});
-    Mark::of(shape) = true;
+    Mark::mayHave(shape) = true;
     Mark::current(shape) = true;
 }
 
@@ -432,7 +432,7 @@ void forget(const Shape* shape)
 {
     if (readsMarks()) {
         Mark::current(*shape) = false;
-        if (!std::exchange(Mark::of(*shape), false))
+        if (!std::exchange(Mark::mayHave(*shape), false))
             return;
     }
     std::lock_guard lock(tableLock);

@@ -300,8 +300,8 @@ void performConcurrently(std::size_t count, std::size_t perThread, const std::fu
                 failure = std::current_exception();
         }
     };
-    // The pool's idle threads only (they keep their per-thread caches from one call to the next): one
-    // that would have to wait for a thread would leave this one waiting for work it has done itself.
+    // The pool's idle threads only (they keep their per-thread caches from one call to the next): an item
+    // queued behind other work would keep this thread waiting for that work too.
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t helpers = std::min({cores, count / std::max<std::size_t>(perThread, 1), std::size_t(16)});
     std::size_t started = 0;
