@@ -4,6 +4,7 @@
 #include "platform/docs/DraftLock.h"
 #include "platform/docs/PackageFileDialog.h"
 #include "platform/docs/PackageWriter.h"
+#include "platform/foundation/FreedMemory.h"
 #include "platform/foundation/Identifier.h"
 #include "platform/kit/Services.h"
 
@@ -392,6 +393,8 @@ void Document::updateChangeCount(ChangeType change)
 
 void Document::changeCountDidChange()
 {
+    // The next command finds written memory for what it makes.
+    pf::refillHeapReserveSoon();
     const bool edited = isDocumentEdited();
     if (edited)
         scheduleAutosave();
