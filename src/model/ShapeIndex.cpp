@@ -157,8 +157,11 @@ bool ShapeIndex::patch(const Children& children)
            && sameShape(entries_[oldCount - 1 - tail].owner, children[newCount - 1 - tail]))
         ++tail;
     const std::size_t removed = oldCount - head - tail, added = newCount - head - tail;
-    // Each patch renumbers the entries above the run: a long run costs less indexed afresh.
-    if (removed + added > std::max<std::size_t>(64, oldCount / 4))
+    // Each patch renumbers the entries above the run: a long run with entries above it costs less indexed
+    // afresh. A run on top (a paste, or its undo) renumbers nothing, and is patched unless fewer entries
+    // stay than go.
+    const bool onTop = tail == 0 && removed <= newCount;
+    if (!onTop && removed + added > std::max<std::size_t>(64, oldCount / 4))
         return false;
     ++patches_;
     const auto first = std::uint32_t(head), after = std::uint32_t(head + removed);

@@ -198,7 +198,34 @@ TEST_F(ShapeIndexTest, AListChangedInAFewPlacesIsPatched)
              Composition::Children added{make(0), make(4), make(5)};
              page->insertShapesAtIndexes(added, {20, 21, 22});
          }, true},
-        {"most removed", [&] {
+        // Nothing above a run on top is renumbered, however long the run.
+        {"many added on top (a paste)", [&] {
+             Composition::Children added;
+             std::vector<std::size_t> at;
+             for (int i = 0; i < 200; ++i) {
+                 added.push_back(make(i));
+                 at.push_back(page->children().size() + std::size_t(i));
+             }
+             page->insertShapesAtIndexes(added, at);
+         }, true},
+        {"as many removed from the top (its undo)", [&] {
+             const Composition::Children all = page->children();
+             page->removeShapes(Composition::Children(all.end() - 200, all.end()));
+         }, true},
+        {"many added at the bottom", [&] {
+             Composition::Children added;
+             std::vector<std::size_t> at;
+             for (int i = 0; i < 200; ++i) {
+                 added.push_back(make(i));
+                 at.push_back(std::size_t(i));
+             }
+             page->insertShapesAtIndexes(added, at);
+         }, false},
+        {"most removed from the bottom", [&] {
+             const Composition::Children all = page->children();
+             page->removeShapes(Composition::Children(all.begin(), all.end() - 100));
+         }, false},
+        {"most removed from the top", [&] {
              const Composition::Children all = page->children();
              page->removeShapes(Composition::Children(all.begin() + 10, all.end()));
          }, false},
