@@ -1,5 +1,6 @@
 #include "platform/kit/Responder.h"
 
+#include "platform/foundation/FreedMemory.h"
 #include "platform/kit/View.h"
 #include "platform/kit/Window.h"
 
@@ -57,6 +58,8 @@ bool Responder::tryToPerform(const QString& action, const MenuItem* sender)
     // No action runs in the middle of a drag: the drag ends first.
     View::endHeldGesture();
     handler(sender);
+    // A command that changes no document may still have taken memory (a copy's record for other programs).
+    refillHeapReserveSoon();
     return true;
 }
 
