@@ -158,9 +158,10 @@ bool ShapeIndex::patch(const Children& children)
         ++tail;
     const std::size_t removed = oldCount - head - tail, added = newCount - head - tail;
     // Each patch renumbers the entries above the run: a long run with entries above it costs less indexed
-    // afresh. A run on top (a paste, or its undo) renumbers nothing, and is patched unless fewer entries
-    // stay than go.
-    const bool onTop = tail == 0 && removed <= newCount;
+    // afresh. A run on top (a paste, or its undo) renumbers nothing, and is patched while it is no longer
+    // than the list it leaves (copies each above its source leave no shape on top in place, so their run is
+    // the whole list).
+    const bool onTop = tail == 0 && removed + added <= newCount;
     if (!onTop && removed + added > std::max<std::size_t>(64, oldCount / 4))
         return false;
     ++patches_;

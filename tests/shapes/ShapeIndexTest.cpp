@@ -198,6 +198,15 @@ TEST_F(ShapeIndexTest, AListChangedInAFewPlacesIsPatched)
              Composition::Children added{make(0), make(4), make(5)};
              page->insertShapesAtIndexes(added, {20, 21, 22});
          }, true},
+        {"a copy above each (a duplicate)", [&] {
+             Composition::Children added;
+             std::vector<std::size_t> at;
+             for (std::size_t i = 0; i < page->children().size(); ++i) {
+                 added.push_back(make(int(i)));
+                 at.push_back(2 * i + 1);
+             }
+             page->insertShapesAtIndexes(added, at);
+         }, false},
         // Nothing above a run on top is renumbered, however long the run.
         {"many added on top (a paste)", [&] {
              Composition::Children added;
