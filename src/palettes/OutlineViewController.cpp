@@ -827,8 +827,8 @@ Canvas* OutlineViewController::canvas() const
 void OutlineViewController::setNeedsUpdate()
 {
     needsUpdate_ = true;
-    delayedCalls_.performOnceAfterDelay([this] { updateConditionally(); }, pf::Nanoseconds(0),
-                                        QStringLiteral("updateConditionally"));
+    // After the canvas's repaint: the user looks there first.
+    delayedCalls_.performOnceAfterRepaints([this] { updateConditionally(); }, QStringLiteral("updateConditionally"));
 }
 
 void OutlineViewController::updateConditionally()

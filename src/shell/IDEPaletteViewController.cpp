@@ -77,9 +77,9 @@ void IDEPaletteViewController::viewDidMoveToSuperview()
 void IDEPaletteViewController::setNeedsUpdate()
 {
     needsUpdate_ = true;
-    // An edit of every shape of a page asks once a shape: one call serves them all.
-    delayedCalls_.performOnceAfterDelay([this] { updateConditionally(); }, pf::Nanoseconds(0),
-                                        QStringLiteral("updateConditionally"));
+    // An edit of every shape of a page asks once a shape: one call serves them all. After the canvas's
+    // repaint: the user looks there first.
+    delayedCalls_.performOnceAfterRepaints([this] { updateConditionally(); }, QStringLiteral("updateConditionally"));
 }
 
 void IDEPaletteViewController::updateConditionally()

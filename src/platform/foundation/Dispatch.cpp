@@ -22,9 +22,12 @@ namespace pf {
 
 namespace detail {
 
+// Where a delayed call goes once due.
+enum class Queue { Main, MainAfterRepaints, Background };
+
 struct PendingCall {
     std::function<void()> call;
-    bool background = false;
+    Queue queue = Queue::Main;
     std::pair<std::int64_t, std::uint64_t> key; // due time, sequence: the timer list's order
     std::atomic<bool> cancelled{false};
     std::atomic<bool> started{false};
@@ -78,10 +81,14 @@ MainQueueReceiver* mainReceiver()
     return receiver;
 }
 
-void enqueueMain(std::function<void()> call)
+// Qt posts a window's repaint request below the normal priority, so a call posted below that waits for
+// the repaints asked for so far.
+constexpr int afterRepaintsPriority = Qt::LowEventPriority - 1;
+
+void enqueueMain(std::function<void()> call, int priority = Qt::NormalEventPriority)
 {
     ++queuedMainCalls;
-    QCoreApplication::postEvent(mainReceiver(), new CallEvent(std::move(call)));
+    QCoreApplication::postEvent(mainReceiver(), new CallEvent(std::move(call)), priority);
 }
 
 // ---- clocks and the timer list ----
@@ -136,10 +143,11 @@ void fireDueCalls()
         }
     }
     for (auto& p : due) {
-        if (p->background)
+        if (p->queue == detail::Queue::Background)
             QThreadPool::globalInstance()->start([p] { runPending(p); });
         else
-            enqueueMain([p] { runPending(p); });
+            enqueueMain([p] { runPending(p); },
+                        p->queue == detail::Queue::MainAfterRepaints ? afterRepaintsPriority : Qt::NormalEventPriority);
     }
     armClock();
 }
@@ -196,11 +204,13 @@ void installClock(Clock* clock)
     armClock();
 }
 
-DelayedCall schedule(std::function<void()> call, Nanoseconds delay, bool background)
+using detail::Queue;
+
+DelayedCall schedule(std::function<void()> call, Nanoseconds delay, Queue queue)
 {
     auto p = std::make_shared<detail::PendingCall>();
     p->call = std::move(call);
-    p->background = background;
+    p->queue = queue;
     bool dueNow = false;
     {
         Timers& t = timers();
@@ -335,12 +345,17 @@ void performConcurrently(std::size_t count, std::size_t perThread, const std::fu
 
 DelayedCall performOnMainThreadAfterDelay(std::function<void()> call, Nanoseconds delay)
 {
-    return schedule(std::move(call), delay, false);
+    return schedule(std::move(call), delay, Queue::Main);
+}
+
+DelayedCall performOnMainThreadAfterRepaints(std::function<void()> call, Nanoseconds delay)
+{
+    return schedule(std::move(call), delay, Queue::MainAfterRepaints);
 }
 
 DelayedCall performOnBackgroundThreadAfterDelay(std::function<void()> call, Nanoseconds delay)
 {
-    return schedule(std::move(call), delay, true);
+    return schedule(std::move(call), delay, Queue::Background);
 }
 
 void drainMainQueue()
@@ -358,6 +373,12 @@ DelayedCallOwner::~DelayedCallOwner()
 
 DelayedCall DelayedCallOwner::performAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag)
 {
+    return own(std::move(call), delay, tag, false);
+}
+
+DelayedCall DelayedCallOwner::own(std::function<void()> call, Nanoseconds delay, const QString& tag,
+                                  bool afterRepaints)
+{
     if (count_ >= sweepAt_) {
         for (auto it = pending_.begin(); it != pending_.end();) {
             std::erase_if(it.value(), [](const auto& entry) { return !entry.second.isPending(); });
@@ -371,12 +392,12 @@ DelayedCall DelayedCallOwner::performAfterDelay(std::function<void()> call, Nano
     const std::uint64_t id = nextId_++;
     // Every call made here ends before its owner (which cancels them when destroyed), so the call takes
     // itself off the list first: what it runs may destroy the owner.
-    DelayedCall handle = performOnMainThreadAfterDelay(
-        [this, tag, id, call = std::move(call)] {
-            forget(tag, id);
-            call();
-        },
-        delay);
+    auto owned = [this, tag, id, call = std::move(call)] {
+        forget(tag, id);
+        call();
+    };
+    DelayedCall handle = afterRepaints ? performOnMainThreadAfterRepaints(std::move(owned), delay)
+                                       : performOnMainThreadAfterDelay(std::move(owned), delay);
     pending_[tag].emplace(id, handle);
     ++count_;
     return handle;
@@ -414,14 +435,24 @@ void DelayedCallOwner::cancelPreviousPerformRequests(const QString& tag)
         entry.second.cancel();
 }
 
-void DelayedCallOwner::performOnceAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag)
+bool DelayedCallOwner::hasPending(const QString& tag) const
 {
     const auto calls = pending_.constFind(tag);
     // The newest first: it is the one likely still to come.
-    if (calls != pending_.cend() && std::any_of(calls.value().rbegin(), calls.value().rend(),
-                                                [](const auto& entry) { return entry.second.isPending(); }))
-        return;
-    performAfterDelay(std::move(call), delay, tag);
+    return calls != pending_.cend() && std::any_of(calls.value().rbegin(), calls.value().rend(),
+                                                   [](const auto& entry) { return entry.second.isPending(); });
+}
+
+void DelayedCallOwner::performOnceAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag)
+{
+    if (!hasPending(tag))
+        own(std::move(call), delay, tag, false);
+}
+
+void DelayedCallOwner::performOnceAfterRepaints(std::function<void()> call, const QString& tag)
+{
+    if (!hasPending(tag))
+        own(std::move(call), Nanoseconds(0), tag, true);
 }
 
 } // namespace pf

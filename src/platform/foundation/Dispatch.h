@@ -86,6 +86,10 @@ bool isMainThread();
 void performOnMainThread(std::function<void()> call);
 void performOnBackgroundThread(std::function<void()> call);
 DelayedCall performOnMainThreadAfterDelay(std::function<void()> call, Nanoseconds delay);
+// As above, but once due the call also waits for the windows' repaints asked for by then (Qt handles them
+// after the main queue's other calls): a side panel's refresh after a command lets the canvas show the
+// change first.
+DelayedCall performOnMainThreadAfterRepaints(std::function<void()> call, Nanoseconds delay);
 DelayedCall performOnBackgroundThreadAfterDelay(std::function<void()> call, Nanoseconds delay);
 
 // Runs work on the background queue and hands its result to done on the main queue.
@@ -125,8 +129,12 @@ public:
     void cancelPreviousPerformRequests(const QString& tag);
     // As performAfterDelay, unless a call made under `tag` has yet to run: a burst of requests shares it.
     void performOnceAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag);
+    // The same at once, after the repaints asked for so far (performOnMainThreadAfterRepaints).
+    void performOnceAfterRepaints(std::function<void()> call, const QString& tag);
 
 private:
+    DelayedCall own(std::function<void()> call, Nanoseconds delay, const QString& tag, bool afterRepaints);
+    bool hasPending(const QString& tag) const;
     void forget(const QString& tag, std::uint64_t id);
 
     // The calls not yet run, by tag and then in the order made; a call leaves when it runs, so neither
