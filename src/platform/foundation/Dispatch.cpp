@@ -312,7 +312,8 @@ void performConcurrently(std::size_t count, std::size_t perThread, const std::fu
     };
     // The pool's idle threads only (they keep their per-thread caches from one call to the next): an item
     // queued behind other work would keep this thread waiting for that work too.
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    // Asked once: each answer reads a file of the system's.
+    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t helpers = std::min({cores, count / std::max<std::size_t>(perThread, 1), std::size_t(16)});
     std::size_t started = 0;
     for (; helpers > 1 && started < helpers; ++started) {
