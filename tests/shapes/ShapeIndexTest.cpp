@@ -183,6 +183,17 @@ TEST_F(ShapeIndexTest, AListChangedInAFewPlacesIsPatched)
     expectAnswersAsAPassWould("first indexed");
     ShapeIndex& index = page->shapeIndex();
     const std::size_t rebuilds = index.rebuilds();
+    // `many` shapes, the i-th at index at(i, the page's count before).
+    const auto addMany = [&](std::size_t many, const std::function<std::size_t(std::size_t, std::size_t)>& at) {
+        Composition::Children added;
+        std::vector<std::size_t> indexes;
+        const std::size_t before = page->children().size();
+        for (std::size_t i = 0; i < many; ++i) {
+            added.push_back(make(int(i)));
+            indexes.push_back(at(i, before));
+        }
+        page->insertShapesAtIndexes(added, indexes);
+    };
     struct Case {
         const char* what;
         std::function<void()> edit;
@@ -198,38 +209,16 @@ TEST_F(ShapeIndexTest, AListChangedInAFewPlacesIsPatched)
              Composition::Children added{make(0), make(4), make(5)};
              page->insertShapesAtIndexes(added, {20, 21, 22});
          }, true},
-        {"a copy above each (a duplicate)", [&] {
-             Composition::Children added;
-             std::vector<std::size_t> at;
-             for (std::size_t i = 0; i < page->children().size(); ++i) {
-                 added.push_back(make(int(i)));
-                 at.push_back(2 * i + 1);
-             }
-             page->insertShapesAtIndexes(added, at);
-         }, false},
+        {"a copy above each (a duplicate)",
+         [&] { addMany(page->children().size(), [](std::size_t i, std::size_t) { return 2 * i + 1; }); }, false},
         // Nothing above a run on top is renumbered, however long the run.
-        {"many added on top (a paste)", [&] {
-             Composition::Children added;
-             std::vector<std::size_t> at;
-             for (int i = 0; i < 200; ++i) {
-                 added.push_back(make(i));
-                 at.push_back(page->children().size() + std::size_t(i));
-             }
-             page->insertShapesAtIndexes(added, at);
-         }, true},
+        {"many added on top (a paste)", [&] { addMany(200, [](std::size_t i, std::size_t n) { return n + i; }); },
+         true},
         {"as many removed from the top (its undo)", [&] {
              const Composition::Children all = page->children();
              page->removeShapes(Composition::Children(all.end() - 200, all.end()));
          }, true},
-        {"many added at the bottom", [&] {
-             Composition::Children added;
-             std::vector<std::size_t> at;
-             for (int i = 0; i < 200; ++i) {
-                 added.push_back(make(i));
-                 at.push_back(std::size_t(i));
-             }
-             page->insertShapesAtIndexes(added, at);
-         }, false},
+        {"many added at the bottom", [&] { addMany(200, [](std::size_t i, std::size_t) { return i; }); }, false},
         {"most removed from the bottom", [&] {
              const Composition::Children all = page->children();
              page->removeShapes(Composition::Children(all.begin(), all.end() - 100));
