@@ -26,8 +26,8 @@ std::shared_ptr<void> heapReturnMarker();
 // not used costs a fault, 10-15 us under a virtual machine's paging, and a command that makes 10,000
 // shapes writes some 12,000 new pages: half its time went there. The reserve's pages are written on the
 // background queue, so the next large command takes warm memory. The reserve is as large as what the heap
-// holds (a copy of everything fits), 16-128 MB. Called after every change and command; a no-op where the C library has no way to
-// keep free memory, and under a sanitizer's allocator.
+// holds (a copy of everything fits), 16-128 MB. Called after every change and command; a no-op where the C
+// library has no way to keep free memory, and under a sanitizer's allocator.
 void refillHeapReserveSoon();
 // Whether this build keeps the reserve at all.
 bool keepsHeapReserve();
