@@ -5,11 +5,11 @@
 #include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
 #include "model/Group.h"
-#include "shapes/Bezier.h"
 #include "model/Guide.h"
 #include "model/Rectangle.h"
 #include "platform/kit/ScrollView.h"
 #include "platform/kit/Services.h"
+#include "shapes/Bezier.h"
 
 namespace {
 

@@ -374,11 +374,10 @@ DelayedCallOwner::~DelayedCallOwner()
 
 DelayedCall DelayedCallOwner::performAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag)
 {
-    return own(std::move(call), delay, tag, false);
+    return own(performOnMainThreadAfterDelay, std::move(call), delay, tag);
 }
 
-DelayedCall DelayedCallOwner::own(std::function<void()> call, Nanoseconds delay, const QString& tag,
-                                  bool afterRepaints)
+DelayedCall DelayedCallOwner::own(Schedule schedule, std::function<void()> call, Nanoseconds delay, const QString& tag)
 {
     if (count_ >= sweepAt_) {
         for (auto it = pending_.begin(); it != pending_.end();) {
@@ -397,8 +396,7 @@ DelayedCall DelayedCallOwner::own(std::function<void()> call, Nanoseconds delay,
         forget(tag, id);
         call();
     };
-    DelayedCall handle = afterRepaints ? performOnMainThreadAfterRepaints(std::move(owned), delay)
-                                       : performOnMainThreadAfterDelay(std::move(owned), delay);
+    DelayedCall handle = schedule(std::move(owned), delay);
     pending_[tag].emplace(id, handle);
     ++count_;
     return handle;
@@ -447,13 +445,13 @@ bool DelayedCallOwner::hasPending(const QString& tag) const
 void DelayedCallOwner::performOnceAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag)
 {
     if (!hasPending(tag))
-        own(std::move(call), delay, tag, false);
+        own(performOnMainThreadAfterDelay, std::move(call), delay, tag);
 }
 
 void DelayedCallOwner::performOnceAfterRepaints(std::function<void()> call, const QString& tag)
 {
     if (!hasPending(tag))
-        own(std::move(call), Nanoseconds(0), tag, true);
+        own(performOnMainThreadAfterRepaints, std::move(call), Nanoseconds(0), tag);
 }
 
 } // namespace pf

@@ -133,7 +133,9 @@ public:
     void performOnceAfterRepaints(std::function<void()> call, const QString& tag);
 
 private:
-    DelayedCall own(std::function<void()> call, Nanoseconds delay, const QString& tag, bool afterRepaints);
+    using Schedule = DelayedCall (*)(std::function<void()>, Nanoseconds);
+    // Schedules the call on the queue `schedule` names, as one of this owner's.
+    DelayedCall own(Schedule schedule, std::function<void()> call, Nanoseconds delay, const QString& tag);
     bool hasPending(const QString& tag) const;
     void forget(const QString& tag, std::uint64_t id);
 

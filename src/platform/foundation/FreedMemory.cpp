@@ -71,9 +71,8 @@ namespace {
 // Main thread only.
 struct HeapReserve {
     bool taught = false;
-    bool scheduled = false;
     bool filling = false;
-    std::int64_t due = 0;
+    DelayedCall fill;
     std::size_t filled = 0;
     std::size_t inUseAtFill = 0;
     // The block above the last reserve, kept allocated: the reserve lies free below it rather than in the
@@ -86,24 +85,6 @@ HeapReserve heapReserve;
 // thread; the allocator is taught to give blocks this size from the heap, not mappings of their own.
 constexpr std::size_t reserveBlock = MiB;
 constexpr auto fillDelay = std::chrono::milliseconds(100);
-
-void fillHeapReserve();
-
-void scheduleFill()
-{
-    heapReserve.scheduled = true;
-    heapReserve.due = currentClock().now() + Nanoseconds(fillDelay).count();
-    performOnMainThreadAfterDelay(
-        [] {
-            heapReserve.scheduled = false;
-            // Run late, the call found the main thread busy (a command's repaint and lists): later then.
-            if (currentClock().now() - heapReserve.due > Nanoseconds(std::chrono::milliseconds(10)).count())
-                scheduleFill();
-            else
-                fillHeapReserve();
-        },
-        fillDelay);
-}
 
 // On the background queue: writes every page of the blocks but the last (the fence), then frees them on
 // the main thread.
@@ -170,6 +151,20 @@ void fillHeapReserve()
     Allocate{std::make_shared<std::vector<void*>>(), size / reserveBlock + 1}();
 }
 
+void scheduleFill()
+{
+    const std::int64_t due = currentClock().now() + Nanoseconds(fillDelay).count();
+    heapReserve.fill = performOnMainThreadAfterDelay(
+        [due] {
+            // Run late, the call found the main thread busy (a command's repaint and lists): later then.
+            if (currentClock().now() - due > Nanoseconds(std::chrono::milliseconds(10)).count())
+                scheduleFill();
+            else
+                fillHeapReserve();
+        },
+        fillDelay);
+}
+
 // After pages went back to the system (on the background queue): the reserve is to be made again.
 void heapReserveReturned()
 {
@@ -203,7 +198,7 @@ std::size_t heapReserveLeft()
 void refillHeapReserveSoon()
 {
 #if defined(QUORVEL_HEAP_RESERVE)
-    if (!heapReserve.scheduled)
+    if (!heapReserve.fill.isPending())
         scheduleFill();
 #endif
 }
