@@ -2,7 +2,7 @@
 
 #include "model/Composition.h"
 #include "model/Parent.h"
-#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/ConcurrentWork.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/PainterContext.h"
 
@@ -36,6 +36,33 @@ bool showsShadow(bool hidden, const pf::OptionalColor& colour)
 
 } // namespace
 
+struct CanvasEffectCache::HaloBatch {
+    struct Job {
+        std::size_t hash = 0;
+        Pixels pixels;
+        HaloPicture halo;
+        bool made = false; // written by the job's thread, read once it is waited for
+    };
+    std::vector<Job> jobs;
+    // Job indexes by key hash.
+    std::unordered_multimap<std::size_t, std::size_t> queued;
+    // Last: it stops and waits for its threads before the jobs they write go.
+    std::unique_ptr<pf::ConcurrentWork> work;
+
+    // The job queued for the key, or -1.
+    std::ptrdiff_t find(std::size_t hash, const HaloKey& key) const
+    {
+        const auto [from, to] = queued.equal_range(hash);
+        for (auto it = from; it != to; ++it)
+            if (jobs[it->second].halo.key == key)
+                return std::ptrdiff_t(it->second);
+        return -1;
+    }
+};
+
+CanvasEffectCache::CanvasEffectCache() = default;
+CanvasEffectCache::~CanvasEffectCache() = default;
+
 void CanvasEffectCache::setBudget(std::size_t bytes)
 {
     budget_ = bytes;
@@ -44,6 +71,7 @@ void CanvasEffectCache::setBudget(std::size_t bytes)
 
 void CanvasEffectCache::clear()
 {
+    haloBatch_.reset();
     entries_.clear();
     bytes_ = 0;
     halos_.clear();
@@ -97,13 +125,18 @@ void CanvasEffectCache::beginFrame(const pf::GraphicsContext& context, const Com
     // Another page: its shapes are others (and the old ones' addresses may come back).
     if (lastPage_ && lastPage_ != &page)
         clear();
+    finishHaloBatch();
     page_ = lastPage_ = &page;
     devicePixelRatio_ = std::isfinite(devicePixelRatio) && devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     ++frame_;
     place(context);
 }
 
-void CanvasEffectCache::endFrame() { page_ = nullptr; }
+void CanvasEffectCache::endFrame()
+{
+    finishHaloBatch();
+    page_ = nullptr;
+}
 
 void CanvasEffectCache::place(const pf::GraphicsContext& context)
 {
@@ -354,17 +387,16 @@ bool CanvasEffectCache::haloPixels(const Shape& shape, const HaloKey& key, Pixel
     return width > 0 && height > 0 && width <= largestHaloSide && height <= largestHaloSide;
 }
 
-bool CanvasEffectCache::paintHalo(const Pixels& pixels, HaloPicture& halo) const
+bool CanvasEffectCache::paintHalo(const Pixels& pixels, HaloPicture& halo)
 {
-    const Placement& p = placement_;
     const HaloKey& k = halo.key;
     const double width = pixels.x1 - pixels.x0, height = pixels.y1 - pixels.y0;
     // Drawn as the canvas draws it, but for whole pixels: the page's scale, the origin as far into its
     // pixel.
-    const double base = p.baseScale * p.ratio;
+    const double base = k.baseScale * k.ratio;
     pf::BitmapContext picture(pf::Size(width / base, height / base), base, true, true, base);
     picture.translate((k.fracX - pixels.x0) / base, (k.fracY - pixels.y0) / base);
-    picture.scale(p.scale / base, p.scale / base);
+    picture.scale(k.scale / base, k.scale / base);
     pf::Path outline;
     for (const pf::PathElement& e : k.outline)
         outline.appendElement(e);
@@ -421,6 +453,10 @@ void CanvasEffectCache::drawHalo(pf::GraphicsContext& context, const Shape& shap
         draw(context, kept->picture, wholeX + kept->left, wholeY + kept->top);
         return;
     }
+    if (const HaloPicture* made = batchedHalo()) {
+        draw(context, made->picture, wholeX + made->left, wholeY + made->top);
+        return;
+    }
     HaloPicture halo;
     halo.key = haloKey_;
     Pixels pixels;
@@ -436,18 +472,13 @@ void CanvasEffectCache::drawHalo(pf::GraphicsContext& context, const Shape& shap
 void CanvasEffectCache::prepareHalos(pf::GraphicsContext& context, const std::vector<std::shared_ptr<Shape>>& shapes,
                                      const pf::Rect& pageDirtyRect)
 {
+    finishHaloBatch();
     if (!enabled_ || !page_)
         return;
     if (context.getCTM() != placement_.pageToDevice)
         place(context);
-    struct Job {
-        std::size_t hash = 0;
-        Pixels pixels;
-        HaloPicture halo;
-        bool made = false;
-    };
-    std::vector<Job> jobs;
-    std::unordered_multimap<std::size_t, std::size_t> queued;
+    auto batch = std::make_unique<HaloBatch>();
+    std::vector<HaloBatch::Job>& jobs = batch->jobs;
     std::size_t queuedBytes = 0;
     // The shapes the paint draws halos of, as drawShapeFromPictures walks them: a selected group's children
     // show one each (a shape snapped to inside a group is one of a few, left to the paint).
@@ -468,10 +499,9 @@ void CanvasEffectCache::prepareHalos(pf::GraphicsContext& context, const std::ve
             kept->lastUse = frame_;
             return;
         }
-        const auto [from, to] = queued.equal_range(haloHash_);
-        if (std::any_of(from, to, [&](const auto& entry) { return jobs[entry.second].halo.key == haloKey_; }))
+        if (batch->find(haloHash_, haloKey_) >= 0)
             return;
-        Job job;
+        HaloBatch::Job job;
         job.hash = haloHash_;
         job.halo.key = haloKey_;
         // What the budget cannot keep is left to the paint, which draws it and lets it go.
@@ -481,7 +511,7 @@ void CanvasEffectCache::prepareHalos(pf::GraphicsContext& context, const std::ve
         if (queuedBytes + bytes > haloBudget)
             return;
         queuedBytes += bytes;
-        queued.emplace(haloHash_, jobs.size());
+        batch->queued.emplace(haloHash_, jobs.size());
         jobs.push_back(std::move(job));
     };
     for (const auto& shape : shapes)
@@ -491,9 +521,33 @@ void CanvasEffectCache::prepareHalos(pf::GraphicsContext& context, const std::ve
     constexpr std::size_t jobsPerThread = 64;
     if (jobs.size() < 2 * jobsPerThread)
         return;
-    pf::performConcurrently(jobs.size(), jobsPerThread,
-                            [&](std::size_t i) { jobs[i].made = paintHalo(jobs[i].pixels, jobs[i].halo); });
-    for (Job& job : jobs) {
+    // The jobs stay where they are from here: the threads write them.
+    batch->work = std::make_unique<pf::ConcurrentWork>(jobs.size(), jobsPerThread, [&jobs](std::size_t i) {
+        jobs[i].made = paintHalo(jobs[i].pixels, jobs[i].halo);
+    });
+    haloBatch_ = std::move(batch);
+}
+
+const CanvasEffectCache::HaloPicture* CanvasEffectCache::batchedHalo()
+{
+    if (!haloBatch_)
+        return nullptr;
+    const std::ptrdiff_t i = haloBatch_->find(haloHash_, haloKey_);
+    if (i < 0)
+        return nullptr;
+    haloBatch_->work->waitFor(std::size_t(i));
+    const HaloBatch::Job& job = haloBatch_->jobs[std::size_t(i)];
+    return job.made ? &job.halo : nullptr;
+}
+
+void CanvasEffectCache::finishHaloBatch()
+{
+    if (!haloBatch_)
+        return;
+    // Gone from the cache before anything here can throw: the threads are done with it either way.
+    const std::unique_ptr<HaloBatch> batch = std::move(haloBatch_);
+    batch->work->waitForAll();
+    for (HaloBatch::Job& job : batch->jobs) {
         if (!job.made)
             continue;
         ++stats_.halosBuilt;

@@ -17,8 +17,9 @@
 // selection shows thousands. A halo's picture is shared by every shape whose halo is the same, pixel for
 // pixel: the same outline from the frame's origin, the same style and zoom, and the origin at the same
 // place within its pixel (copies of a shape laid out on a grid). It is drawn exactly as the halo strokes
-// there, and put down on whole pixels. Before a paint, the halos it needs that no picture holds are drawn
-// in one go on all cores (a selection of thousands moved by a fraction of a pixel needs each anew).
+// there, and put down on whole pixels. Before a paint, the halos it needs that no picture holds are set
+// going on all cores (a selection of thousands moved by a fraction of a pixel needs each anew), in the
+// order the paint meets them: it draws on meanwhile and waits, if at all, for the one it reaches.
 #pragma once
 
 #include "model/Shape.h"
@@ -38,6 +39,11 @@ class GraphicsContext;
 
 class CanvasEffectCache {
 public:
+    CanvasEffectCache();
+    ~CanvasEffectCache();
+    CanvasEffectCache(const CanvasEffectCache&) = delete;
+    CanvasEffectCache& operator=(const CanvasEffectCache&) = delete;
+
     // Bytes of pictures kept at most.
     std::size_t budget() const { return budget_; }
     void setBudget(std::size_t bytes);
@@ -60,8 +66,9 @@ public:
     // The halo of such a shape, from a shared picture (made first when there is none); drawn directly
     // when it cannot be kept.
     void drawHalo(pf::GraphicsContext& context, const Shape& shape);
-    // Makes the pictures of the halos that the shapes (and the shapes of groups among them) show in the
-    // page's dirty rect and no picture holds, many at once on all cores; drawHalo then puts them down.
+    // Sets the pictures of the halos that the shapes (and the shapes of groups among them) show in the
+    // page's dirty rect and no picture holds going, many at once on all cores; drawHalo puts each down
+    // once made, and endFrame keeps them.
     void prepareHalos(pf::GraphicsContext& context, const std::vector<std::shared_ptr<Shape>>& shapes,
                       const pf::Rect& pageDirtyRect);
     // Halos kept at most, in bytes of pictures: those of 10,000 small shapes at a few sub-pixel places (a
@@ -162,10 +169,16 @@ private:
     // The whole pixels of the shape's halo picture, from the pixel its frame's origin lies in; false when
     // it is too large to keep.
     bool haloPixels(const Shape& shape, const HaloKey& key, Pixels& pixels) const;
-    // Draws halo.key's picture over those pixels. Reads the key and the placement alone: any thread.
-    bool paintHalo(const Pixels& pixels, HaloPicture& halo) const;
+    // Draws halo.key's picture over those pixels. Reads the key alone: any thread.
+    static bool paintHalo(const Pixels& pixels, HaloPicture& halo);
     // Keeps a picture made in this frame while the budget holds it.
     void keepHalo(std::size_t hash, HaloPicture&& halo);
+    // The halos prepareHalos set going: made on the pool while the paint draws the shapes under them.
+    struct HaloBatch;
+    // The picture the batch made for haloKey_, once made (waited for); null when the batch has none.
+    const HaloPicture* batchedHalo();
+    // Waits for the rest of the batch and keeps what it made.
+    void finishHaloBatch();
     void drop(std::unordered_map<const Shape*, Entry>::iterator it);
     // Drops the cheapest pictures until bytes more fit; only pictures cheaper than cost go. False (and
     // nothing dropped) when that cannot make room.
@@ -180,6 +193,7 @@ private:
     std::uint64_t halosFullFrame_ = 0;
     HaloKey haloKey_;
     std::size_t haloHash_ = 0;
+    std::unique_ptr<HaloBatch> haloBatch_;
     std::size_t budget_ = std::size_t(96) << 20;
     std::size_t bytes_ = 0;
     bool enabled_ = true;

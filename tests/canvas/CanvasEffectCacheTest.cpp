@@ -691,8 +691,8 @@ TEST_F(CanvasEffectCacheTest, HalosOfAlikeShapesShareAPictureAndPaintWhatTheirSt
     expectSame("after their undo");
 }
 
-// A selection of hundreds of shapes of varied sizes, none alike: the paint makes their halos' pictures in
-// one go on all cores, and they paint exactly what each shape's stroke paints. A move by a point at 25 %
+// A selection of hundreds of shapes of varied sizes, none alike: the paint sets their halos' pictures going
+// on all cores and puts each down as it reaches it, and they paint exactly what each shape's stroke paints. A move by a point at 25 %
 // (a quarter of a pixel: every halo anew) and its undo then find the pictures of both places kept.
 TEST_F(CanvasEffectCacheTest, TheHalosOfALargeSelectionAreMadeAtOnceAndPaintWhatTheirStrokesPaint)
 {

@@ -1,5 +1,7 @@
 #include "platform/foundation/Dispatch.h"
 
+#include "platform/foundation/ConcurrentWork.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -10,12 +12,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <exception>
 #include <limits>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace pf {
@@ -293,55 +292,10 @@ void performOnBackgroundThread(std::function<void()> call)
 
 void performConcurrently(std::size_t count, std::size_t perThread, const std::function<void(std::size_t)>& work)
 {
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex lock;
-    std::condition_variable ended;
-    std::size_t running = 0;
-    const auto run = [&] {
-        try {
-            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
-                work(i);
-        } catch (...) {
-            // The others stop at their next item.
-            next.store(count, std::memory_order_relaxed);
-            const std::lock_guard held(lock);
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    // The pool's idle threads only (they keep their per-thread caches from one call to the next): an item
-    // queued behind other work would keep this thread waiting for that work too.
-    // Asked once: each answer reads a file of the system's.
-    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t helpers = std::min({cores, count / std::max<std::size_t>(perThread, 1), std::size_t(16)});
-    std::size_t started = 0;
-    for (; helpers > 1 && started < helpers; ++started) {
-        {
-            const std::lock_guard held(lock);
-            ++running;
-        }
-        const bool took = QThreadPool::globalInstance()->tryStart([&] {
-            run();
-            const std::lock_guard held(lock);
-            if (--running == 0)
-                ended.notify_one();
-        });
-        if (!took) {
-            const std::lock_guard held(lock);
-            --running;
-            break;
-        }
-    }
     // With helpers running, this thread only waits. Qt's raster engine hands a large fill from a thread
     // outside the pool to the pool and waits for it: an item painted here would wait for the helpers to
     // finish every other item first.
-    if (started == 0)
-        run();
-    std::unique_lock held(lock);
-    ended.wait(held, [&] { return running == 0; });
-    if (failure)
-        std::rethrow_exception(failure);
+    ConcurrentWork(count, perThread, work).waitForAll();
 }
 
 DelayedCall performOnMainThreadAfterDelay(std::function<void()> call, Nanoseconds delay)
