@@ -13,7 +13,7 @@ pf::Rect drawnTextBounds(Shape& shape)
     shape.drawTextInContext(context);
     pf::Rect bounds = pf::Rect::null();
     for (const auto* run : callsNamed(context, "glyphs")) {
-        pf::Path box = pf::Path::rect(run->rect.offsetBy(run->origin.x, run->origin.y));
+        pf::Path box = pf::Path::rect(run->rect);
         box.transform(run->state.ctm);
         bounds = bounds.united(box.bounds());
     }

@@ -37,7 +37,7 @@ void RecordingContext::paintGlyphs(const QGlyphRun& run, Point origin)
 {
     RecordedCall& c = add("glyphs");
     c.origin = origin;
-    c.rect = Rect::fromQt(run.boundingRect());
+    c.rect = Rect::fromQt(run.boundingRect().translated(origin.toQt()));
     const QList<quint32> indexes = run.glyphIndexes();
     c.glyphs.assign(indexes.begin(), indexes.end());
 }

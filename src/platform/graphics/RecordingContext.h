@@ -17,7 +17,7 @@ struct RecordedCall {
     Path path;                  // fill, stroke, clips
     WindingRule rule = WindingRule::NonZero;
     LineStyle line;             // stroke: the style used
-    Rect rect;                  // clear, image (destination), glyphs (bounds of the run)
+    Rect rect;                  // clear, image (destination), glyphs (bounds of the run, at its origin)
     Point origin;               // glyphs
     std::vector<quint32> glyphs;  // glyphs: the glyph indexes
     Rect source;                // image: source pixels

@@ -791,28 +791,26 @@ void TextLayout::draw(GraphicsContext& context, TextRange wholeRange, Point orig
     const TextRange glyphs = glyphsReaching(wholeRange, origin, context.clipBoundingBox());
     if (glyphs.length <= 0)
         return;
-    // A shape draws its text at the same place at every paint: the runs are kept, per thread, as the
-    // fonts in them belong to the thread that made them (a layout is shared by threads, and must not
-    // change once built). Bounded: past the bound they are all made again.
+    // The runs are made about the container's origin and drawn at the text's: every shape showing this
+    // layout (copies, labels alike in text and width) and every paint, wherever the shape has moved,
+    // draws the same runs. They are kept per thread, as the fonts in them belong to the thread that made
+    // them (a layout is shared by threads, and must not change once built). Bounded: past the bound they
+    // are all made again.
     struct Key {
         std::uint64_t layout;
         qsizetype location, length;
-        double x, y;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
-        size_t operator()(const Key& k) const noexcept
-        {
-            return qHashMulti(0, k.layout, k.location, k.length, k.x, k.y);
-        }
+        size_t operator()(const Key& k) const noexcept { return qHashMulti(0, k.layout, k.location, k.length); }
     };
     thread_local std::unordered_map<Key, std::shared_ptr<const std::vector<PaintRun>>, KeyHash> kept;
-    const Key key{serial_, glyphs.location, glyphs.length, origin.x, origin.y};
+    const Key key{serial_, glyphs.location, glyphs.length};
     auto found = kept.find(key);
     if (found == kept.end()) {
         if (kept.size() >= 4096)
             kept.clear();
-        found = kept.emplace(key, std::make_shared<const std::vector<PaintRun>>(paintRuns(glyphs, origin))).first;
+        found = kept.emplace(key, std::make_shared<const std::vector<PaintRun>>(paintRuns(glyphs, Point()))).first;
     }
     // Held here: drawing may make other runs, and the table may drop these meanwhile.
     const std::shared_ptr<const std::vector<PaintRun>> runs = found->second;
@@ -821,7 +819,7 @@ void TextLayout::draw(GraphicsContext& context, TextRange wholeRange, Point orig
         context.setFillColor(run.color);
         if (run.shadow)
             context.setShadow(run.shadow->offset, run.shadow->blur, run.shadow->color);
-        context.drawGlyphRun(run.glyphs, Point());
+        context.drawGlyphRun(run.glyphs, origin);
         context.restoreGState();
     }
 }
