@@ -213,8 +213,10 @@ void CanvasViewController::setNeedsTabThumbnailUpdate()
     if (needsTabThumbnailUpdate_)
         return; // one refresh is already on its way
     needsTabThumbnailUpdate_ = true;
-    delayed_.performAfterDelay([this] { updateTabThumbnailConditionally(); }, pf::Nanoseconds(0),
-                               QStringLiteral("updateTabThumbnailConditionally"));
+    // After the repaints asked for so far: the canvas shows the change without waiting for the tab's
+    // picture, which is drawn and shown on the next turn.
+    delayed_.performOnceAfterRepaints([this] { updateTabThumbnailConditionally(); },
+                                      QStringLiteral("updateTabThumbnailConditionally"));
 }
 
 void CanvasViewController::updateTabThumbnailConditionally()
