@@ -233,6 +233,8 @@ public:
     // are a small part of their bounds. Kinds that draw more than these handles are one piece, their dirty
     // rect.
     virtual std::vector<pf::Rect> dirtyPieces(bool shownNow) const;
+    // Asks for the pieces shown before a change (dirtyPieces(true) then) and those shown now.
+    void redisplayPieces(const std::vector<pf::Rect>& before);
 
     // ---- handles (page points, unrotated; the zero rect: no such handle) ----
     virtual pf::Rect topLefHandle() const;

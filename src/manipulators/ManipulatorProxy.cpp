@@ -82,7 +82,7 @@ void Manipulator::setValueForKeyPath(const pf::Variant& value, const QString& ke
         return;
     }
     // A new size or place takes the handles away from where they were drawn.
-    const pf::Rect drawnBefore = dirtyRect();
+    const std::vector<pf::Rect> drawnBefore = dirtyPieces(true);
     {
         pf::ChangeNotice notice(*this, keyPath);
         // A copy: a child's setter may change the selection.
@@ -95,8 +95,7 @@ void Manipulator::setValueForKeyPath(const pf::Variant& value, const QString& ke
     if (keyPath == QLatin1String("displayFrameWidth") || keyPath == QLatin1String("displayFrameHeight"))
         setFrameToChildren();
     childrenChanged();
-    if (Composition* p = page())
-        p->setNeedsDisplayOfMarksInRect(drawnBefore.united(dirtyRect()));
+    redisplayPieces(drawnBefore);
 }
 
 void Manipulator::movePageOrigin(const QString& key, double value)
@@ -106,7 +105,7 @@ void Manipulator::movePageOrigin(const QString& key, double value)
     const bool isX = key == displayFrameXKey();
     const pf::Rect start = frame();
     // The handles leave where they were as well as appear where they go.
-    const pf::Rect drawnBefore = dirtyRect();
+    const std::vector<pf::Rect> drawnBefore = dirtyPieces(true);
     // The value is where the covered area's left or top edge goes (the origin of a frame drawn up or
     // left is its far edge).
     const double dx = isX ? start.minX() - value : 0.0;
@@ -124,8 +123,20 @@ void Manipulator::movePageOrigin(const QString& key, double value)
         setFrame(pf::Rect(start.x() - dx, start.y() - dy, start.width(), start.height()));
     }
     childrenChanged();
-    if (Composition* p = page())
-        p->setNeedsDisplayOfMarksInRect(drawnBefore.united(dirtyRect()));
+    redisplayPieces(drawnBefore);
+}
+
+void Manipulator::redisplayPieces(const std::vector<pf::Rect>& before)
+{
+    // Each piece alone: at a small zoom the handles stand far from the shapes (and a move hides some), and
+    // the page between them is no change.
+    Composition* p = page();
+    if (!p)
+        return;
+    for (const pf::Rect& piece : before)
+        p->setNeedsDisplayOfMarksInRect(piece);
+    for (const pf::Rect& piece : dirtyPieces(true))
+        p->setNeedsDisplayOfMarksInRect(piece);
 }
 
 // ---- size to fit ----

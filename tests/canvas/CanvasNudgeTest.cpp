@@ -7,6 +7,7 @@
 #include "model/Group.h"
 #include "model/Guide.h"
 #include "model/Rectangle.h"
+#include "model/UserDefaults.h"
 #include "platform/kit/ScrollView.h"
 #include "platform/kit/Services.h"
 #include "shapes/Bezier.h"
@@ -200,6 +201,46 @@ TEST_F(CanvasNudgeTest, TheGuidesOfANudgeGoWithoutDrawingTheSelectionAgain)
     EXPECT_LT(canvas->drawingStats().shapesDrawn, 60u);
     canvas->setNeedsDisplay();
     EXPECT_EQ(cleared, shown());
+}
+
+// At a small zoom a selection's rotation and connection handles stand far from its shape, and a nudge hides
+// them: each piece they showed in is drawn again, not the page between, and what shows then is what a whole
+// repaint shows.
+TEST_F(CanvasNudgeTest, ANudgeDrawsAgainWhereTheHandlesWereNotThePageBetween)
+{
+    makeCanvas();
+    UserDefaults::instance().setRotationHandlesVisible(true);
+    UserDefaults::instance().setConnectionHandlesVisible(true);
+    page->setOverrideZoomScale(0.25);
+    canvas->updateForZoomScale();
+    for (int i = 0; i < 900; ++i)
+        addShape(i % 2 ? "Ellipse" : "Rectangle", pf::Rect(40 + (i % 30) * 40, 40 + (i / 30) * 40, 24, 18));
+    // Small, between the rows and columns: its handles stand far out over the shapes about it.
+    const auto moved = addShape("Rectangle", pf::Rect(633.37, 631.71, 5.5, 5.5));
+    canvas->replaceSelectionWithShape(moved);
+    const auto shown = [&] { return shownCanvas(); };
+    advance(0.5);
+    shown();
+    canvas->resetDrawingStats();
+    keyDown(Qt::Key_Right);
+    advance(0);
+    const QImage nudged = shown();
+    // The handles' bounds meet about a hundred shapes; their pieces, the guide and the mark some sixty.
+    EXPECT_LT(canvas->drawingStats().shapesDrawn, 80u);
+    canvas->setNeedsDisplay();
+    const QImage whole = shown();
+    ASSERT_EQ(nudged.size(), whole.size());
+    // An antialiased edge may come out a few levels apart between a paint of a part and one of the whole
+    // view at a fractional zoom (the rasterizer clips them differently); a trail is off by far more.
+    constexpr int level = 4;
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb a = nudged.pixel(x, y), b = whole.pixel(x, y);
+            differing += std::abs(qRed(a) - qRed(b)) > level || std::abs(qGreen(a) - qGreen(b)) > level
+                         || std::abs(qBlue(a) - qBlue(b)) > level || std::abs(qAlpha(a) - qAlpha(b)) > level;
+        }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(CanvasNudgeTest, ALockedSelectionStaysAndBeeps)
