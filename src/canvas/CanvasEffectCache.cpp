@@ -454,6 +454,7 @@ void CanvasEffectCache::drawHalo(pf::GraphicsContext& context, const Shape& shap
         return;
     }
     if (const HaloPicture* made = batchedHalo()) {
+        ++stats_.halosReused;
         draw(context, made->picture, wholeX + made->left, wholeY + made->top);
         return;
     }
