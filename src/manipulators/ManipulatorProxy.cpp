@@ -128,8 +128,8 @@ void Manipulator::movePageOrigin(const QString& key, double value)
 
 void Manipulator::redisplayPieces(const std::vector<pf::Rect>& before)
 {
-    // Each piece alone: at a small zoom the handles stand far from the shapes (and a move hides some), and
-    // the page between them is no change.
+    // Each piece alone: at a small zoom the handles stand far from the shapes, and the page between them
+    // is no change.
     Composition* p = page();
     if (!p)
         return;

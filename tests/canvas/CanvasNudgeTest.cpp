@@ -203,8 +203,8 @@ TEST_F(CanvasNudgeTest, TheGuidesOfANudgeGoWithoutDrawingTheSelectionAgain)
     EXPECT_EQ(cleared, shown());
 }
 
-// At a small zoom a selection's rotation and connection handles stand far from its shape, and a nudge hides
-// them: each piece they showed in is drawn again, not the page between, and what shows then is what a whole
+// At a small zoom a selection's rotation and connection handles stand far from its shape: a nudge draws
+// again each piece they showed in and show in, not the page between, and what shows then is what a whole
 // repaint shows.
 TEST_F(CanvasNudgeTest, ANudgeDrawsAgainWhereTheHandlesWereNotThePageBetween)
 {
