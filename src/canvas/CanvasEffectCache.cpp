@@ -125,7 +125,6 @@ void CanvasEffectCache::beginFrame(const pf::GraphicsContext& context, const Com
     // Another page: its shapes are others (and the old ones' addresses may come back).
     if (lastPage_ && lastPage_ != &page)
         clear();
-    finishHaloBatch();
     page_ = lastPage_ = &page;
     devicePixelRatio_ = std::isfinite(devicePixelRatio) && devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     ++frame_;
@@ -473,6 +472,7 @@ void CanvasEffectCache::drawHalo(pf::GraphicsContext& context, const Shape& shap
 void CanvasEffectCache::prepareHalos(pf::GraphicsContext& context, const std::vector<std::shared_ptr<Shape>>& shapes,
                                      const pf::Rect& pageDirtyRect)
 {
+    // One batch at a time: one a paint left unended (it threw) is kept first.
     finishHaloBatch();
     if (!enabled_ || !page_)
         return;

@@ -233,8 +233,6 @@ public:
     // are a small part of their bounds. Kinds that draw more than these handles are one piece, their dirty
     // rect.
     virtual std::vector<pf::Rect> dirtyPieces(bool shownNow) const;
-    // Asks for the pieces shown before a change (dirtyPieces(true) then) and those shown now.
-    void redisplayPieces(const std::vector<pf::Rect>& before);
 
     // ---- handles (page points, unrotated; the zero rect: no such handle) ----
     virtual pf::Rect topLefHandle() const;
@@ -432,6 +430,8 @@ protected:
     pf::Rect onWholePoints(const pf::Rect& handle, QVRectCorner side) const;
 
 private:
+    // Asks for the pieces shown before a change (dirtyPieces(true) then) and those shown now.
+    void redisplayPieces(const std::vector<pf::Rect>& before);
     // The opposite corner of the resize handle and its point on the start frame.
     void anchorDragStart(Shape::DragStart& start) const;
     pf::Rect sideHandle(QVRectCorner side) const;

@@ -28,7 +28,6 @@ public:
     // the threads have stopped.
     void waitFor(std::size_t i);
     void waitForAll();
-    std::size_t count() const { return count_; }
     // Whether pool threads took the items (else this thread does them as it waits).
     bool isConcurrent() const { return helpers_ > 0; }
 
