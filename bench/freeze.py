@@ -382,6 +382,8 @@ class Driver:
         return sorted(xs)[len(xs) // 2], sorted(ys)[len(ys) // 2]
 
     def one_shape(self, times):
+        # Nothing selected while the screen is searched: a selection lights the toolbar's red Delete icon.
+        self.key("ctrl+shift+a")
         red = self.red()
         if not red:
             return

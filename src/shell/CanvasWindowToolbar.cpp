@@ -215,6 +215,9 @@ bool ToolbarItem::isEnabled() const { return qAction_->isEnabled(); }
 
 void ToolbarItem::setLabel(const QString& label)
 {
+    // Validation sets the label again after every change: the same one would lay the toolbar out anew.
+    if (label == label_)
+        return;
     label_ = label;
     qAction_->setText(label);
     qAction_->setToolTip(label);
@@ -222,6 +225,10 @@ void ToolbarItem::setLabel(const QString& label)
 
 void ToolbarItem::setImage(const pf::Image& image)
 {
+    // Validation sets the image again after every change; rendering the icon anew would redraw and lay
+    // out the toolbar each time.
+    if (image.isSameImage(image_))
+        return;
     image_ = image;
     qAction_->setIcon(iconOf(image));
 }

@@ -43,6 +43,8 @@ public:
     static Image drawn(Size size, double scale, const std::function<void(GraphicsContext&)>& draw);
 
     bool isNull() const { return !data_; }
+    // The same image (a copy shares its original's representations), not merely equal pixels.
+    bool isSameImage(const Image& other) const { return data_ == other.data_; }
     bool isValid() const { return data_ && size().width > 0 && size().height > 0; }
     Size size() const;
     // Changes the point size only; the pixels stay (so the scale of every bitmap changes).
