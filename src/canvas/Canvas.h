@@ -117,6 +117,9 @@ public:
 
     // The view rect of a page rect marked for redrawing.
     void setNeedsDisplayInCompositionRect(const pf::Rect& rect);
+    // The same where only what is drawn over the page changed (the selection's handles, temporary guides):
+    // the page beneath is put back as last drawn where the canvas keeps it.
+    void setNeedsOverlayDisplayInCompositionRect(const pf::Rect& rect);
     // The page's edit notice, as its owner passes it on: the rect is redrawn, and when undo or redo moved
     // selected shapes the selection takes their frames again (its handles follow them), once the whole
     // step has run.
@@ -455,6 +458,8 @@ public:
     // border, guides and handles only on screen, and not while the page exports, makes a thumbnail or
     // fills a loupe.
     void drawRect(pf::GraphicsContext& context, const pf::Rect& dirtyRect) override;
+    // The guides and the selection's handles: what drawRect draws over all the rest.
+    void drawOverlayInRect(pf::GraphicsContext& context, Composition& page, const pf::Rect& dirtyRect);
     // The parts of a paint's region drawn one by one (a drag's selection, guides and marks lie apart): its
     // rects, joined where the join adds little area.
     std::vector<QRect> rectsToDraw(const QRegion& region) const;
@@ -701,6 +706,9 @@ protected:
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void displayRequested(const QRect& rect) override;
+    void overlayDisplayRequested(const QRect& rect) override;
+    // A change of the window's state or look may change what the page is drawn with.
+    void changeEvent(QEvent* e) override;
 
 private:
     // Notice handlers (each only for this canvas's page).
@@ -860,6 +868,25 @@ private:
         QRegion kept; // where they are what the canvas shows now
     };
     std::optional<LabelBackdrop> labelBackdrop_;
+    // What the canvas shows of the page beneath its overlay, for the visible area: a paint where only the
+    // overlay changed (a nudge's handles, a temporary guide) puts it back and draws the overlay over it,
+    // instead of drawing every shape there again. Kept where no request of the canvas's own has come since.
+    struct ContentBackdrop {
+        QRect area; // in the widget
+        int ratio = 1;
+        QImage pixels; // the area's device pixels without the overlay, in the window's format
+        QRegion kept;
+    };
+    std::optional<ContentBackdrop> contentBackdrop_;
+    // The backdrop for this paint into the window's image: made for the visible area, or null where the
+    // pixels cannot be kept (a ratio of part pixels, another format).
+    ContentBackdrop* contentBackdropFor(const QImage& window);
+    // Which of drawRect's layers a paint draws: the page alone is drawn before it is kept, the overlay after.
+    enum class Layers { Both, Content, Overlay };
+    Layers paintedLayers_ = Layers::Both;
+    // Draws the layers of the region's parts (rectsToDraw), each as a paint of its own; answers what the
+    // paint drew, which the joined parts may make more than the region.
+    QRegion paintParts(QPaintEvent* e, const QRegion& region, Layers layers);
     // Keeps a backdrop around the label where it now stands.
     void followLabelWithBackdrop();
     // The image the window's widgets paint into; null when the window keeps none.

@@ -436,14 +436,35 @@ void Canvas::paintEvent(QPaintEvent* e)
         if (region.isEmpty())
             return;
     }
-    const std::vector<QRect> parts = rectsToDraw(region);
-    if (parts.size() <= 1 && region == e->region()) {
-        pf::View::paintEvent(e);
+    QPoint backdropOrigin = origin;
+    QImage* windowImage = window ? window : windowPixelsOfPaint(backdropOrigin);
+    ContentBackdrop* content = windowImage ? contentBackdropFor(*windowImage) : nullptr;
+    if (!content) {
+        paintParts(e, region, Layers::Both);
     } else {
-        const QScopedValueRollback drawsPart(drawsPart_, true);
-        for (const QRect& part : parts) {
-            QPaintEvent partEvent(part);
-            pf::View::paintEvent(&partEvent);
+        // The page drawn anew where it changed and kept before the overlay goes over it; elsewhere put back.
+        const QRegion kept = region & content->kept;
+        const QRegion fresh = region - kept;
+        // The parts may reach past what changed, over the label's pixels too: the overlay goes there again.
+        const QRegion drawn = fresh.isEmpty() ? QRegion() : paintParts(e, fresh, Layers::Content);
+        const QRegion taken = drawn & content->area;
+        for (const QRect& r : taken)
+            copyPixels(*windowImage, backdropOrigin, content->pixels, content->area.topLeft(), r, content->ratio);
+        content->kept += taken;
+        for (const QRect& r : kept - drawn)
+            copyPixels(content->pixels, content->area.topLeft(), *windowImage, backdropOrigin, r, content->ratio);
+        // Over the whole paint at once, clipped by it; else rect by rect (a region's never overlap), so
+        // that nothing the label's pixels hold already is drawn over twice.
+        const QRegion overlaid = region | drawn;
+        const QScopedValueRollback layers(paintedLayers_, Layers::Overlay);
+        if (overlaid == e->region()) {
+            pf::View::paintEvent(e);
+        } else {
+            const QScopedValueRollback drawsPart(drawsPart_, true);
+            for (const QRect& part : overlaid) {
+                QPaintEvent partEvent(part);
+                pf::View::paintEvent(&partEvent);
+            }
         }
     }
     if (window) {
@@ -458,6 +479,43 @@ void Canvas::paintEvent(QPaintEvent* e)
             copyPixels(*window, origin, labelBackdrop_->pixels, labelBackdrop_->area.topLeft(), r, labelBackdrop_->ratio);
         labelBackdrop_->kept += fresh;
     }
+}
+
+QRegion Canvas::paintParts(QPaintEvent* e, const QRegion& region, Layers layers)
+{
+    const QScopedValueRollback painted(paintedLayers_, layers);
+    const std::vector<QRect> parts = rectsToDraw(region);
+    if (parts.size() <= 1 && region == e->region()) {
+        pf::View::paintEvent(e);
+        return region;
+    }
+    const QScopedValueRollback drawsPart(drawsPart_, true);
+    QRegion drawn;
+    for (const QRect& part : parts) {
+        QPaintEvent partEvent(part);
+        pf::View::paintEvent(&partEvent);
+        drawn += part;
+    }
+    return drawn & e->region();
+}
+
+Canvas::ContentBackdrop* Canvas::contentBackdropFor(const QImage& window)
+{
+    const double ratio = devicePixelRatioF();
+    const QRect area = visibleRegion().boundingRect();
+    if (ratio != std::round(ratio) || ratio < 1 || area.isEmpty()) {
+        contentBackdrop_.reset();
+        return nullptr;
+    }
+    if (!contentBackdrop_ || contentBackdrop_->area != area || contentBackdrop_->ratio != int(ratio)
+        || contentBackdrop_->pixels.format() != window.format()) {
+        ContentBackdrop backdrop;
+        backdrop.area = area;
+        backdrop.ratio = int(ratio);
+        backdrop.pixels = QImage(area.size() * backdrop.ratio, window.format());
+        contentBackdrop_ = std::move(backdrop);
+    }
+    return &*contentBackdrop_;
 }
 
 QImage* Canvas::windowPixels() const
@@ -485,12 +543,14 @@ QImage* Canvas::windowPixelsOfPaint(QPoint& origin)
 void Canvas::moveEvent(QMoveEvent* e)
 {
     labelBackdrop_.reset();
+    contentBackdrop_.reset();
     pf::View::moveEvent(e);
 }
 
 void Canvas::resizeEvent(QResizeEvent* e)
 {
     labelBackdrop_.reset();
+    contentBackdrop_.reset();
     pf::View::resizeEvent(e);
 }
 
@@ -499,6 +559,26 @@ void Canvas::displayRequested(const QRect& rect)
     // Asked at every request of a drag step: a subtraction builds a region anew even where it takes nothing.
     if (labelBackdrop_ && labelBackdrop_->kept.intersects(rect))
         labelBackdrop_->kept -= rect;
+    if (contentBackdrop_ && contentBackdrop_->kept.intersects(rect))
+        contentBackdrop_->kept -= rect;
+}
+
+void Canvas::overlayDisplayRequested(const QRect& rect)
+{
+    // The label's pixels hold the overlay; the page's beneath it stay.
+    if (labelBackdrop_ && labelBackdrop_->kept.intersects(rect))
+        labelBackdrop_->kept -= rect;
+}
+
+void Canvas::changeEvent(QEvent* e)
+{
+    contentBackdrop_.reset();
+    pf::View::changeEvent(e);
+}
+
+void Canvas::setNeedsOverlayDisplayInCompositionRect(const pf::Rect& rect)
+{
+    setNeedsOverlayDisplayInRect(convertRectFromComposition(rect));
 }
 
 void Canvas::followLabelWithBackdrop()
@@ -533,8 +613,6 @@ void Canvas::followLabelWithBackdrop()
 
 void Canvas::drawRect(pf::GraphicsContext& context, const pf::Rect& dirtyRect)
 {
-    ++drawingStats_.paints;
-    drawingStats_.lastDirtyRect = dirtyRect;
     const auto page = composition();
     const bool decorations = context.drawsToScreen() && page && !page->isExporting() && !page->isDrawingThumbnail()
         && !page->isDrawingLoupe();
@@ -544,6 +622,13 @@ void Canvas::drawRect(pf::GraphicsContext& context, const pf::Rect& dirtyRect)
         clipRect = QVRectOutset(dirtyRect, 1.0, 1.0);
         context.clipToRect(drawsPart_ ? dirtyRect : clipRect);
     }
+    if (paintedLayers_ == Layers::Overlay) {
+        if (decorations)
+            drawOverlayInRect(context, *page, dirtyRect);
+        return;
+    }
+    ++drawingStats_.paints;
+    drawingStats_.lastDirtyRect = dirtyRect;
     context.setFillColor(canvasFillColor());
     if (!page) {
         context.fillRect(dirtyRect);
@@ -616,16 +701,24 @@ void Canvas::drawRect(pf::GraphicsContext& context, const pf::Rect& dirtyRect)
     context.setStrokeColor(pageBorderColor(isMainWindow()));
     context.setLineWidth(1.0);
     context.strokeRect(p);
+    if (paintedLayers_ == Layers::Both)
+        drawOverlayInRect(context, *page, dirtyRect);
+}
+
+void Canvas::drawOverlayInRect(pf::GraphicsContext& context, Composition& page, const pf::Rect& dirtyRect)
+{
     if (UserDefaults::instance().guidesVisible())
-        for (const auto& guide : page->userGuides())
+        for (const auto& guide : page.userGuides())
             if (guide)
                 drawGuideInContext(context, *guide, dirtyRect);
     for (const auto& guide : tempGuides())
         if (guide)
             drawGuideInContext(context, *guide, dirtyRect);
     if (manipulator_) {
+        const double s = currentScale();
+        const pf::Rect p = pageDrawingRect();
         pf::SavedGState handles(context);
-        manipulator_->drawHandlesInContext(context, Manipulator::HandleOverlay{pageToView, s});
+        manipulator_->drawHandlesInContext(context, Manipulator::HandleOverlay{pf::AffineTransform{s, 0, 0, s, p.x(), p.y()}, s});
     }
 }
 

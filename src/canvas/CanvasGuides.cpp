@@ -46,7 +46,7 @@ void Canvas::setNeedsDisplayForTempGuides()
 {
     for (const auto& guide : tempGuides_)
         if (guide)
-            setNeedsDisplayInCompositionRect(tempGuidePaintedRect(*guide));
+            setNeedsOverlayDisplayInCompositionRect(tempGuidePaintedRect(*guide));
 }
 
 pf::Rect Canvas::clearTempGuides()

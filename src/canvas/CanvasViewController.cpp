@@ -382,6 +382,13 @@ void CanvasViewController::compositionWasEditedInRectUpdatePalettes(Composition&
         updatePalettes();
 }
 
+void CanvasViewController::compositionOverlayNeedsDisplayInRect(Composition& page, const pf::Rect& rect)
+{
+    // The tab's picture draws no handles.
+    if (canvas_ && canvas_->composition().get() == &page)
+        canvas_->setNeedsOverlayDisplayInCompositionRect(rect);
+}
+
 void CanvasViewController::askForPictureLater()
 {
     delayed_.performAfterDelay(

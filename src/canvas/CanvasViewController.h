@@ -111,6 +111,7 @@ public:
     void compositionSelectedShapeDidChange(Composition& page) override;
     void compositionWasEditedInRectUpdatePalettes(Composition& page, const pf::Rect& rect,
                                                   bool updatePalettes) override;
+    void compositionOverlayNeedsDisplayInRect(Composition& page, const pf::Rect& rect) override;
     void compositionDidAddShape(Composition& page, const std::shared_ptr<Shape>& shape) override;
     void compositionChangeDone(Composition& page) override;
     bool isCompositionConnectionFlashOn(Composition& page) override;

@@ -295,7 +295,7 @@ void Manipulator::announceChildChanges()
         setFrameToChildren();
         childrenChanged();
         if (Composition* p = page())
-            p->setNeedsDisplayOfMarksInRect(QVCombineRects(before, dirtyRect()));
+            p->setNeedsDisplayOfOverlayInRect(QVCombineRects(before, dirtyRect()));
     }
     // Every panel that reads the selection again reads it together.
     const ReadingPass pass(this);

@@ -134,9 +134,9 @@ void Manipulator::redisplayPieces(const std::vector<pf::Rect>& before)
     if (!p)
         return;
     for (const pf::Rect& piece : before)
-        p->setNeedsDisplayOfMarksInRect(piece);
+        p->setNeedsDisplayOfOverlayInRect(piece);
     for (const pf::Rect& piece : dirtyPieces(true))
-        p->setNeedsDisplayOfMarksInRect(piece);
+        p->setNeedsDisplayOfOverlayInRect(piece);
 }
 
 // ---- size to fit ----

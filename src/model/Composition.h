@@ -238,6 +238,7 @@ public:
     void setNeedsDisplayInRectUpdatePalettes(const pf::Rect& rect, bool updatePalettes) override;
     // Asks the owner to redraw the rect, without counting it among the changes of the page's look.
     void setNeedsDisplayOfMarksInRect(const pf::Rect& rect, bool updatePalettes = false) override;
+    void setNeedsDisplayOfOverlayInRect(const pf::Rect& rect) override;
     void selectedShapeDidChange() override;
     void notifyDelegateEditedInRect(const pf::Rect& rect) { setNeedsDisplayInRectUpdatePalettes(rect, true); }
     void postNotificationName(const QString& name) const;

@@ -45,6 +45,11 @@ public:
     // The page changed in rect (page coordinates); palettes refresh when updatePalettes.
     virtual void compositionWasEditedInRectUpdatePalettes(Composition& page, const pf::Rect& rect,
                                                           bool updatePalettes) = 0;
+    // What the screen draws over the page (the selection's handles) changed in rect; the page did not.
+    virtual void compositionOverlayNeedsDisplayInRect(Composition& page, const pf::Rect& rect)
+    {
+        compositionWasEditedInRectUpdatePalettes(page, rect, false);
+    }
     // A selected shape changed (ShapePage::selectedShapeDidChange): called for each change of each one,
     // so an owner gathers them rather than acting on every call.
     virtual void compositionSelectedShapeDidChange(Composition& page) { (void)page; }

@@ -383,6 +383,12 @@ void Composition::setNeedsDisplayOfMarksInRect(const pf::Rect& rect, bool update
         delegate_->compositionWasEditedInRectUpdatePalettes(*this, rect, updatePalettes);
 }
 
+void Composition::setNeedsDisplayOfOverlayInRect(const pf::Rect& rect)
+{
+    if (delegate_)
+        delegate_->compositionOverlayNeedsDisplayInRect(*this, rect);
+}
+
 void Composition::selectedShapeDidChange()
 {
     if (delegate_)

@@ -411,7 +411,9 @@ void Shape::setNeedsDisplayMoved(bool moved, bool marksOnly)
     const pf::Rect rect = QVCombineRects(before, paintedRect());
     // The selection object and the rubber band paint nothing into the page's own pictures: their frames
     // following the selection or the mouse are no change to the page, which a tab's picture would draw again.
-    if (marksOnly || isManipulator() || isLasso())
+    if (isManipulator())
+        composition_->setNeedsDisplayOfOverlayInRect(rect);
+    else if (marksOnly || isLasso())
         composition_->setNeedsDisplayOfMarksInRect(rect);
     else
         composition_->setNeedsDisplayInRectUpdatePalettes(rect, false);

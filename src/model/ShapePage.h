@@ -46,6 +46,9 @@ public:
     {
         setNeedsDisplayInRectUpdatePalettes(rect, updatePalettes);
     }
+    // The selection's handles moved or changed there: they are drawn over every shape, so a screen that
+    // keeps what it drew beneath them need not draw the shapes again.
+    virtual void setNeedsDisplayOfOverlayInRect(const pf::Rect& rect) { setNeedsDisplayOfMarksInRect(rect); }
     // A selected shape (or a shape inside one) changed, by whatever route: an edit, undo, a script. Called
     // once per change of each such shape, so it must cost next to nothing; the owner gathers them.
     virtual void selectedShapeDidChange() {}

@@ -204,8 +204,7 @@ TEST_F(CanvasNudgeTest, TheGuidesOfANudgeGoWithoutDrawingTheSelectionAgain)
 }
 
 // At a small zoom a selection's rotation and connection handles stand far from its shape: a nudge draws
-// again each piece they showed in and show in, not the page between, and what shows then is what a whole
-// repaint shows.
+// no shape under them, nor the page between, and what shows then is what a whole repaint shows.
 TEST_F(CanvasNudgeTest, ANudgeDrawsAgainWhereTheHandlesWereNotThePageBetween)
 {
     makeCanvas();
@@ -225,8 +224,10 @@ TEST_F(CanvasNudgeTest, ANudgeDrawsAgainWhereTheHandlesWereNotThePageBetween)
     keyDown(Qt::Key_Right);
     advance(0);
     const QImage nudged = shown();
-    // The handles' bounds meet about a hundred shapes; their pieces, the guide and the mark some sixty.
-    EXPECT_LT(canvas->drawingStats().shapesDrawn, 80u);
+    // The handles' bounds meet about a hundred shapes, their pieces some sixty. The handles and the guide
+    // go over the page as the canvas keeps it: only the shape and the neighbour its guide marks are drawn
+    // again, with those they meet (fifteen).
+    EXPECT_LT(canvas->drawingStats().shapesDrawn, 25u);
     canvas->setNeedsDisplay();
     const QImage whole = shown();
     ASSERT_EQ(nudged.size(), whole.size());

@@ -249,10 +249,23 @@ std::optional<QRect> View::displayRect(const Rect& r, const Rect& bounds)
 
 void View::setNeedsDisplayInRect(const Rect& r)
 {
+    requestDisplay(r, false);
+}
+
+void View::setNeedsOverlayDisplayInRect(const Rect& r)
+{
+    requestDisplay(r, true);
+}
+
+void View::requestDisplay(const Rect& r, bool overlayOnly)
+{
     // From points to the widget's pixels, which sit off the exact origin by the rounding.
     const Point residual = pixelResidual();
     if (const auto rect = displayRect(r.offsetBy(-residual.x, -residual.y), Rect(0, 0, width(), height()))) {
-        displayRequested(*rect);
+        if (overlayOnly)
+            overlayDisplayRequested(*rect);
+        else
+            displayRequested(*rect);
         // Qt unites each rect into the widget's pending region at a cost that grows with the region's
         // pieces, so thousands of scattered rects before one paint (a page's shapes deleted) cost their
         // square. Past a few hundred, what is pending is asked for as one rect about them all, once more

@@ -58,6 +58,9 @@ public:
     // Marks a rect (in points, any size: page rects reach 3.4e38) for redrawing; it is cut to the bounds
     // before it becomes widget pixels. A rect that is empty there, or not finite, marks nothing.
     void setNeedsDisplayInRect(const Rect& r);
+    // A redraw of what the view draws over its content there (marks that follow the pointer), its content
+    // unchanged: overlayDisplayRequested is told, not displayRequested.
+    void setNeedsOverlayDisplayInRect(const Rect& r);
     void setNeedsDisplay();
     // The widget rect that setNeedsDisplayInRect marks for r in a view of these bounds.
     static std::optional<QRect> displayRect(const Rect& r, const Rect& bounds);
@@ -120,6 +123,8 @@ protected:
     virtual void drawRect(GraphicsContext& context, const Rect& dirtyRect);
     // Each redraw this view asks for (setNeedsDisplay, setNeedsDisplayInRect), in widget pixels.
     virtual void displayRequested(const QRect&) {}
+    // Each redraw of the overlay alone (setNeedsOverlayDisplayInRect), in widget pixels.
+    virtual void overlayDisplayRequested(const QRect&) {}
     // Places the subviews for the present bounds.
     virtual void layoutSubviews();
 
@@ -201,6 +206,7 @@ private:
     // The rects asked for since the last paint, and their bounds (setNeedsDisplayInRect).
     static constexpr int maxPendingRects = 256;
     int pendingRects_ = 0;
+    void requestDisplay(const Rect& r, bool overlayOnly);
     QRect pendingBounds_;
 };
 

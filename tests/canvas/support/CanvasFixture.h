@@ -60,6 +60,12 @@ public:
             onPaletteUpdate();
     }
     void compositionWasEditedInRectUpdatePalettes(Composition& page, const pf::Rect& rect, bool palettes) override;
+    // As the canvas view controller: the handles' changes are the canvas's overlay alone.
+    void compositionOverlayNeedsDisplayInRect(Composition& page, const pf::Rect& rect) override
+    {
+        if (canvas && canvas->composition().get() == &page)
+            canvas->setNeedsOverlayDisplayInCompositionRect(rect);
+    }
     // As the canvas view controller: the canvas's selection gathers the changes of its shapes.
     void compositionSelectedShapeDidChange(Composition&) override
     {
