@@ -857,30 +857,34 @@ private:
     // A part of a paint's region is being drawn: nothing beyond its own pixels (the next part may lie
     // against it) is touched.
     bool drawsPart_ = false;
+    // Device pixels of the canvas as a paint left them, put back by later paints instead of drawn.
+    struct KeptPixels {
+        QRect area; // in the widget
+        int ratio = 1; // device pixels to a widget pixel
+        QImage pixels; // the area's device pixels, in the window's format
+        QRegion kept; // where they are what the canvas shows now
+        // A request there: what was kept is no longer what shows.
+        void forget(const QRect& rect)
+        {
+            if (kept.intersects(rect)) // a subtraction builds a region anew even where it takes nothing
+                kept -= rect;
+        }
+    };
+    // Pixels for the area in the window's format, or none at a ratio of part pixels (a widget pixel must
+    // always be the same device pixels).
+    std::optional<KeptPixels> keptPixelsFor(const QRect& area, const QImage& window) const;
     // What the canvas shows around the coordinates label while the label is up. The label is see-through,
     // so each drag step that moves or rewrites it has the canvas beneath painted again: the canvas's own
     // pixels there are copied from the window after each paint and put back for those repaints, and only
     // what the canvas itself asks to redraw is drawn anew.
-    struct LabelBackdrop {
-        QRect area; // in the widget
-        int ratio = 1; // device pixels to a widget pixel
-        QImage pixels; // the area's device pixels as last painted, in the window's format
-        QRegion kept; // where they are what the canvas shows now
-    };
-    std::optional<LabelBackdrop> labelBackdrop_;
+    std::optional<KeptPixels> labelBackdrop_;
     // What the canvas shows of the page beneath its overlay, for the visible area: a paint where only the
     // overlay changed (a nudge's handles, a temporary guide) puts it back and draws the overlay over it,
     // instead of drawing every shape there again. Kept where no request of the canvas's own has come since.
-    struct ContentBackdrop {
-        QRect area; // in the widget
-        int ratio = 1;
-        QImage pixels; // the area's device pixels without the overlay, in the window's format
-        QRegion kept;
-    };
-    std::optional<ContentBackdrop> contentBackdrop_;
+    std::optional<KeptPixels> contentBackdrop_;
     // The backdrop for this paint into the window's image: made for the visible area, or null where the
     // pixels cannot be kept (a ratio of part pixels, another format).
-    ContentBackdrop* contentBackdropFor(const QImage& window);
+    KeptPixels* contentBackdropFor(const QImage& window);
     // Which of drawRect's layers a paint draws: the page alone is drawn before it is kept, the overlay after.
     enum class Layers { Both, Content, Overlay };
     Layers paintedLayers_ = Layers::Both;

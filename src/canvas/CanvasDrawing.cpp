@@ -438,7 +438,7 @@ void Canvas::paintEvent(QPaintEvent* e)
     }
     QPoint backdropOrigin = origin;
     QImage* windowImage = window ? window : windowPixelsOfPaint(backdropOrigin);
-    ContentBackdrop* content = windowImage ? contentBackdropFor(*windowImage) : nullptr;
+    KeptPixels* content = windowImage ? contentBackdropFor(*windowImage) : nullptr;
     if (!content) {
         paintParts(e, region, Layers::Both);
     } else {
@@ -499,23 +499,25 @@ QRegion Canvas::paintParts(QPaintEvent* e, const QRegion& region, Layers layers)
     return drawn & e->region();
 }
 
-Canvas::ContentBackdrop* Canvas::contentBackdropFor(const QImage& window)
+std::optional<Canvas::KeptPixels> Canvas::keptPixelsFor(const QRect& area, const QImage& window) const
 {
     const double ratio = devicePixelRatioF();
+    if (ratio != std::round(ratio) || ratio < 1 || area.isEmpty())
+        return std::nullopt;
+    KeptPixels kept;
+    kept.area = area;
+    kept.ratio = int(ratio);
+    kept.pixels = QImage(area.size() * kept.ratio, window.format());
+    return kept;
+}
+
+Canvas::KeptPixels* Canvas::contentBackdropFor(const QImage& window)
+{
     const QRect area = visibleRegion().boundingRect();
-    if (ratio != std::round(ratio) || ratio < 1 || area.isEmpty()) {
-        contentBackdrop_.reset();
-        return nullptr;
-    }
-    if (!contentBackdrop_ || contentBackdrop_->area != area || contentBackdrop_->ratio != int(ratio)
-        || contentBackdrop_->pixels.format() != window.format()) {
-        ContentBackdrop backdrop;
-        backdrop.area = area;
-        backdrop.ratio = int(ratio);
-        backdrop.pixels = QImage(area.size() * backdrop.ratio, window.format());
-        contentBackdrop_ = std::move(backdrop);
-    }
-    return &*contentBackdrop_;
+    if (!contentBackdrop_ || contentBackdrop_->area != area || contentBackdrop_->ratio != devicePixelRatioF()
+        || contentBackdrop_->pixels.format() != window.format())
+        contentBackdrop_ = keptPixelsFor(area, window);
+    return contentBackdrop_ ? &*contentBackdrop_ : nullptr;
 }
 
 QImage* Canvas::windowPixels() const
@@ -556,18 +558,17 @@ void Canvas::resizeEvent(QResizeEvent* e)
 
 void Canvas::displayRequested(const QRect& rect)
 {
-    // Asked at every request of a drag step: a subtraction builds a region anew even where it takes nothing.
-    if (labelBackdrop_ && labelBackdrop_->kept.intersects(rect))
-        labelBackdrop_->kept -= rect;
-    if (contentBackdrop_ && contentBackdrop_->kept.intersects(rect))
-        contentBackdrop_->kept -= rect;
+    if (labelBackdrop_)
+        labelBackdrop_->forget(rect);
+    if (contentBackdrop_)
+        contentBackdrop_->forget(rect);
 }
 
 void Canvas::overlayDisplayRequested(const QRect& rect)
 {
     // The label's pixels hold the overlay; the page's beneath it stay.
-    if (labelBackdrop_ && labelBackdrop_->kept.intersects(rect))
-        labelBackdrop_->kept -= rect;
+    if (labelBackdrop_)
+        labelBackdrop_->forget(rect);
 }
 
 void Canvas::changeEvent(QEvent* e)
@@ -594,21 +595,10 @@ void Canvas::followLabelWithBackdrop()
     // Room for the label to follow the pointer a while before the backdrop moves with it.
     constexpr int room = 96;
     const QRect area = label.adjusted(-room, -room, room, room) & rect();
-    if (!windowImage || area.isEmpty()) {
+    if (windowImage)
+        labelBackdrop_ = keptPixelsFor(area, *windowImage);
+    else
         labelBackdrop_.reset();
-        return;
-    }
-    // Whole device pixels to a widget pixel only: a widget pixel then is always the same device pixels.
-    const double ratio = devicePixelRatioF();
-    if (ratio != std::round(ratio) || ratio < 1) {
-        labelBackdrop_.reset();
-        return;
-    }
-    LabelBackdrop backdrop;
-    backdrop.area = area;
-    backdrop.ratio = int(ratio);
-    backdrop.pixels = QImage(area.size() * backdrop.ratio, windowImage->format());
-    labelBackdrop_ = std::move(backdrop);
 }
 
 void Canvas::drawRect(pf::GraphicsContext& context, const pf::Rect& dirtyRect)

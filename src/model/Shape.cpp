@@ -411,6 +411,7 @@ void Shape::setNeedsDisplayMoved(bool moved, bool marksOnly)
     const pf::Rect rect = QVCombineRects(before, paintedRect());
     // The selection object and the rubber band paint nothing into the page's own pictures: their frames
     // following the selection or the mouse are no change to the page, which a tab's picture would draw again.
+    // The selection object's handles are drawn over every shape besides: the shapes beneath stay as drawn.
     if (isManipulator())
         composition_->setNeedsDisplayOfOverlayInRect(rect);
     else if (marksOnly || isLasso())

@@ -203,10 +203,11 @@ private:
     unsigned autoresizingMask_ = NotSizable;
     DelayedCall pendingLayout_;
     DelayedCallOwner delayedCalls_;
+    // setNeedsDisplayInRect and setNeedsOverlayDisplayInRect: which hook is told is all that differs.
+    void requestDisplay(const Rect& r, bool overlayOnly);
     // The rects asked for since the last paint, and their bounds (setNeedsDisplayInRect).
     static constexpr int maxPendingRects = 256;
     int pendingRects_ = 0;
-    void requestDisplay(const Rect& r, bool overlayOnly);
     QRect pendingBounds_;
 };
 
