@@ -272,8 +272,9 @@ void Shape::reenableUndoIf(bool disabled)
 
 void Shape::setSelected(bool selected)
 {
+    // The dirty rect stays: it holds what the shape draws of itself, the same selected or not (the
+    // painted rect, with the halo and handles, follows the display stamp).
     selected_ = selected;
-    dirtyRectDirty_ = true;
     setNeedsDisplayMoved(false, true);
 }
 

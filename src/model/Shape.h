@@ -145,7 +145,13 @@ public:
     // ---- relations ----
     ShapePage* composition() const { return composition_; }
     // Containers pass the page on to their children.
-    virtual void setComposition(ShapePage* page) { composition_ = page; }
+    // Off a page a shape has no dirty rect: a page taken or left makes it stale.
+    virtual void setComposition(ShapePage* page)
+    {
+        if (page != composition_)
+            dirtyRectDirty_ = true;
+        composition_ = page;
+    }
     Shape* parent() const { return parent_; }
     void setParent(Shape* parent) { parent_ = parent; }
     // None for the selection object (its children record their own changes) and the rubber band.
@@ -506,7 +512,12 @@ public:
     // The canvas's in-place editor sets it around an edit: the shape then draws no text of its own and
     // measures afresh on every call, and hidden text still gets a rect.
     bool isEditingText() const { return editingText_; }
-    virtual void setEditingText(bool editing) { editingText_ = editing; }
+    // The text band an editor shows may differ from the one drawn: the dirty rect is worked out again.
+    virtual void setEditingText(bool editing)
+    {
+        editingText_ = editing;
+        dirtyRectDirty_ = true;
+    }
     // Being edited in place on a page that is not drawing a thumbnail: the editor shows the text then.
     bool isTextShownByEditor() const;
     // The last measured text size; zero until measured.

@@ -53,7 +53,8 @@ const PropertyChange scaleImage{"scaleImage", "Scale Image", nullptr, Style};
 const PropertyChange imageAnchorRatio{"imageAnchorRatio", "Image Clip", nullptr, Dirty | ContentImage | Redisplay};
 const PropertyChange imageIdentifier{"imageIdentifier", "Image", nullptr,
                                      RedisplayBefore | Dirty | ContentImage | Redisplay};
-const PropertyChange contentFilterSpecs{"contentFilterSpecs", "Change Filter"};
+// A filtered shape paints its picture, whose reach the dirty rect holds.
+const PropertyChange contentFilterSpecs{"contentFilterSpecs", "Change Filter", nullptr, Dirty};
 
 const PropertyChange textAlign{"textAlign", "Text Horizontal Alignment", nullptr, TextStyle};
 const PropertyChange textVerticalAlign{"textVerticalAlign", "Text Vertical Alignment", nullptr, TextStyle | Dirty};

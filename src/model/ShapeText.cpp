@@ -224,15 +224,19 @@ bool isMeasure(const pf::Size& size)
 
 // Besides the reset by attribute and font changes, a different text or width measures again: the text
 // changes by undo and by reading, the width with the frame, and a stale height would misplace the band.
+// A text that differs only in what layout does not read keeps the measure: a copy's text, its attributes
+// made whole (clearTextAttributes), measures as its source's did.
 pf::Size Shape::measuredTextSize(const pf::AttributedString& text, const pf::Rect& t) const
 {
     TextParts& parts = textParts();
+    const bool sameText = parts.cachedTextSizeText == text;
     if (editingText_ || !isMeasure(cachedTextSize_) || parts.cachedTextSizeWidth != t.size.width
-        || !(parts.cachedTextSizeText == text)) {
+        || (!sameText && !pf::TextLayout::measuresAlike(parts.cachedTextSizeText, text))) {
         cachedTextSize_ = stringSizeForTextRect(text, t);
-        parts.cachedTextSizeText = text;
         parts.cachedTextSizeWidth = t.size.width;
     }
+    if (!sameText)
+        parts.cachedTextSizeText = text;
     return cachedTextSize_;
 }
 

@@ -85,6 +85,33 @@ TEST_F(ShapeTest, CopySharesValuesAndCopiesFilters)
     EXPECT_EQ(box->copy()->rotationHandleRadius(), 100);
 }
 
+// A copy makes its text's attributes whole (the "none" values a document wrote out become none): laid
+// out alike, it keeps its source's measure, and a duplicate of a page of labels lays out none again.
+TEST_F(ShapeTest, ACopyKeepsItsSourcesTextMeasure)
+{
+    auto box = boxOnPage();
+    box->setFrame({0, 0, 120, 60});
+    pf::ParagraphStyle stored = box->currentParagraphStyle();
+    stored.maximumLineHeight = 3.4028234663852886e38;
+    stored.lineHeightMultiple = 1;
+    box->setAttributedText(pf::AttributedString(
+        "Quarterly report", {.font = pf::Font("Helvetica", 12), .paragraphStyle = stored, .baselineOffset = 0.0}));
+    const pf::TextLayout::KeptToThisThread counted;
+    const pf::Rect band = box->horizontalTextRectForText(*box->attributedText());
+    const std::uint64_t measured = pf::TextLayout::madeOnThisThread();
+    ASSERT_GT(band.height(), 0);
+
+    auto copy = box->copy();
+    ASSERT_TRUE(copy->attributedText());
+    EXPECT_FALSE(*copy->attributedText() == *box->attributedText()) << "the copy's attributes are made whole";
+    EXPECT_EQ(copy->horizontalTextRectForText(*copy->attributedText()), band);
+    EXPECT_EQ(pf::TextLayout::madeOnThisThread(), measured);
+    // Another font is measured.
+    copy->setAttributedText(pf::AttributedString("Quarterly report", {.font = pf::Font("Helvetica", 20)}));
+    EXPECT_GT(copy->horizontalTextRectForText(*copy->attributedText()).height(), band.height());
+    EXPECT_GT(pf::TextLayout::madeOnThisThread(), measured);
+}
+
 TEST_F(ShapeTest, Equality)
 {
     auto a = Shape::make<TestBox>({0, 0, 50, 50});

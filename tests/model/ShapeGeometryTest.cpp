@@ -279,6 +279,30 @@ TEST_F(ShapeGeometryTest, DirtyRectTakesWhatTheTextPaints)
     }
 }
 
+// The dirty rect is kept until what it holds changes: the page (none off a page, and the zoom), the
+// filters (a filtered shape paints a picture reaching further), not the selection.
+TEST_F(ShapeGeometryTest, DirtyRectFollowsThePageAndTheFiltersNotTheSelection)
+{
+    auto r = Shape::make<Rectangle>(pf::Rect(0, 0, 100, 100));
+    plainStroke(*r);
+    EXPECT_EQ(r->dirtyRect(), pf::Rect::zero()) << "off a page";
+    r->setComposition(&page);
+    const pf::Rect plain = r->dirtyRect();
+    EXPECT_TRUE(plain.contains(r->frame()));
+    r->setSelected(true);
+    EXPECT_EQ(r->dirtyRect(), plain);
+    auto blur = FilterSpec::filterSpec();
+    blur->setType(1);
+    blur->setEnabled(true);
+    r->setContentFilterSpecs({blur});
+    EXPECT_TRUE(r->dirtyRect().contains(plain));
+    EXPECT_NE(r->dirtyRect(), plain);
+    r->setContentFilterSpecs({});
+    EXPECT_EQ(r->dirtyRect(), plain);
+    r->setComposition(nullptr);
+    EXPECT_EQ(r->dirtyRect(), pf::Rect::zero()) << "off the page again";
+}
+
 TEST_F(ShapeGeometryTest, StrokedRectIgnoresNoStrokeAndHairlines)
 {
     const struct {

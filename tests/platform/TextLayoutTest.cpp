@@ -391,6 +391,60 @@ TEST(TextLayout, LayoutsAreCachedPerTextAndWidth)
     EXPECT_NE(a.get(), TextLayout::make(AttributedString(QStringLiteral("cached text"), attrs(13)), Size(100, unboundedTextExtent)).get());
 }
 
+// Texts that differ only in what layout does not read (colours, shadows, how runs are split, the "none"
+// values documents write out) measure alike, and lay out the same lines; any difference layout reads
+// does not.
+TEST(TextLayout, TextsMeasureAlikeWhenLayoutReadsTheSame)
+{
+    const QString words = QStringLiteral("Quarterly report\nfor the second half");
+    const AttributedString base(words, attrs());
+    const auto with = [&](auto change) {
+        TextAttributes a = attrs();
+        change(a);
+        return AttributedString(words, a);
+    };
+    const auto styled = [&](auto change) {
+        return with([&](TextAttributes& a) { change(*a.paragraphStyle); });
+    };
+    MutableAttributedString split(words, attrs());
+    TextAttributes red;
+    red.foregroundColor = Color(1, 0, 0);
+    split.addAttributes(red, {3, 6});
+    struct Case {
+        const char* name;
+        AttributedString text;
+        bool alike;
+    };
+    const Case cases[] = {
+        {"another colour", with([](TextAttributes& a) { a.foregroundColor = Color(0, 0, 1); }), true},
+        {"a shadow", with([](TextAttributes& a) { a.shadow = Shadow{Size(2, -2), 3, Color::black()}; }), true},
+        {"runs split by colour", split, true},
+        {"no paragraph style", with([](TextAttributes& a) { a.paragraphStyle.reset(); }), true},
+        {"a line multiple of one", styled([](ParagraphStyle& p) { p.lineHeightMultiple = 1; }), true},
+        {"the largest float as the maximum", styled([](ParagraphStyle& p) { p.maximumLineHeight = 3.4028234663852886e38; }), true},
+        {"a baseline offset of zero", with([](TextAttributes& a) { a.baselineOffset = 0.0; }), true},
+        {"another size", with([](TextAttributes& a) { a.font = Font("Helvetica", 13); }), false},
+        {"another alignment", styled([](ParagraphStyle& p) { p.alignment = TextAlignment::Right; }), false},
+        {"a line multiple", styled([](ParagraphStyle& p) { p.lineHeightMultiple = 1.5; }), false},
+        {"a maximum line height", styled([](ParagraphStyle& p) { p.maximumLineHeight = 9; }), false},
+        {"a raised baseline", with([](TextAttributes& a) { a.baselineOffset = 2.0; }), false},
+        {"other words", AttributedString(QStringLiteral("Quarterly report\nfor the first half"), attrs()), false},
+    };
+    const auto lines = [](const AttributedString& text) {
+        std::vector<Rect> rects;
+        for (const LineFragment& line : TextLayout::make(text, Size(90, unboundedTextExtent))->lineFragments())
+            rects.push_back(line.usedRect);
+        return rects;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextLayout::measuresAlike(base, c.text), c.alike);
+        EXPECT_EQ(TextLayout::measuresAlike(c.text, base), c.alike);
+        if (c.alike)
+            EXPECT_EQ(lines(c.text), lines(base));
+    }
+}
+
 TEST(TextLayout, LayoutManagerFollowsItsStorageAndContainer)
 {
     TextStorage storage;

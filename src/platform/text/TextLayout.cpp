@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <tuple>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
@@ -82,7 +83,8 @@ ParagraphStyle sanitized(ParagraphStyle style)
         return std::isfinite(v) ? std::clamp(v, low, maximumLineWidth) : 0.0;
     };
     style.minimumLineHeight = clampDistance(style.minimumLineHeight, 0);
-    style.maximumLineHeight = clampDistance(style.maximumLineHeight, 0);
+    // A maximum beyond any line is none, as an infinite one is (documents store the largest float for none).
+    style.maximumLineHeight = style.maximumLineHeight >= maximumLineWidth ? 0.0 : clampDistance(style.maximumLineHeight, 0);
     style.lineHeightMultiple = std::isfinite(style.lineHeightMultiple) ? std::clamp(style.lineHeightMultiple, 0.0, 100.0) : 0.0;
     style.lineSpacing = clampDistance(style.lineSpacing, -maximumLineWidth);
     style.paragraphSpacing = clampDistance(style.paragraphSpacing, -maximumLineWidth);
@@ -217,6 +219,40 @@ TextLayout::KeptToThisThread::~KeptToThisThread()
 std::uint64_t TextLayout::madeOnThisThread()
 {
     return madeHere;
+}
+
+bool TextLayout::measuresAlike(const AttributedString& a, const AttributedString& b)
+{
+    if (a.string() != b.string())
+        return false;
+    const std::vector<AttributeRun>& ra = a.runs();
+    const std::vector<AttributeRun>& rb = b.runs();
+    if (ra == rb)
+        return true;
+    if (ra.empty() || rb.empty())
+        return false;
+    const auto read = [](const TextAttributes& t) {
+        ParagraphStyle style = sanitized(t.paragraphStyleOrDefault());
+        // Lines are multiplied by none or by one alike.
+        if (style.lineHeightMultiple == 1)
+            style.lineHeightMultiple = 0;
+        return std::tuple(t.fontOrDefault(), t.baselineOffset.value_or(0), style);
+    };
+    // The runs of each, walked together over the characters.
+    std::size_t i = 0, j = 0;
+    qsizetype leftA = ra[0].length, leftB = rb[0].length;
+    while (i < ra.size() && j < rb.size()) {
+        if (read(ra[i].attributes) != read(rb[j].attributes))
+            return false;
+        const qsizetype step = std::min(leftA, leftB);
+        leftA -= step;
+        leftB -= step;
+        if (leftA == 0 && ++i < ra.size())
+            leftA = ra[i].length;
+        if (leftB == 0 && ++j < rb.size())
+            leftB = rb[j].length;
+    }
+    return i == ra.size() && j == rb.size();
 }
 
 std::shared_ptr<const TextLayout> TextLayout::make(const AttributedString& text, Size containerSize, TextLayoutOptions options)

@@ -58,6 +58,10 @@ public:
 
     static std::shared_ptr<const TextLayout> make(const AttributedString& text, Size containerSize,
                                                   TextLayoutOptions options = {});
+    // Whether two texts are laid out in the same lines at the same places in any container: the same
+    // characters, and at each the same font, baseline offset (none is none raised) and paragraph style as
+    // layout reads it. Colours and shadows may differ.
+    static bool measuresAlike(const AttributedString& a, const AttributedString& b);
     ~TextLayout();
 
     const AttributedString& text() const { return text_; }
