@@ -997,12 +997,15 @@ private:
     bool finalFillPathsOnHalfPointGrid_ = true;
     // The outline is still to be made (see outlineMayWaitForUse); read path_ through path().
     mutable bool pathPending_ = false;
+    // paintBounds_ holds for dirtyRect_: it reads nothing that does not make the dirty rect stale.
+    mutable bool paintBoundsKept_ = false;
     bool fillShadowHidden_ = false;
     bool strokeShadowHidden_ = false;
     std::uint64_t displayStamp_ = newDisplayStamp();
     std::uint64_t lookStamp_ = displayStamp_;
     pf::Rect frame_;
     mutable pf::Rect dirtyRect_;
+    mutable pf::Rect paintBounds_;
     std::int64_t rotationAngle_ = 0;
     double opacity_ = 0;
     std::uint64_t fillType_ = 0;

@@ -43,6 +43,8 @@ void Shape::updateContentFilters()
     if (!contentFilters_)
         return;
     contentFilters_.reset();
+    // A filter edited in place may reach further (a blur's radius).
+    dirtyRectDirty_ = true;
     updateFilteredContentImage();
 }
 

@@ -195,7 +195,13 @@ double Shape::strokeReachByLimit() const
 
 pf::Rect Shape::paintBounds() const
 {
-    return paintBoundsAbout(QVCombineRects(dirtyRect(), renderRect()), 2.0 + strokeReachByLimit());
+    // Kept with the dirty rect: every query of a large page (the index, pictures) asks for it.
+    const pf::Rect& dirty = dirtyRect();
+    if (!paintBoundsKept_) {
+        paintBounds_ = paintBoundsAbout(QVCombineRects(dirty, renderRect()), 2.0 + strokeReachByLimit());
+        paintBoundsKept_ = true;
+    }
+    return paintBounds_;
 }
 
 bool Shape::showsScreenMarks() const { return selected_ || snapped_ || !provisionalConnection_.expired(); }

@@ -386,6 +386,7 @@ const pf::Rect& Shape::dirtyRect() const
         dirtyRect_ = calcDirtyRect();
         dirtyRectDirty_ = false;
         dirtyRectScale_ = scale;
+        paintBoundsKept_ = false;
     }
     return dirtyRect_;
 }
