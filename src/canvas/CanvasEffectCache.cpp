@@ -71,6 +71,7 @@ void CanvasEffectCache::setBudget(std::size_t bytes)
 
 void CanvasEffectCache::clear()
 {
+    prepared_.clear();
     haloBatch_.reset();
     entries_.clear();
     bytes_ = 0;
@@ -442,6 +443,8 @@ void CanvasEffectCache::drawHalo(pf::GraphicsContext& context, const Shape& shap
     }
     if (context.getCTM() != placement_.pageToDevice)
         place(context);
+    if (drawPreparedHalo(context, shape))
+        return;
     if (!haloKeyFor(shape, wholeX, wholeY)) {
         shape.drawHaloInContext(context);
         return;
@@ -498,10 +501,13 @@ void CanvasEffectCache::prepareHalos(pf::GraphicsContext& context, const std::ve
             return;
         if (HaloPicture* kept = keptHalo()) {
             kept->lastUse = frame_;
+            prepared_[&shape] = {kept, -1, wholeX, wholeY};
             return;
         }
-        if (batch->find(haloHash_, haloKey_) >= 0)
+        if (const std::ptrdiff_t queued = batch->find(haloHash_, haloKey_); queued >= 0) {
+            prepared_[&shape] = {nullptr, queued, wholeX, wholeY};
             return;
+        }
         HaloBatch::Job job;
         job.hash = haloHash_;
         job.halo.key = haloKey_;
@@ -512,16 +518,21 @@ void CanvasEffectCache::prepareHalos(pf::GraphicsContext& context, const std::ve
         if (queuedBytes + bytes > haloBudget)
             return;
         queuedBytes += bytes;
+        prepared_[&shape] = {nullptr, std::ptrdiff_t(jobs.size()), wholeX, wholeY};
         batch->queued.emplace(haloHash_, jobs.size());
         jobs.push_back(std::move(job));
     };
+    prepared_.clear();
+    preparedFor_ = placement_.pageToDevice;
     for (const auto& shape : shapes)
         if (shape)
             visit(visit, *shape);
     // A few are drawn as fast where the paint meets them.
     constexpr std::size_t jobsPerThread = 64;
-    if (jobs.size() < 2 * jobsPerThread)
+    if (jobs.size() < 2 * jobsPerThread) {
+        std::erase_if(prepared_, [](const auto& entry) { return entry.second.job >= 0; });
         return;
+    }
     // The jobs stay where they are from here: the threads write them.
     batch->work = std::make_unique<pf::ConcurrentWork>(jobs.size(), jobsPerThread, [&jobs](std::size_t i) {
         jobs[i].made = paintHalo(jobs[i].pixels, jobs[i].halo);
@@ -541,8 +552,35 @@ const CanvasEffectCache::HaloPicture* CanvasEffectCache::batchedHalo()
     return job.made ? &job.halo : nullptr;
 }
 
+bool CanvasEffectCache::drawPreparedHalo(pf::GraphicsContext& context, const Shape& shape)
+{
+    // Prepared where the page lay then (a turned group's shapes are drawn in another space).
+    if (prepared_.empty() || placement_.pageToDevice != preparedFor_)
+        return false;
+    const auto found = prepared_.find(&shape);
+    if (found == prepared_.end())
+        return false;
+    const PreparedHalo& p = found->second;
+    const HaloPicture* picture = p.kept;
+    if (picture) {
+        p.kept->lastUse = frame_;
+    } else if (haloBatch_ && p.job >= 0 && std::size_t(p.job) < haloBatch_->jobs.size()) {
+        haloBatch_->work->waitFor(std::size_t(p.job));
+        const HaloBatch::Job& job = haloBatch_->jobs[std::size_t(p.job)];
+        if (!job.made)
+            return false;
+        picture = &job.halo;
+    } else {
+        return false;
+    }
+    ++stats_.halosReused;
+    draw(context, picture->picture, p.wholeX + picture->left, p.wholeY + picture->top);
+    return true;
+}
+
 void CanvasEffectCache::finishHaloBatch()
 {
+    prepared_.clear();
     if (!haloBatch_)
         return;
     // Gone from the cache before anything here can throw: the threads are done with it either way.

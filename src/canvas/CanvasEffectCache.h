@@ -179,6 +179,16 @@ private:
     const HaloPicture* batchedHalo();
     // Waits for the rest of the batch and keeps what it made.
     void finishHaloBatch();
+    // What prepareHalos found for a shape, so that drawHalo does not work out its key and look for it
+    // again: the kept picture or the batch's job, and the whole pixels its frame's origin lies in.
+    struct PreparedHalo {
+        HaloPicture* kept = nullptr;
+        std::ptrdiff_t job = -1;
+        std::int64_t wholeX = 0, wholeY = 0;
+    };
+    // The picture drawHalo puts down for the shape, as prepareHalos found it (waited for); false when it
+    // found none: the shape's halo is worked out as if unprepared.
+    bool drawPreparedHalo(pf::GraphicsContext& context, const Shape& shape);
     void drop(std::unordered_map<const Shape*, Entry>::iterator it);
     // Drops the cheapest pictures until bytes more fit; only pictures cheaper than cost go. False (and
     // nothing dropped) when that cannot make room.
@@ -194,6 +204,9 @@ private:
     HaloKey haloKey_;
     std::size_t haloHash_ = 0;
     std::unique_ptr<HaloBatch> haloBatch_;
+    // For the placement of the last prepareHalos (preparedFor_); emptied with the batch.
+    std::unordered_map<const Shape*, PreparedHalo> prepared_;
+    pf::AffineTransform preparedFor_;
     std::size_t budget_ = std::size_t(96) << 20;
     std::size_t bytes_ = 0;
     bool enabled_ = true;
