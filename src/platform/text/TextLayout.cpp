@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <tuple>
 #include <cmath>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 
 namespace pf {
