@@ -451,13 +451,11 @@ void CanvasEffectCache::drawHalo(pf::GraphicsContext& context, const Shape& shap
     }
     if (HaloPicture* kept = keptHalo()) {
         kept->lastUse = frame_;
-        ++stats_.halosReused;
-        draw(context, kept->picture, wholeX + kept->left, wholeY + kept->top);
+        putDownHalo(context, *kept, wholeX, wholeY);
         return;
     }
     if (const HaloPicture* made = batchedHalo()) {
-        ++stats_.halosReused;
-        draw(context, made->picture, wholeX + made->left, wholeY + made->top);
+        putDownHalo(context, *made, wholeX, wholeY);
         return;
     }
     HaloPicture halo;
@@ -544,12 +542,23 @@ const CanvasEffectCache::HaloPicture* CanvasEffectCache::batchedHalo()
 {
     if (!haloBatch_)
         return nullptr;
-    const std::ptrdiff_t i = haloBatch_->find(haloHash_, haloKey_);
-    if (i < 0)
+    return batchJob(haloBatch_->find(haloHash_, haloKey_));
+}
+
+const CanvasEffectCache::HaloPicture* CanvasEffectCache::batchJob(std::ptrdiff_t i)
+{
+    if (!haloBatch_ || i < 0 || std::size_t(i) >= haloBatch_->jobs.size())
         return nullptr;
     haloBatch_->work->waitFor(std::size_t(i));
     const HaloBatch::Job& job = haloBatch_->jobs[std::size_t(i)];
     return job.made ? &job.halo : nullptr;
+}
+
+void CanvasEffectCache::putDownHalo(pf::GraphicsContext& context, const HaloPicture& halo, std::int64_t wholeX,
+                                    std::int64_t wholeY)
+{
+    ++stats_.halosReused;
+    draw(context, halo.picture, wholeX + halo.left, wholeY + halo.top);
 }
 
 bool CanvasEffectCache::drawPreparedHalo(pf::GraphicsContext& context, const Shape& shape)
@@ -561,20 +570,12 @@ bool CanvasEffectCache::drawPreparedHalo(pf::GraphicsContext& context, const Sha
     if (found == prepared_.end())
         return false;
     const PreparedHalo& p = found->second;
-    const HaloPicture* picture = p.kept;
-    if (picture) {
+    if (p.kept)
         p.kept->lastUse = frame_;
-    } else if (haloBatch_ && p.job >= 0 && std::size_t(p.job) < haloBatch_->jobs.size()) {
-        haloBatch_->work->waitFor(std::size_t(p.job));
-        const HaloBatch::Job& job = haloBatch_->jobs[std::size_t(p.job)];
-        if (!job.made)
-            return false;
-        picture = &job.halo;
-    } else {
+    const HaloPicture* picture = p.kept ? p.kept : batchJob(p.job);
+    if (!picture)
         return false;
-    }
-    ++stats_.halosReused;
-    draw(context, picture->picture, p.wholeX + picture->left, p.wholeY + picture->top);
+    putDownHalo(context, *picture, p.wholeX, p.wholeY);
     return true;
 }
 

@@ -177,6 +177,10 @@ private:
     struct HaloBatch;
     // The picture the batch made for haloKey_, once made (waited for); null when the batch has none.
     const HaloPicture* batchedHalo();
+    // The picture of the batch's job i, once made (waited for); null when there is no such job or it failed.
+    const HaloPicture* batchJob(std::ptrdiff_t i);
+    // Draws a halo picture whose frame's origin lies in those whole pixels.
+    void putDownHalo(pf::GraphicsContext& context, const HaloPicture& halo, std::int64_t wholeX, std::int64_t wholeY);
     // Waits for the rest of the batch and keeps what it made.
     void finishHaloBatch();
     // What prepareHalos found for a shape, so that drawHalo does not work out its key and look for it

@@ -86,6 +86,9 @@ ParagraphStyle sanitized(ParagraphStyle style)
     // A maximum beyond any line is none, as an infinite one is (documents store the largest float for none).
     style.maximumLineHeight = style.maximumLineHeight >= maximumLineWidth ? 0.0 : clampDistance(style.maximumLineHeight, 0);
     style.lineHeightMultiple = std::isfinite(style.lineHeightMultiple) ? std::clamp(style.lineHeightMultiple, 0.0, 100.0) : 0.0;
+    // Lines are multiplied by none or by one alike.
+    if (style.lineHeightMultiple == 1)
+        style.lineHeightMultiple = 0;
     style.lineSpacing = clampDistance(style.lineSpacing, -maximumLineWidth);
     style.paragraphSpacing = clampDistance(style.paragraphSpacing, -maximumLineWidth);
     style.firstLineHeadIndent = clampDistance(style.firstLineHeadIndent, -maximumLineWidth);
@@ -232,11 +235,7 @@ bool TextLayout::measuresAlike(const AttributedString& a, const AttributedString
     if (ra.empty() || rb.empty())
         return false;
     const auto read = [](const TextAttributes& t) {
-        ParagraphStyle style = sanitized(t.paragraphStyleOrDefault());
-        // Lines are multiplied by none or by one alike.
-        if (style.lineHeightMultiple == 1)
-            style.lineHeightMultiple = 0;
-        return std::tuple(t.fontOrDefault(), t.baselineOffset.value_or(0), style);
+        return std::tuple(t.fontOrDefault(), t.baselineOffset.value_or(0), sanitized(t.paragraphStyleOrDefault()));
     };
     // The runs of each, walked together over the characters.
     std::size_t i = 0, j = 0;
