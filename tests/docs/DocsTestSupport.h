@@ -107,13 +107,14 @@ public:
     int windowsClosed = 0;
 };
 
-// Background work and what its completions start in turn (a save queued behind another).
+// Background work and what its completions start in turn (a save queued behind another, the removal of
+// the tree a save put aside). Over only when the main queue has nothing left once the pool is idle: work a
+// completion started may end, its own completion queued, before the pool's count is looked at.
 inline void finishBackgroundWork()
 {
-    do {
+    do
         QThreadPool::globalInstance()->waitForDone();
-        pf::drainMainQueue();
-    } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
+    while (pf::drainMainQueue());
 }
 
 } // namespace docs_test

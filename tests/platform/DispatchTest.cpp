@@ -212,7 +212,8 @@ TEST_F(DispatchTest, BackgroundWorkHandsItsResultBackOnTheMainThread)
 
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(delivered, 0); // not before the main queue runs
-    pf::drainMainQueue();
+    EXPECT_TRUE(pf::drainMainQueue()); // the result was waiting there
+    EXPECT_FALSE(pf::drainMainQueue()); // and nothing else: a caller settling the work may stop
     EXPECT_TRUE(ranOffMain);
     EXPECT_EQ(delivered, 42);
     EXPECT_TRUE(deliveredOnMain);

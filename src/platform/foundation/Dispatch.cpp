@@ -313,12 +313,16 @@ DelayedCall performOnBackgroundThreadAfterDelay(std::function<void()> call, Nano
     return schedule(std::move(call), delay, Queue::Background);
 }
 
-void drainMainQueue()
+bool drainMainQueue()
 {
     Q_ASSERT(isMainThread());
     MainQueueReceiver* receiver = mainReceiver();
-    for (int round = 0; round < 10'000 && queuedMainCalls.load() > 0; ++round)
+    bool ran = false;
+    for (int round = 0; round < 10'000 && queuedMainCalls.load() > 0; ++round) {
+        ran = true;
         QCoreApplication::sendPostedEvents(receiver, callEventType());
+    }
+    return ran;
 }
 
 DelayedCallOwner::~DelayedCallOwner()

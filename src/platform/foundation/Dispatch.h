@@ -111,7 +111,10 @@ void performConcurrently(std::size_t count, std::size_t perThread, const std::fu
 
 // Main thread only: runs the main queue until it is empty, including calls enqueued meanwhile (bounded,
 // so a call that keeps re-enqueueing itself cannot hang the caller). For tests and orderly shutdown.
-void drainMainQueue();
+// Answers whether there was anything to run: false once the background queue is idle means that nothing
+// is left to finish, which the pool's own count cannot tell (work a call started may already have ended,
+// its completion queued).
+bool drainMainQueue();
 
 // Owns the delayed main-queue calls made through it: they are cancelled when it is destroyed or on
 // request, so no late call reaches a freed object. Use as a base class or a member; main thread only.
