@@ -63,6 +63,7 @@ public:
     pf::Rect calcPaintedRect() const override { return dirtyRect(); }
     // Its drawing is its children's.
     bool drawingMovesWithFrame() const override { return false; }
+    bool copyTakesOutline() const override { return false; }
 
 private:
     void renewChildrenSerial();

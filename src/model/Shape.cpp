@@ -459,7 +459,11 @@ void Shape::copyFrom(const Shape& s)
     rotationAngle_ = s.rotationAngle_;
     adjustmentRatioX_ = s.adjustmentRatioX_;
     adjustmentRatioY_ = s.adjustmentRatioY_;
+    // A page of callouts pasted would otherwise unite each balloon with its tail again.
+    if (copyTakesOutline() && &s.classObject() == &classObject() && !s.pathPending_)
+        outlineSource_ = &s;
     setCopyFrame(s.frame_);
+    outlineSource_ = nullptr;
     // After the frame, which moves a handle it finds on a side handle: the source's already stands clear.
     rotationHandleRadius_ = s.rotationHandleRadius_;
 

@@ -215,6 +215,10 @@ public:
     virtual bool outlineMayWaitForUse() const { return false; }
     // hook: the outline left for first use; appendPath unless the kind's reading replaced what it read.
     virtual void appendPathLeftForUse(pf::Path& path) const { appendPath(path); }
+    // hook: whether a copy takes its source's outline as it stands rather than making its own: the same
+    // frame, turn and values make the same outline. Not for kinds whose outline is geometry of their own,
+    // carried from frame to frame (connectors, paths, brush strokes), or their children's.
+    virtual bool copyTakesOutline() const { return true; }
     // hook: turns the path by the rotation angle (nothing at 0); kinds that keep the rotation in their
     // own geometry leave the path as built.
     virtual void applyRotationToPath();
@@ -909,9 +913,6 @@ private:
     Restyle restyleText(const PropertyChange& change, bool on) { return {this, &change, on}; }
     // The size of a text measured in the text rect t, kept (cachedTextSize) until the text or width changes.
     pf::Size measuredTextSize(const pf::AttributedString& text, const pf::Rect& t) const;
-    // The source's text measure, if it has one (a copy's text measures as its source's did; the measure is
-    // checked against the text and width it was taken for all the same).
-    void takeTextMeasureOf(const Shape& source);
     void writeSticky(const char* key, const pf::Value& value);
     void writeStickyColor(const char* key, const pf::OptionalColor& color);
     void finishChange(unsigned effects);
@@ -924,6 +925,8 @@ private:
     static thread_local bool identifierFollows_;
     // The outline left by the initialiser, made now.
     void makePendingPath() const;
+    // A copy's outline: its source's, in place of making it again (see copyTakesOutline).
+    void takeOutlineOf(const Shape& source);
 
     static std::uint64_t newDisplayStamp();
     // Up the parent chain: a group's picture holds its children. moved: the shape itself only moved (its
@@ -945,6 +948,9 @@ private:
     // antialiasing; the dirty rect when no tighter bound is known.
     pf::Rect haloRect() const;
 protected:
+    // hook: the source's text measures, where it has them (a copy's text measures as its source's did; a
+    // measure is checked against the text and width it was taken for all the same).
+    virtual void takeTextMeasureOf(const Shape& source);
     // calcPaintedRect with the stroke reaching as the outline's sharpest join allows, or (for kinds that
     // paint more than their outline's stroke) as far as paintBounds lets any stroke reach.
     pf::Rect paintedRectFor(bool byJoins) const;
@@ -1088,6 +1094,8 @@ private:
     mutable std::optional<pf::Rect> pathBounds_;
     // Made by the first drag.
     std::unique_ptr<DragStart> dragStart_;
+    // While a copy takes its frame: the source whose outline it takes (copyTakesOutline).
+    const Shape* outlineSource_ = nullptr;
     Connections connections_;
 
     pf::OptionalColor backupFillColor_;

@@ -116,8 +116,12 @@ void Shape::setFrame(const pf::Rect& requested)
         rotationHandleRadius_ += 15.0;
 
     // The text's measure stays: it is checked against the text and the width it was taken for.
-    regeneratePathWithOldFrame(old);
-    applyRotationToPath();
+    if (outlineSource_) {
+        takeOutlineOf(*outlineSource_);
+    } else {
+        regeneratePathWithOldFrame(old);
+        applyRotationToPath();
+    }
     if (hasContentFilters() && (old.width() != r.width() || old.height() != r.height()))
         updateContentImage();
     updateConnections();
@@ -159,6 +163,16 @@ void Shape::regeneratePathWithOldFrame(const pf::Rect& oldFrame)
     path_ = pf::Path();
     appendPath(path_);
     pathBounds_.reset();
+}
+
+void Shape::takeOutlineOf(const Shape& source)
+{
+    // The source's outline turned as it is, sharing its painted form.
+    quartzPath_.reset();
+    dropFinalFillPaths();
+    pathPending_ = false;
+    path_ = source.path_;
+    pathBounds_ = source.pathBounds_;
 }
 
 void Shape::makePendingPath() const

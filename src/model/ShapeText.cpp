@@ -242,12 +242,22 @@ pf::Size Shape::measuredTextSize(const pf::AttributedString& text, const pf::Rec
 
 void Shape::takeTextMeasureOf(const Shape& source)
 {
-    if (!source.textParts_ || !isMeasure(source.cachedTextSize_))
+    const bool drawn = textLayoutWired_ && attributedText_ && source.attributedText_;
+    if (!source.textParts_ || !(drawn || isMeasure(source.cachedTextSize_)))
         return;
     TextParts& parts = textParts();
-    parts.cachedTextSizeText = source.textParts_->cachedTextSizeText;
-    parts.cachedTextSizeWidth = source.textParts_->cachedTextSizeWidth;
-    cachedTextSize_ = source.cachedTextSize_;
+    if (isMeasure(source.cachedTextSize_)) {
+        parts.cachedTextSizeText = source.textParts_->cachedTextSizeText;
+        parts.cachedTextSizeWidth = source.textParts_->cachedTextSizeWidth;
+        cachedTextSize_ = source.cachedTextSize_;
+    }
+    // And the lines its source last drew, where they draw the same: a paste of a page of labels lays out
+    // none of them at its first paint.
+    if (drawn) {
+        holdText(parts.storage, *attributedText_);
+        parts.container.setSize(source.textParts_->container.size());
+        parts.layoutManager.takeLayoutOf(source.textParts_->layoutManager);
+    }
 }
 
 pf::Rect Shape::horizontalTextRectForText(const pf::AttributedString& text) const
@@ -345,7 +355,9 @@ void Shape::drawTextInContext(pf::GraphicsContext& context)
     rotateInContext(context);
     TextParts& parts = textParts();
     holdText(parts.storage, *attributedText_);
-    const pf::TextRange glyphs = parts.layoutManager.glyphRangeForTextContainer();
+    // Sized first: the glyphs are those of the layout drawn, and a new copy's text is laid out once, not
+    // first in the container its source last measured in.
     parts.container.setSize(r.size);
+    const pf::TextRange glyphs = parts.layoutManager.glyphRangeForTextContainer();
     parts.layoutManager.drawGlyphsForGlyphRange(glyphs, r.origin, context);
 }

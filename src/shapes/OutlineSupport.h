@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -49,7 +50,12 @@ public:
     const Catalogue& catalogue() const override { return catalogue_; }
 
     QString title() const override { return pf::localized(QString::fromUtf8(catalogue_.title)); }
-    QString shortTitle() const override { return pf::localized(QString::fromUtf8(catalogue_.shortTitle)); }
+    // Kept: every copy of a shape without a title of its own is named by it (the tables do not change).
+    QString shortTitle() const override
+    {
+        std::call_once(shortTitleMade_, [this] { shortTitle_ = pf::localized(QString::fromUtf8(catalogue_.shortTitle)); });
+        return shortTitle_;
+    }
     QString longDescription() const override { return pf::localized(QString::fromUtf8(catalogue_.longDescription)); }
     QString extraSearchString() const override { return QString::fromUtf8(catalogue_.extraSearchString); }
     QString negativeSearchString() const override { return QStringLiteral(""); }
@@ -63,6 +69,8 @@ public:
 
 private:
     Catalogue catalogue_;
+    mutable std::once_flag shortTitleMade_;
+    mutable QString shortTitle_;
 };
 
 // Sets the ratios named by the kind's catalogue from the class level (never the user's last value),

@@ -5,6 +5,7 @@
 #include "geometry/QVRect.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/text/Rtf.h"
+#include "platform/text/TextLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -500,8 +501,11 @@ pf::Rect TitleBox::boundingRect() const
 
 void TitleBox::setFrame(const pf::Rect& frame)
 {
+    // The texts are measured to the width: a move leaves their sizes as they were.
+    const pf::Size old = this->frame().size;
     Rectangle::setFrame(frame);
-    invalidateCachedSizes();
+    if (this->frame().size != old)
+        invalidateCachedSizes();
 }
 
 void TitleBox::setStrokeLineWidth(double width)
@@ -569,6 +573,28 @@ void TitleBox::copyFrom(const Shape& source)
     boxPaddingSize_ = s.boxPaddingSize_;
     minBodyBoxHeight_ = s.minBodyBoxHeight_;
     invalidateCachedSizes();
+}
+
+void TitleBox::takeTextMeasureOf(const Shape& source)
+{
+    Rectangle::takeTextMeasureOf(source);
+    const auto& s = static_cast<const TitleBox&>(source);
+    if (s.cachedSizesInvalidated_ || s.frame().size != frame().size || s.strokeLineWidth() != strokeLineWidth()
+        || s.textAppearanceType() != textAppearanceType() || s.boxPaddingSize_ != boxPaddingSize_)
+        return;
+    // The copy's texts were rewritten (clearTextAttributes): kept only while layout reads them alike.
+    const auto alike = [](const pf::AttributedString* a, const pf::AttributedString* b) {
+        return a && b ? pf::TextLayout::measuresAlike(*a, *b) : !a == !b;
+    };
+    const auto bodyOf = [](const TitleBox& box) -> const pf::AttributedString* { return box.body_ ? &*box.body_ : nullptr; };
+    if (!alike(s.attributedText(), attributedText()) || !alike(bodyOf(s), bodyOf(*this))
+        || !pf::TextLayout::measuresAlike(pf::AttributedString(QStringLiteral("Wy"), s.textAttributes()),
+                                          pf::AttributedString(QStringLiteral("Wy"), textAttributes())))
+        return;
+    cachedTitleTextSize_ = s.cachedTitleTextSize_;
+    cachedBodyTextSize_ = s.cachedBodyTextSize_;
+    cachedEmptyTextSize_ = s.cachedEmptyTextSize_;
+    cachedSizesInvalidated_ = false;
 }
 
 bool TitleBox::isEqualToShape(const Shape& other) const

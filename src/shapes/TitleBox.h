@@ -113,6 +113,8 @@ public:
 
 protected:
     void copyFrom(const Shape& source) override;
+    // The title and body sizes too, where the copy's texts lay out as the source's.
+    void takeTextMeasureOf(const Shape& source) override;
 
 private:
     void invalidateCachedSizes() { cachedSizesInvalidated_ = true; }

@@ -1,6 +1,9 @@
 // Copy, equality and the class catalogue.
 #include "ShapeTestSupport.h"
 
+#include "platform/graphics/RecordingContext.h"
+#include "platform/text/TextLayout.h"
+
 namespace {
 
 class TestManipulator : public Shape {
@@ -110,6 +113,41 @@ TEST_F(ShapeTest, ACopyKeepsItsSourcesTextMeasure)
     copy->setAttributedText(pf::AttributedString("Quarterly report", {.font = pf::Font("Helvetica", 20)}));
     EXPECT_GT(copy->horizontalTextRectForText(*copy->attributedText()).height(), band.height());
     EXPECT_GT(pf::TextLayout::madeOnThisThread(), measured);
+}
+
+TEST_F(ShapeTest, ACopysFirstPaintLaysOutNoTextThatDrawsAsItsSources)
+{
+    // A paste of a page of labels: each copy draws the lines its source last drew, where its text draws
+    // the same (the copy's rewritten "none" values aside); another colour is its own layout. The source is
+    // a copy itself, its text given the shape's paragraph style and shadow as the editor gives them.
+    auto box = boxOnPage();
+    box->setAttributedText(pf::AttributedString("Quarterly report, second half", {.font = pf::Font("Helvetica", 12)}));
+    auto source = box->copy();
+    source->setComposition(&page);
+    const auto glyphRuns = [](Shape& shape) {
+        pf::RecordingContext context;
+        shape.drawTextInContext(context);
+        std::vector<std::pair<pf::Point, std::vector<quint32>>> runs;
+        for (const pf::RecordedCall& call : context.calls())
+            if (call.operation == "glyphs")
+                runs.emplace_back(call.origin, call.glyphs);
+        return runs;
+    };
+    const pf::TextLayout::KeptToThisThread counted;
+    const auto drawn = glyphRuns(*source);
+    ASSERT_FALSE(drawn.empty());
+    const std::uint64_t laidOut = pf::TextLayout::madeOnThisThread();
+
+    auto copy = source->copy();
+    copy->setComposition(&page);
+    EXPECT_EQ(glyphRuns(*copy), drawn);
+    EXPECT_EQ(pf::TextLayout::madeOnThisThread(), laidOut);
+
+    auto red = source->copy();
+    red->setComposition(&page);
+    red->setTextColor(pf::Color(1, 0, 0, 1));
+    EXPECT_EQ(glyphRuns(*red), drawn);
+    EXPECT_GT(pf::TextLayout::madeOnThisThread(), laidOut);
 }
 
 TEST_F(ShapeTest, Equality)

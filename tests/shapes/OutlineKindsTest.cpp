@@ -121,6 +121,34 @@ TEST_F(OutlineTest, ShapesReadBackOutlineAsMadeWhateverAsksFirst)
             }
 }
 
+TEST_F(OutlineTest, ACopysOutlineIsTheOneItsOwnValuesMake)
+{
+    // A copy takes its source's outline where its kind allows: it must be the outline the copy itself
+    // makes from its values, every one of them (a callout without a stroke narrows its tail's base), and
+    // a copy of a read shape whose outline still waits makes its own.
+    std::vector<const char*> kinds(std::begin(allOutlineKinds), std::end(allOutlineKinds));
+    for (const char* more : {"Rectangle", "Text", "Callout", "TitleBox", "Redact", "Loupe", "Pointer", "Line"})
+        kinds.push_back(more);
+    for (const char* kind : kinds)
+        for (const bool read : {false, true}) {
+            auto made = make(kind, pf::Rect(10, 20, 120, 80));
+            ASSERT_TRUE(made) << kind;
+            made->setAdjustmentRatioX(0.35);
+            made->setAdjustmentRatioY(0.3);
+            made->setStrokeLineWidth(0);
+            made->setRotationAngle(30);
+            const auto source = read ? Shape::fromPlist(made->asPlist()) : made;
+            ASSERT_TRUE(source) << kind;
+            const auto copy = source->copy();
+            EXPECT_TRUE(copy->path().sameElements(source->path())) << kind << (read ? ", read" : "");
+            // Made afresh by the copy: moved away and back (a callout's tip goes with it).
+            const pf::Rect frame = copy->frame();
+            copy->setFrame(frame.offsetBy(7, 5));
+            copy->setFrame(frame);
+            EXPECT_TRUE(copy->path().sameElements(source->path())) << kind << (read ? ", read" : "");
+        }
+}
+
 TEST_F(OutlineTest, NewShapesTakeTheClassRatiosNeverTheUsersLast)
 {
     for (const RatioKind& kind : ratioKinds) {

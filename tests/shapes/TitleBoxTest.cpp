@@ -4,6 +4,7 @@
 #include "TextShapesTestSupport.h"
 
 #include "geometry/QVRect.h"
+#include "platform/text/TextLayout.h"
 #include "shapes/TitleBox.h"
 
 namespace {
@@ -215,6 +216,32 @@ TEST_F(TitleBoxTest, BodyEditIsUndoableAndStored)
     EXPECT_TRUE(copy->isEqualToShape(*other));
     copy->setAttributedText1(nullptr);
     EXPECT_FALSE(copy->isEqualToShape(*other));
+}
+
+TEST_F(TitleBoxTest, CopiesAndMovesKeepTheTextSizesAResizeMeasuresAgain)
+{
+    // A paste of a page of title boxes lays out no text again, nor does a move; a new width does. The
+    // source is itself a copy: a copy gives its title the box's paragraph style, which the fixture's lacks.
+    auto box = std::dynamic_pointer_cast<TitleBox>(titleBox()->copy());
+    const pf::Size title = box->titleTextSize(), body = box->bodyTextSize();
+    ASSERT_GT(title.height, 0);
+    const pf::TextLayout::KeptToThisThread counted;
+    const std::uint64_t before = pf::TextLayout::madeOnThisThread();
+    auto copy = std::dynamic_pointer_cast<TitleBox>(box->copy());
+    ASSERT_TRUE(copy);
+    copy->setFrame(copy->frame().offsetBy(40, 30));
+    EXPECT_EQ(copy->titleTextSize(), title);
+    EXPECT_EQ(copy->bodyTextSize(), body);
+    EXPECT_EQ(pf::TextLayout::madeOnThisThread(), before);
+
+    // Narrower than the body's widest line: it wraps, measured afresh.
+    copy->setFrame(pf::Rect(copy->frame().origin, pf::Size(40, 120)));
+    EXPECT_GT(copy->bodyTextSize().height, body.height);
+    EXPECT_GT(pf::TextLayout::madeOnThisThread(), before);
+    // Another title is measured for itself, in a copy too.
+    copy->setAttributedText(styled(QStringLiteral("Account"), 30));
+    auto larger = std::dynamic_pointer_cast<TitleBox>(copy->copy());
+    EXPECT_GT(larger->titleTextSize().height, title.height);
 }
 
 TEST_F(TitleBoxTest, StyleChangeKeepsTheBodysFontWhenTheTitleIsEmpty)

@@ -224,7 +224,11 @@ std::uint64_t TextLayout::madeOnThisThread()
     return madeHere;
 }
 
-bool TextLayout::measuresAlike(const AttributedString& a, const AttributedString& b)
+namespace {
+
+// Whether read(attributes) is the same at every character of two texts of the same characters.
+template <typename Read>
+bool readsAlike(const AttributedString& a, const AttributedString& b, Read&& read)
 {
     if (a.string() != b.string())
         return false;
@@ -234,9 +238,6 @@ bool TextLayout::measuresAlike(const AttributedString& a, const AttributedString
         return true;
     if (ra.empty() || rb.empty())
         return false;
-    const auto read = [](const TextAttributes& t) {
-        return std::tuple(t.fontOrDefault(), t.baselineOffset.value_or(0), sanitized(t.paragraphStyleOrDefault()));
-    };
     // The runs of each, walked together over the characters.
     std::size_t i = 0, j = 0;
     qsizetype leftA = ra[0].length, leftB = rb[0].length;
@@ -252,6 +253,23 @@ bool TextLayout::measuresAlike(const AttributedString& a, const AttributedString
             leftB = rb[j].length;
     }
     return i == ra.size() && j == rb.size();
+}
+
+} // namespace
+
+bool TextLayout::measuresAlike(const AttributedString& a, const AttributedString& b)
+{
+    return readsAlike(a, b, [](const TextAttributes& t) {
+        return std::tuple(t.fontOrDefault(), t.baselineOffset.value_or(0), sanitized(t.paragraphStyleOrDefault()));
+    });
+}
+
+bool TextLayout::drawsAlike(const AttributedString& a, const AttributedString& b)
+{
+    return readsAlike(a, b, [](const TextAttributes& t) {
+        return std::tuple(t.fontOrDefault(), t.baselineOffset.value_or(0), sanitized(t.paragraphStyleOrDefault()),
+                          t.colorOrDefault(), t.shadow);
+    });
 }
 
 std::shared_ptr<const TextLayout> TextLayout::make(const AttributedString& text, Size containerSize, TextLayoutOptions options)
@@ -860,6 +878,21 @@ void TextLayout::draw(GraphicsContext& context, TextRange wholeRange, Point orig
 }
 
 // --- LayoutManager
+
+void LayoutManager::takeLayoutOf(const LayoutManager& other)
+{
+    if (!storage_ || !container_ || !other.storage_ || !other.container_ || !other.layout_)
+        return;
+    // Only the other's layout of its text as it stands, in a container like this one's.
+    const Size size = container_->size();
+    if (other.layoutVersion_ != other.storage_->version() || !(other.layoutSize_ == other.container_->size())
+        || !(other.layoutSize_ == size) || other.container_->lineFragmentPadding() != container_->lineFragmentPadding()
+        || !TextLayout::drawsAlike(*other.storage_, *storage_))
+        return;
+    layout_ = other.layout_;
+    layoutVersion_ = storage_->version();
+    layoutSize_ = size;
+}
 
 const TextLayout* LayoutManager::layout() const
 {

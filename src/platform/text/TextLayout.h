@@ -62,6 +62,8 @@ public:
     // characters, and at each the same font, baseline offset (none is none raised) and paragraph style as
     // layout reads it. Colours and shadows may differ.
     static bool measuresAlike(const AttributedString& a, const AttributedString& b);
+    // The same, and drawn alike too: at each character the same colour and shadow as well.
+    static bool drawsAlike(const AttributedString& a, const AttributedString& b);
     ~TextLayout();
 
     const AttributedString& text() const { return text_; }
@@ -184,6 +186,9 @@ public:
 
     // The current layout (nullptr without storage or container).
     const TextLayout* layout() const;
+    // The other's current layout, where its text draws as this one's does and its container is this one's
+    // size (a copy's text): nothing is laid out again.
+    void takeLayoutOf(const LayoutManager& other);
     void ensureLayoutForTextContainer() const { layout(); }
     TextRange glyphRangeForTextContainer() const;
     Rect usedRectForTextContainer() const;
