@@ -579,10 +579,10 @@ void TitleBox::takeTextMeasureOf(const Shape& source)
 {
     Rectangle::takeTextMeasureOf(source);
     const auto& s = static_cast<const TitleBox&>(source);
-    if (s.cachedSizesInvalidated_ || s.frame().size != frame().size || s.strokeLineWidth() != strokeLineWidth()
-        || s.textAppearanceType() != textAppearanceType() || s.boxPaddingSize_ != boxPaddingSize_)
+    if (s.cachedSizesInvalidated_)
         return;
-    // The copy's texts were rewritten (clearTextAttributes): kept only while layout reads them alike.
+    // Right after copyFrom: the width, stroke, padding and appearance the sizes follow are the source's. The
+    // copy's texts were rewritten (clearTextAttributes): kept only while layout reads them alike.
     const auto alike = [](const pf::AttributedString* a, const pf::AttributedString* b) {
         return a && b ? pf::TextLayout::measuresAlike(*a, *b) : !a == !b;
     };

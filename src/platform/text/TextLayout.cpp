@@ -255,20 +255,23 @@ bool readsAlike(const AttributedString& a, const AttributedString& b, Read&& rea
     return i == ra.size() && j == rb.size();
 }
 
+// What layout reads of a character's attributes.
+auto laidOutBy(const TextAttributes& t)
+{
+    return std::tuple(t.fontOrDefault(), t.baselineOffset.value_or(0), sanitized(t.paragraphStyleOrDefault()));
+}
+
 } // namespace
 
 bool TextLayout::measuresAlike(const AttributedString& a, const AttributedString& b)
 {
-    return readsAlike(a, b, [](const TextAttributes& t) {
-        return std::tuple(t.fontOrDefault(), t.baselineOffset.value_or(0), sanitized(t.paragraphStyleOrDefault()));
-    });
+    return readsAlike(a, b, laidOutBy);
 }
 
 bool TextLayout::drawsAlike(const AttributedString& a, const AttributedString& b)
 {
     return readsAlike(a, b, [](const TextAttributes& t) {
-        return std::tuple(t.fontOrDefault(), t.baselineOffset.value_or(0), sanitized(t.paragraphStyleOrDefault()),
-                          t.colorOrDefault(), t.shadow);
+        return std::tuple_cat(laidOutBy(t), std::tuple(t.colorOrDefault(), t.shadow));
     });
 }
 
