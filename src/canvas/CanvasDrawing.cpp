@@ -29,6 +29,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -368,27 +369,46 @@ std::vector<QRect> Canvas::rectsToDraw(const QRegion& region) const
     if (region.rectCount() > 64)
         return {region.boundingRect()};
     std::vector<QRect> rects(region.begin(), region.end());
-    constexpr std::int64_t smallWaste = 32 * 32;
+    const auto waste = [](const QRect& a, const QRect& b, std::int64_t& parts) {
+        parts = area(a) + area(b) - area(a.intersected(b));
+        return area(a.united(b)) - parts;
+    };
+    const auto join = [&rects](std::size_t i, std::size_t j) {
+        rects[i] = rects[i].united(rects[j]);
+        rects.erase(rects.begin() + std::ptrdiff_t(j));
+    };
+    // What a join wastes is paid in the shapes it meets, which a pixel holds more of below 100 %.
+    const double scale = std::min(1.0, currentScale());
+    const auto smallWaste = std::int64_t(32 * 32 * scale * scale);
     for (bool joined = true; joined && rects.size() > 1;) {
         joined = false;
         for (std::size_t i = 0; i < rects.size() && !joined; ++i) {
             for (std::size_t j = i + 1; j < rects.size(); ++j) {
-                const QRect& a = rects[i];
-                const QRect& b = rects[j];
-                const QRect u = a.united(b);
-                const std::int64_t parts = area(a) + area(b) - area(a.intersected(b));
-                if (area(u) - parts <= std::max(smallWaste, parts / 4)) {
-                    rects[i] = u;
-                    rects.erase(rects.begin() + std::ptrdiff_t(j));
+                std::int64_t parts = 0;
+                if (waste(rects[i], rects[j], parts) <= std::max(smallWaste, parts / 4)) {
+                    join(i, j);
                     joined = true;
                     break;
                 }
             }
         }
     }
-    // Many scattered parts: one rect, as every paint was.
-    if (rects.size() > 12)
-        return {region.boundingRect()};
+    // Many scattered parts: the cheapest joins until a dozen are left, never more of the page between them.
+    while (rects.size() > 12) {
+        std::size_t bestI = 0, bestJ = 1;
+        std::int64_t least = std::numeric_limits<std::int64_t>::max();
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                std::int64_t parts = 0;
+                if (const std::int64_t w = waste(rects[i], rects[j], parts); w < least) {
+                    least = w;
+                    bestI = i;
+                    bestJ = j;
+                }
+            }
+        }
+        join(bestI, bestJ);
+    }
     return rects;
 }
 
@@ -881,8 +901,10 @@ void Canvas::refitSelectionAfterStep()
     }
     if (m->frame() == m->childrenFrame())
         return;
+    // The selection draws over the shapes, which asked for their own repaints: its handles alone are drawn
+    // again, not the shapes beneath all it may cover.
     const pf::Rect before = m->dirtyRect();
     m->sizeToFitChildren();
     m->childrenChanged();
-    setNeedsDisplayInCompositionRect(QVCombineRects(before, m->dirtyRect()));
+    setNeedsOverlayDisplayInCompositionRect(QVCombineRects(before, m->dirtyRect()));
 }

@@ -80,7 +80,7 @@ void Shape::setFrame(const pf::Rect& requested)
     pf::Rect r = requested;
     // The virtual angle: a selection turns with its child, and must keep a turned child's frame unrounded.
     const std::int64_t angle = rotationAngle();
-    if (angle == 0 || angle == 180)
+    if ((angle == 0 || angle == 180) && !restoringFrame_)
         r = roundEdges(r);
     if (r == frame_)
         return;
@@ -97,7 +97,12 @@ void Shape::setFrame(const pf::Rect& requested)
     pf::UndoManager* undo = undoManager();
     const bool recorded = undo && undo->isUndoRegistrationEnabled();
     if (recorded)
-        pf::registerUndo(undo, this, [old = frame_](Shape& s) { s.setFrame(old); }, pf::localized("Reposition"));
+        pf::registerUndo(undo, this,
+                         [old = frame_](Shape& s) {
+                             const QScopedValueRollback restoring(s.restoringFrame_, true);
+                             s.setFrame(old);
+                         },
+                         pf::localized("Reposition"));
     if (dragStart_)
         dragStart_->frameRecorded = recorded && (frame_ == dragStart_->frame || dragStart_->frameRecorded);
     dirtyRectDirty_ = true;

@@ -246,6 +246,39 @@ TEST_F(CanvasDrawingTest, GuidesAreCutToTheDirtyRectAndUnplacedOnesAreNotDrawn)
     EXPECT_TRUE(strokesIn(record(pf::Rect(x.x + 20, 0, 50, 50)), userColour).empty());
 }
 
+TEST_F(CanvasDrawingTest, APaintsPartsJoinWhereLittleOfThePageLiesBetweenAndStayADozenAtMost)
+{
+    const auto covers = [](const std::vector<QRect>& parts, const QRegion& region) {
+        QRegion all;
+        for (const QRect& r : parts)
+            all += r;
+        return (region - all).isEmpty();
+    };
+    // A nudged shape and a shape its guide marks, 40 pixels apart: at 100 % the page between costs less than
+    // another paint; at 40 % it holds six times the shapes, and each is drawn alone.
+    const QRegion apart = QRegion(482, 301, 20, 19) + QRegion(485, 243, 15, 15);
+    setZoom(1.0);
+    EXPECT_EQ(canvas->rectsToDraw(apart), std::vector<QRect>{apart.boundingRect()});
+    setZoom(0.4);
+    auto parts = canvas->rectsToDraw(apart);
+    EXPECT_EQ(parts.size(), 2u);
+    EXPECT_TRUE(covers(parts, apart));
+
+    // Twenty handles scattered about the view: a dozen parts, every handle inside one, and far less than
+    // their bounds drawn.
+    QRegion scattered;
+    for (int i = 0; i < 20; ++i)
+        scattered += QRect(40 * (i % 5) + (i / 5) * 200, 150 * (i / 5), 8, 8);
+    parts = canvas->rectsToDraw(scattered);
+    EXPECT_LE(parts.size(), 12u);
+    EXPECT_TRUE(covers(parts, scattered));
+    std::int64_t drawn = 0;
+    for (const QRect& r : parts)
+        drawn += std::int64_t(r.width()) * r.height();
+    const QRect bounds = scattered.boundingRect();
+    EXPECT_LT(drawn, std::int64_t(bounds.width()) * bounds.height() / 10);
+}
+
 // ---- reference pictures ----
 
 TEST_F(CanvasDrawingTest, PageAtZoomTwoWithVeilBorderGuidesAndPointGridMatchesTheReferencePicture)

@@ -203,9 +203,9 @@ TEST_F(CanvasNudgeTest, TheGuidesOfANudgeGoWithoutDrawingTheSelectionAgain)
     EXPECT_EQ(cleared, shown());
 }
 
-// At a small zoom a selection's rotation and connection handles stand far from its shape: a nudge draws
-// no shape under them, nor the page between, and what shows then is what a whole repaint shows.
-TEST_F(CanvasNudgeTest, ANudgeDrawsAgainWhereTheHandlesWereNotThePageBetween)
+// At a small zoom a selection's rotation and connection handles stand far from its shape: a nudge and its
+// undo draw no shape under them, nor the page between, and what shows then is what a whole repaint shows.
+TEST_F(CanvasNudgeTest, ANudgeAndItsUndoDrawAgainWhereTheHandlesWereNotThePageBetween)
 {
     makeCanvas();
     UserDefaults::instance().setRotationHandlesVisible(true);
@@ -218,30 +218,48 @@ TEST_F(CanvasNudgeTest, ANudgeDrawsAgainWhereTheHandlesWereNotThePageBetween)
     const auto moved = addShape("Rectangle", pf::Rect(633.37, 631.71, 5.5, 5.5));
     canvas->replaceSelectionWithShape(moved);
     const auto shown = [&] { return shownCanvas(); };
+    // The pixels that differ from a repaint of the whole view. An antialiased edge may come out a few levels
+    // apart between a paint of a part and one of the whole view at a fractional zoom (the rasterizer clips
+    // them differently); a trail is off by far more.
+    const auto differingFromWhole = [&](const QImage& part) {
+        canvas->setNeedsDisplay();
+        const QImage whole = shown();
+        EXPECT_EQ(part.size(), whole.size());
+        constexpr int level = 4;
+        int differing = 0;
+        for (int y = 0; y < std::min(whole.height(), part.height()); ++y)
+            for (int x = 0; x < std::min(whole.width(), part.width()); ++x) {
+                const QRgb a = part.pixel(x, y), b = whole.pixel(x, y);
+                differing += std::abs(qRed(a) - qRed(b)) > level || std::abs(qGreen(a) - qGreen(b)) > level
+                             || std::abs(qBlue(a) - qBlue(b)) > level || std::abs(qAlpha(a) - qAlpha(b)) > level;
+            }
+        return differing;
+    };
     advance(0.5);
     shown();
+    const pf::Rect before = moved->frame();
     canvas->resetDrawingStats();
     keyDown(Qt::Key_Right);
     advance(0);
     const QImage nudged = shown();
+    endTurn();
     // The handles' bounds meet about a hundred shapes, their pieces some sixty. The handles and the guide
     // go over the page as the canvas keeps it: only the shape and the neighbour its guide marks are drawn
     // again, with those they meet (fifteen).
     EXPECT_LT(canvas->drawingStats().shapesDrawn, 25u);
-    canvas->setNeedsDisplay();
-    const QImage whole = shown();
-    ASSERT_EQ(nudged.size(), whole.size());
-    // An antialiased edge may come out a few levels apart between a paint of a part and one of the whole
-    // view at a fractional zoom (the rasterizer clips them differently); a trail is off by far more.
-    constexpr int level = 4;
-    int differing = 0;
-    for (int y = 0; y < whole.height(); ++y)
-        for (int x = 0; x < whole.width(); ++x) {
-            const QRgb a = nudged.pixel(x, y), b = whole.pixel(x, y);
-            differing += std::abs(qRed(a) - qRed(b)) > level || std::abs(qGreen(a) - qGreen(b)) > level
-                         || std::abs(qBlue(a) - qBlue(b)) > level || std::abs(qAlpha(a) - qAlpha(b)) > level;
-        }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingFromWhole(nudged), 0);
+
+    // The undo puts the frame back as it was, its fractions too (a nudge rounds it to whole points), and
+    // fits the selection to it again: its handles go back over the page as kept.
+    advance(0.5);
+    shown();
+    canvas->resetDrawingStats();
+    undo.undo();
+    endTurn();
+    const QImage undone = shown();
+    EXPECT_EQ(moved->frame(), before);
+    EXPECT_LT(canvas->drawingStats().shapesDrawn, 25u);
+    EXPECT_EQ(differingFromWhole(undone), 0);
 }
 
 TEST_F(CanvasNudgeTest, ALockedSelectionStaysAndBeeps)

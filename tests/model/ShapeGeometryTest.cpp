@@ -167,6 +167,19 @@ TEST_F(ShapeGeometryTest, SettingTheSameFrameTwiceIsOneReposition)
     EXPECT_EQ(r->path().bounds(), pf::Rect(0, 0, 100, 50));
     ASSERT_TRUE(page.undo.redo());
     EXPECT_EQ(r->frame(), pf::Rect(10, 10, 60, 40));
+
+    // A frame with fractions (read from a file, made by a script) comes back as it was, and the redo
+    // after it is the rounded one again.
+    const pf::Rect read(633.37, 631.71, 5.5, 5.5);
+    auto fractional = rectangle(read);
+    page.undo.removeAllActions();
+    fractional->setFrame(pf::Rect(634.37, 631.71, 5.5, 5.5));
+    EXPECT_EQ(fractional->frame(), pf::Rect(634, 632, 6, 5));
+    ASSERT_TRUE(page.undo.undo());
+    EXPECT_EQ(fractional->frame(), read);
+    EXPECT_EQ(fractional->path().bounds(), read);
+    ASSERT_TRUE(page.undo.redo());
+    EXPECT_EQ(fractional->frame(), pf::Rect(634, 632, 6, 5));
 }
 
 TEST_F(ShapeGeometryTest, RotationHandleMovesOutOnceWhenItMeetsASideHandle)

@@ -235,7 +235,8 @@ void WindowController::synchronizeWindowTitleWithDocumentName()
 
 void WindowController::setDocumentEdited(bool edited)
 {
-    if (widget_)
+    // Every change of the document lands here: Qt sets the window's title again even when the mark stays.
+    if (widget_ && widget_->isWindowModified() != edited)
         widget_->setWindowModified(edited);
 }
 
