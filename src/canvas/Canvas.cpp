@@ -229,8 +229,10 @@ void Canvas::updatePalettes()
     const auto page = composition();
     if (!page || !page->compositionDelegate())
         return;
-    page->compositionDelegate()->compositionWasEditedInRectUpdatePalettes(
-        *page, manipulator_ ? manipulator_->dirtyRect() : pf::Rect(), true);
+    // The selection's handles go over the shapes as drawn: the page beneath is no change.
+    page->compositionDelegate()->compositionWasEditedInRectUpdatePalettes(*page, pf::Rect(), true);
+    if (manipulator_)
+        setNeedsOverlayDisplayInCompositionRect(manipulator_->dirtyRect());
 }
 
 void Canvas::setNeedsDisplayInCompositionRect(const pf::Rect& rect)

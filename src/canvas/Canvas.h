@@ -384,8 +384,8 @@ public:
     void addConnection(const std::shared_ptr<Connection>& connection) override;
     void discardConnection() override;
     const std::shared_ptr<Connection>& draggingConnection() const { return draggingConnection_; }
-    // The selection's rect joined with the pending target's (page points); changes nothing.
-    pf::Rect clearConnectingSet() const;
+    // The pending target's rect (page points); the selection's handles are repainted over the page as drawn.
+    pf::Rect clearConnectingSet();
     void setConnectingShapesRectDirty();
     void commitConnection();
     // The pending connection goes to the page, only while it is still valid there (see CanvasMarks.cpp).
@@ -404,7 +404,8 @@ public:
     bool connectionFlashOn() const { return connectionFlashOn_; }
     void setConnectionFlashOn(bool on) { connectionFlashOn_ = on; }
     void addSnappedShape(const std::shared_ptr<Shape>& shape) override;
-    // Unmarks the snapped shapes; answers their rect joined with the selection's (page points).
+    // Unmarks the snapped shapes and answers their rect (page points); the selection's handles are repainted
+    // over the page as drawn.
     pf::Rect clearSnappedSet();
     // Unmarks one snapped shape and repaints where its mark showed.
     void unmarkSnapped(Shape& shape);

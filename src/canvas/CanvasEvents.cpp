@@ -293,7 +293,7 @@ void Canvas::handleMouseDown(const pf::Event& e, bool rightClick)
                     selection->beginDragRotateAtPointWithHandle(p, h);
                 } else if (h == ManipulatorHandleConnection) {
                     selection->setConnectionOptionsVisible(true);
-                    setNeedsDisplayInCompositionRect(selection->dirtyRect());
+                    setNeedsOverlayDisplayInCompositionRect(selection->dirtyRect());
                 } else if (h >= ManipulatorHandleConnectionOption) {
                     const bool optionsShown = selection->connectionOptionsVisible();
                     selection->setConnectionOptionsVisible(false);
@@ -343,7 +343,7 @@ void Canvas::handleMouseDown(const pf::Event& e, bool rightClick)
         manipulator_->removeShape(s);
         const Shapes rest = selectedShapes();
         removeManipulator();
-        setNeedsDisplayInCompositionRect(handles);
+        setNeedsOverlayDisplayInCompositionRect(handles);
         addShapesToSelection(rest);
     } else {
         addShapeToSelection(s);
@@ -586,7 +586,7 @@ void Canvas::mouseMoved(const pf::Event& e)
             const std::int64_t h = manipulator_->handleForPoint(p);
             if (h != manipulator_->activeHandle()) {
                 manipulator_->setActiveHandle(h);
-                setNeedsDisplayInCompositionRect(manipulator_->dirtyRect());
+                setNeedsOverlayDisplayInCompositionRect(manipulator_->dirtyRect());
             }
         }
     } else if (compositionManipulator_) {
@@ -609,7 +609,7 @@ void Canvas::mouseMoved(const pf::Event& e)
             case QVRectCornerMidRit: showCursor(pf::Cursor::resizeLeftRight()); break;
             default: showDefaultCursor(); break;
             }
-            setNeedsDisplayInCompositionRect(compositionManipulator_->dirtyRect());
+            setNeedsOverlayDisplayInCompositionRect(compositionManipulator_->dirtyRect());
         }
     }
     pf::View::mouseMoved(e);
@@ -756,7 +756,7 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
         const auto lo = [vertical](const pf::Rect& r) { return vertical ? r.minY() : r.minX(); };
         const auto hi = [vertical](const pf::Rect& r) { return vertical ? r.maxY() : r.maxX(); };
         const auto stretch = [&](double from, double to) {
-            setNeedsDisplayInCompositionRect(vertical ? pf::Rect(b.x(), from, b.width(), to - from)
+            setNeedsOverlayDisplayInCompositionRect(vertical ? pf::Rect(b.x(), from, b.width(), to - from)
                                                       : pf::Rect(from, b.y(), to - from, b.height()));
         };
         if (lo(a) != lo(b))
@@ -774,19 +774,20 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
         if (const Guide* now = match(tempGuides_, *guide))
             repaintChange(*guide, *now);
         else
-            setNeedsDisplayInCompositionRect(tempGuidePaintedRect(*guide));
+            setNeedsOverlayDisplayInCompositionRect(tempGuidePaintedRect(*guide));
     }
     for (const auto& guide : tempGuides_)
         if (!match(guidesBefore, *guide))
-            setNeedsDisplayInCompositionRect(tempGuidePaintedRect(*guide));
+            setNeedsOverlayDisplayInCompositionRect(tempGuidePaintedRect(*guide));
     if (connectingBefore)
         setNeedsDisplayInCompositionRect(connectingBefore->dirtyRect());
     // The selection's handles may stand far from its frame (the rotation handle a page-size reach away at
     // a small zoom): each piece that shows is repainted where it was and where it is, not the page between.
+    // Guides and handles go over the page as drawn; the shapes moved ask for their own repaints.
     for (const pf::Rect& piece : before)
-        setNeedsDisplayInCompositionRect(piece);
+        setNeedsOverlayDisplayInCompositionRect(piece);
     for (const pf::Rect& piece : selection->dirtyPieces(true))
-        setNeedsDisplayInCompositionRect(piece);
+        setNeedsOverlayDisplayInCompositionRect(piece);
 }
 
 pf::Point Canvas::amplifiedDragPoint(const pf::Event& event, const pf::Point& viewPoint) const

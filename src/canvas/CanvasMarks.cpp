@@ -73,9 +73,12 @@ void Canvas::discardConnection()
     draggingConnection_.reset();
 }
 
-pf::Rect Canvas::clearConnectingSet() const
+pf::Rect Canvas::clearConnectingSet()
 {
-    pf::Rect r = manipulator_ ? manipulator_->dirtyRect() : pf::Rect();
+    // The handles go over the shapes: the page under them is no change.
+    if (manipulator_)
+        setNeedsOverlayDisplayInCompositionRect(manipulator_->dirtyRect());
+    pf::Rect r;
     if (draggingConnection_)
         if (const auto shape = draggingConnection_->shape())
             r = QVCombineRects(r, shape->dirtyRect());
@@ -206,7 +209,9 @@ void Canvas::unmarkSnapped(Shape& shape)
 
 pf::Rect Canvas::clearSnappedSet()
 {
-    pf::Rect r = manipulator_ ? manipulator_->dirtyRect() : pf::Rect();
+    if (manipulator_)
+        setNeedsOverlayDisplayInCompositionRect(manipulator_->dirtyRect());
+    pf::Rect r;
     for (const auto& shape : snappedSet_) {
         shape->setSnapped(false);
         r = QVCombineRects(r, shape->dirtyRect());

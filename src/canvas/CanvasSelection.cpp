@@ -131,7 +131,7 @@ void Canvas::addShapesToSelection(const Shapes& wanted)
     if (selection->isEmpty())
         removeManipulator();
     else
-        setNeedsDisplayInCompositionRect(selection->dirtyRect());
+        setNeedsOverlayDisplayInCompositionRect(selection->dirtyRect());
 }
 
 void Canvas::replaceSelectionWithShapes(const Shapes& shapes)
@@ -187,7 +187,7 @@ void Canvas::removeManipulator()
         if (auto page = composition())
             page->removeShape(manipulator_);
     }
-    setNeedsDisplayInCompositionRect(dirty);
+    setNeedsOverlayDisplayInCompositionRect(dirty);
     manipulator_.reset();
 }
 

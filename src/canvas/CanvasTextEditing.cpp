@@ -11,6 +11,7 @@
 #include "canvas/CanvasFieldEditorTextView.h"
 
 #include "geometry/QVRect.h"
+#include "manipulators/Manipulator.h"
 #include "model/Composition.h"
 #include "model/Parent.h"
 #include "model/Shape.h"
@@ -48,9 +49,13 @@ void Canvas::beginEditingTextIn(Shape& shape)
     stopEditingText();
     auto held = std::static_pointer_cast<Shape>(shape.shared_from_this());
     killDrag_ = true;
-    setNeedsDisplay();
-
+    // The shape stops drawing its text, which the editor shows, and the selection its adjustment handles:
+    // their areas are drawn again, not the view.
+    const pf::Rect drawnBefore = shape.dirtyRect();
     shape.setEditingText(true);
+    setNeedsDisplayInCompositionRect(QVCombineRects(drawnBefore, shape.dirtyRect()));
+    if (manipulator_)
+        setNeedsOverlayDisplayInCompositionRect(manipulator_->dirtyRect());
     textEditingShape_ = held;
     pf::TextAttributes attributes = shape.textAttributes();
     scaleFieldEditorBy(currentScale());

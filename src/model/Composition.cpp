@@ -335,9 +335,12 @@ void Composition::adoptChild(Shape& shape)
 void Composition::setNeedsDisplayOfChildInRect(const Shape& shape, const pf::Rect& rect, bool updatePalettes)
 {
     // The selection object and the rubber band come and go with every selection and paint nothing into the
-    // page's own pictures: marks only (the selection object tells the palettes nothing).
-    if (shape.isManipulator() || shape.isLasso())
-        setNeedsDisplayOfMarksInRect(rect, updatePalettes && shape.isLasso());
+    // page's own pictures: the selection's handles go over the shapes as drawn, the band is a mark (the
+    // selection object tells the palettes nothing).
+    if (shape.isManipulator())
+        setNeedsDisplayOfOverlayInRect(rect);
+    else if (shape.isLasso())
+        setNeedsDisplayOfMarksInRect(rect, updatePalettes);
     else
         setNeedsDisplayInRectUpdatePalettes(rect, updatePalettes);
 }

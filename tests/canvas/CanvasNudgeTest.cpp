@@ -1,6 +1,7 @@
 // The arrow keys: nudge and jump distances, the guides shown after a nudge and their clearing, locked
 // selections, and selecting the nearest shape in a direction.
 #include "canvas/support/CanvasFixture.h"
+#include "support/ReferencePicture.h"
 
 #include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
@@ -225,15 +226,7 @@ TEST_F(CanvasNudgeTest, ANudgeAndItsUndoDrawAgainWhereTheHandlesWereNotThePageBe
         canvas->setNeedsDisplay();
         const QImage whole = shown();
         EXPECT_EQ(part.size(), whole.size());
-        constexpr int level = 4;
-        int differing = 0;
-        for (int y = 0; y < std::min(whole.height(), part.height()); ++y)
-            for (int x = 0; x < std::min(whole.width(), part.width()); ++x) {
-                const QRgb a = part.pixel(x, y), b = whole.pixel(x, y);
-                differing += std::abs(qRed(a) - qRed(b)) > level || std::abs(qGreen(a) - qGreen(b)) > level
-                             || std::abs(qBlue(a) - qBlue(b)) > level || std::abs(qAlpha(a) - qAlpha(b)) > level;
-            }
-        return differing;
+        return differingPixels(part, whole, 4);
     };
     advance(0.5);
     shown();

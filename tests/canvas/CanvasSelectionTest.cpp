@@ -1,10 +1,12 @@
 // The canvas's selection: building, growing, ordering and dropping the selection object, deleting,
 // catalogue shapes and the temporary group.
 #include "canvas/support/CanvasFixture.h"
+#include "support/ReferencePicture.h"
 
 #include "manipulators/Manipulator.h"
 #include "model/Group.h"
 #include "model/Rectangle.h"
+#include "model/UserDefaults.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "shapes/PictureKinds.h"
 
@@ -319,4 +321,64 @@ TEST_F(CanvasSelectionTest, TheCanvasLeavesNoSelectionObjectsOnAPageThatOutlives
     for (const auto& child : page->children())
         EXPECT_FALSE(child->isManipulator());
     EXPECT_FALSE(rectangle->isSelected());
+}
+
+// At a small zoom a selection's rotation and connection handles stand far over the shapes about it. A click
+// that selects a shape, a drag of it by the mouse, its undo and a click that selects nothing draw again the
+// shape and what its halo and guides meet, not the shapes under the handles; what shows is what a whole
+// repaint shows.
+TEST_F(CanvasSelectionTest, SelectingDraggingAndDeselectingOneShapeDrawsNotTheShapesUnderItsHandles)
+{
+    makeCanvas();
+    UserDefaults::instance().setRotationHandlesVisible(true);
+    UserDefaults::instance().setConnectionHandlesVisible(true);
+    page->setOverrideZoomScale(0.25);
+    canvas->updateForZoomScale();
+    for (int i = 0; i < 900; ++i)
+        addShape(i % 2 ? "Ellipse" : "Rectangle", pf::Rect(40 + (i % 30) * 40, 40 + (i / 30) * 40, 24, 18));
+    const auto small = addShape("Rectangle", pf::Rect(626, 626, 8, 8));
+    canvas->selectNone();
+    const auto shown = [&] { return shownCanvas(); };
+    const auto differingFromWhole = [&](const QImage& part) {
+        canvas->setNeedsDisplay();
+        const QImage whole = shown();
+        EXPECT_EQ(part.size(), whole.size());
+        return differingPixels(part, whole, 4);
+    };
+    // Each step drew fewer than `most` shapes, and what shows is what all of it drawn afresh shows.
+    const auto drewLittle = [&](const char* what, std::size_t most) {
+        const QImage part = shown();
+        EXPECT_LT(canvas->drawingStats().shapesDrawn, most) << what;
+        EXPECT_EQ(differingFromWhole(part), 0) << what;
+        shown();
+        canvas->resetDrawingStats();
+    };
+    advance(0.5);
+    shown();
+    canvas->resetDrawingStats();
+    click({630, 630});
+    ASSERT_TRUE(small->isSelected());
+    drewLittle("select", 20);
+    click({300, 629}); // between the rows
+    ASSERT_FALSE(canvas->hasSelection());
+    drewLittle("deselect", 20);
+
+    // Pressed while not selected: the press selects it and the drag moves it (once selected, its handles
+    // cover so small a shape).
+    advance(1.0);
+    press({630, 630});
+    drewLittle("press", 20);
+    for (int step = 1; step <= 4; ++step) {
+        dragTo({630 + 43.0 * step, 630 + 11.0 * step});
+        drewLittle("drag step", 40);
+    }
+    release({802, 674});
+    endTurn();
+    EXPECT_NE(small->frame().origin, pf::Point(626, 626));
+    shown();
+    canvas->resetDrawingStats();
+    undo.undo();
+    endTurn();
+    EXPECT_EQ(small->frame().origin, pf::Point(626, 626));
+    drewLittle("undo", 40);
 }

@@ -2,6 +2,7 @@
 // undo, the key commands, the editor's scale and placement against the shape's own text, input methods,
 // the font and colour panels, and the whole gesture with synthesized mouse and key events.
 #include "canvas/support/CanvasFixture.h"
+#include "support/ReferencePicture.h"
 
 #include "canvas/CanvasFieldEditorTextView.h"
 #include "manipulators/Manipulator.h"
@@ -126,6 +127,35 @@ TEST_F(CanvasTextEditingTest, OpeningAndClosingWithoutTypingChangesNothingAndLea
     EXPECT_EQ(*shape->attributedText(), before);
     EXPECT_FALSE(undo.canUndo());
     EXPECT_FALSE(undo.hasExplicitGroup());
+}
+
+// On a full page an edit draws the shape again, whose text the editor then shows, not every shape in view;
+// what shows is what a whole repaint shows, during the edit and after it.
+TEST_F(CanvasTextEditingTest, AnEditDrawsItsShapeAgainNotThePage)
+{
+    for (int i = 0; i < 400; ++i)
+        addShape(i % 2 ? "Ellipse" : "Rectangle", pf::Rect(20 + (i % 20) * 40, 20 + (i / 20) * 30, 24, 18));
+    auto shape = shapeWithText(pf::AttributedString(QStringLiteral("Edited in place"), attributes("Helvetica", 14)),
+                               {300, 300, 160, 60});
+    const auto shown = [&] { return shownCanvas(); };
+    const auto differingFromWhole = [&](const QImage& part) {
+        canvas->setNeedsDisplay();
+        const QImage whole = shown();
+        EXPECT_EQ(part.size(), whole.size());
+        return differingPixels(part, whole, 4);
+    };
+    shown();
+    canvas->resetDrawingStats();
+    canvas->beginEditingTextIn(*shape);
+    const QImage editing = shown();
+    EXPECT_LT(canvas->drawingStats().shapesDrawn, 40u);
+    EXPECT_EQ(differingFromWhole(editing), 0);
+
+    canvas->resetDrawingStats();
+    canvas->stopEditingText();
+    const QImage after = shown();
+    EXPECT_LT(canvas->drawingStats().shapesDrawn, 40u);
+    EXPECT_EQ(differingFromWhole(after), 0);
 }
 
 TEST_F(CanvasTextEditingTest, EmptyTextTypesInTheShapesAttributesAndAlignment)
