@@ -725,6 +725,11 @@ void Canvas::drawOverlayInRect(pf::GraphicsContext& context, Composition& page, 
         if (guide)
             drawGuideInContext(context, *guide, dirtyRect);
     if (manipulator_) {
+        // A part of the paint away from the selection (a guide's, a marked shape's) draws none of its handles.
+        const pf::Rect pagePart = convertRectToComposition(dirtyRect);
+        const std::vector<pf::Rect> pieces = manipulator_->dirtyPieces(true);
+        if (std::none_of(pieces.begin(), pieces.end(), [&](const pf::Rect& r) { return r.intersects(pagePart); }))
+            return;
         const double s = currentScale();
         const pf::Rect p = pageDrawingRect();
         pf::SavedGState handles(context);

@@ -192,8 +192,12 @@ protected:
 private:
     void showShown()
     {
+        const double next = shown_ && showsValue() ? std::max(*shown_ * scale_, minimum() + singleStep()) : minimum();
+        // A frame's change tells every field of it: those it left as they were are not laid out again.
+        if (next == value() && isCommitted())
+            return;
         const QSignalBlocker quiet(this);
-        setValue(shown_ && showsValue() ? std::max(*shown_ * scale_, minimum() + singleStep()) : minimum());
+        setValue(next);
     }
     bool isTyping() const { return (hasFocus() || typingKeptWhileHidden_) && !isCommitted(); }
     // Shows the selection's value again over what was typed.

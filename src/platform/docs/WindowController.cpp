@@ -230,12 +230,13 @@ void WindowController::synchronizeWindowTitleWithDocumentName()
     if (!widget_ || !document_)
         return;
     widget_->setWindowTitle(document_->windowTitle());
-    widget_->setWindowModified(document_->isDocumentEdited());
+    setDocumentEdited(document_->isDocumentEdited());
 }
 
 void WindowController::setDocumentEdited(bool edited)
 {
-    // Every change of the document lands here: Qt sets the window's title again even when the mark stays.
+    // Every change of the document lands here: Qt sets the window's title again, through the window system,
+    // even when the mark stays.
     if (widget_ && widget_->isWindowModified() != edited)
         widget_->setWindowModified(edited);
 }
