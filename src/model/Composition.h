@@ -192,6 +192,7 @@ public:
     // Posted; no undo.
     void setZoomScaleIndex(std::int64_t index);
     double overrideZoomScale() const { return overrideZoomScale_; }
+    bool drawsAtOwnScale() const override { return overrideZoomScale_ > 0; }
     void setOverrideZoomScale(double scale) { overrideZoomScale_ = scale; }
     double zoomScale() const override;
     // The zoom step table; 1 for a step it does not name.

@@ -149,7 +149,7 @@ public:
     virtual void setComposition(ShapePage* page)
     {
         if (page != composition_)
-            dirtyRectDirty_ = true;
+            markDirtyRectStale();
         composition_ = page;
     }
     Shape* parent() const { return parent_; }
@@ -323,7 +323,15 @@ public:
     // calcDirtyRect, kept until setDirtyRectFlag or a change of the page's zoom (handles and marks are
     // drawn at their screen size, so the area shrinks in page points as the page is zoomed in).
     const pf::Rect& dirtyRect() const;
-    void setDirtyRectFlag() { dirtyRectDirty_ = true; }
+    void setDirtyRectFlag() { markDirtyRectStale(); }
+    // The page draws at a scale of its own for a while (drawsAtOwnScale), other than the one the dirty rect
+    // was last worked out at: the rect at that scale is kept apart (otherScaleDirtyRect_).
+    bool drawsAtAnotherScale(double scale) const;
+    void markDirtyRectStale() const
+    {
+        dirtyRectDirty_ = true;
+        otherScaleDirtyRect_.stale = true;
+    }
     // hook: some content filter is in force (the content image then covers offscreenImageRect).
     virtual bool hasContentFilters() const;
     // hook: the square of 1.5 times the larger side about the centre, where filtered content is drawn.
@@ -520,7 +528,7 @@ public:
     virtual void setEditingText(bool editing)
     {
         editingText_ = editing;
-        dirtyRectDirty_ = true;
+        markDirtyRectStale();
     }
     // Being edited in place on a page that is not drawing a thumbnail: the editor shows the text then.
     bool isTextShownByEditor() const;
@@ -1000,6 +1008,14 @@ private:
     friend struct storedForms::Mark;
     friend class Parent;
     mutable double dirtyRectScale_ = 0;
+    // The dirty rect at the scale a page draws at for a while (a tab's picture, an export, a print): kept
+    // apart, so that the canvas's stays for its next paint and neither is worked out again for the other.
+    struct OtherScaleDirtyRect {
+        pf::Rect rect;
+        double scale = 0;
+        bool stale = true;
+    };
+    mutable OtherScaleDirtyRect otherScaleDirtyRect_;
     bool finalFillPathsOnHalfPointGrid_ = true;
     // The outline is still to be made (see outlineMayWaitForUse); read path_ through path().
     mutable bool pathPending_ = false;

@@ -195,7 +195,10 @@ double Shape::strokeReachByLimit() const
 
 pf::Rect Shape::paintBounds() const
 {
-    // Kept with the dirty rect: every query of a large page (the index, pictures) asks for it.
+    // Kept with the dirty rect: every query of a large page (the index, pictures) asks for it. At a scale the
+    // page draws at for a while, the canvas's are kept.
+    if (drawsAtAnotherScale(currentScale()))
+        return paintBoundsAbout(QVCombineRects(dirtyRect(), renderRect()), 2.0 + strokeReachByLimit());
     const pf::Rect& dirty = dirtyRect();
     if (!paintBoundsKept_) {
         paintBounds_ = paintBoundsAbout(QVCombineRects(dirty, renderRect()), 2.0 + strokeReachByLimit());

@@ -105,7 +105,7 @@ void Shape::setFrame(const pf::Rect& requested)
                          pf::localized("Reposition"));
     if (dragStart_)
         dragStart_->frameRecorded = recorded && (frame_ == dragStart_->frame || dragStart_->frameRecorded);
-    dirtyRectDirty_ = true;
+    markDirtyRectStale();
     const pf::Rect old = frame_;
     frame_ = r;
     const pf::Rect covered = r.standardized();
@@ -398,9 +398,20 @@ pf::Rect Shape::filteredDirtyRect() const
     return QVCombineRects(QVRectOutset(r, g, g), textPaintedRect());
 }
 
+bool Shape::drawsAtAnotherScale(double scale) const
+{
+    return composition_ && composition_->drawsAtOwnScale() && (dirtyRectDirty_ || scale != dirtyRectScale_);
+}
+
 const pf::Rect& Shape::dirtyRect() const
 {
     const double scale = currentScale();
+    if (drawsAtAnotherScale(scale)) {
+        OtherScaleDirtyRect& other = otherScaleDirtyRect_;
+        if (other.stale || other.scale != scale)
+            other = {calcDirtyRect(), scale, false};
+        return other.rect;
+    }
     if (dirtyRectDirty_ || scale != dirtyRectScale_) {
         dirtyRect_ = calcDirtyRect();
         dirtyRectDirty_ = false;

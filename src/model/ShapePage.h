@@ -58,6 +58,8 @@ public:
 
     // The zoom scale the page is shown at (0 is read as 1 by shapes).
     virtual double zoomScale() const = 0;
+    // Drawn for a while at a scale of its own (a tab's picture, an export, a print), not the canvas's.
+    virtual bool drawsAtOwnScale() const { return false; }
     // A page point in the rulers' coordinates.
     virtual pf::Point rulerOriginAdjustedPoint(const pf::Point& point) const = 0;
 

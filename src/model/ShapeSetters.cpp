@@ -273,7 +273,7 @@ void Shape::finishChange(unsigned effects)
     if (!(effects & (Redisplay | RedisplayPalettes | RedisplayMarksPalettes)))
         storedForms::drop(this);
     if (effects & Dirty)
-        dirtyRectDirty_ = true;
+        markDirtyRectStale();
     if (effects & DropGradient)
         gradient_.reset();
     if (effects & DropFinalFillPath) {

@@ -316,6 +316,51 @@ TEST_F(ShapeGeometryTest, DirtyRectFollowsThePageAndTheFiltersNotTheSelection)
     EXPECT_EQ(r->dirtyRect(), pf::Rect::zero()) << "off the page again";
 }
 
+// A tab's picture or an export draws the page at a scale of its own between the canvas's paints: each keeps
+// its dirty rect (handles and marks make them differ), and neither is worked out again for the other; a
+// change makes both stale.
+TEST_F(ShapeGeometryTest, ThePagesOwnScalesKeepTheirDirtyRectsApart)
+{
+    struct Counted : Rectangle {
+        mutable int worked = 0;
+        pf::Rect calcDirtyRect() const override
+        {
+            ++worked;
+            return Rectangle::calcDirtyRect();
+        }
+    };
+    auto r = Shape::make<Counted>(pf::Rect(0, 0, 100, 100));
+    plainStroke(*r);
+    r->setComposition(&page);
+    const auto atScale = [&](double zoom, bool own) {
+        page.zoom = zoom;
+        page.ownScale = own;
+        return std::pair{r->dirtyRect(), r->paintBounds()};
+    };
+    const auto canvas = atScale(0.25, false);
+    const auto picture = atScale(0.015, true);
+    EXPECT_NE(canvas.first, picture.first) << "the handles reach farther in page points at the smaller scale";
+    EXPECT_EQ(r->worked, 2);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(atScale(0.25, false), canvas);
+        EXPECT_EQ(atScale(0.015, true), picture);
+    }
+    EXPECT_EQ(r->worked, 2);
+    // Another scale of the canvas (a zoom) works its rect out again, and leaves the picture's.
+    atScale(0.5, false);
+    EXPECT_EQ(atScale(0.015, true), picture);
+    EXPECT_EQ(r->worked, 3);
+
+    r->setFrame(pf::Rect(10, 0, 100, 100));
+    const auto movedPicture = atScale(0.015, true);
+    EXPECT_EQ(movedPicture.first, picture.first.offsetBy(10, 0));
+    const auto movedCanvas = atScale(0.5, false);
+    EXPECT_EQ(r->worked, 5);
+    EXPECT_EQ(atScale(0.015, true), movedPicture);
+    EXPECT_EQ(atScale(0.5, false), movedCanvas);
+    EXPECT_EQ(r->worked, 5);
+}
+
 TEST_F(ShapeGeometryTest, StrokedRectIgnoresNoStrokeAndHairlines)
 {
     const struct {

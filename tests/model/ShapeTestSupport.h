@@ -39,6 +39,7 @@ public:
             shape->removeConnection(connection.get());
     }
     double zoomScale() const override { return zoom; }
+    bool drawsAtOwnScale() const override { return ownScale; }
     // Rulers counting from rulerOrigin (a page point).
     pf::Point rulerOriginAdjustedPoint(const pf::Point& point) const override { return point - rulerOrigin; }
     bool isDuplicating() const override { return duplicating; }
@@ -50,6 +51,8 @@ public:
     mutable pf::UndoManager undo;
     bool duplicating = false;
     double zoom = 1.0;
+    // zoom is a scale the page draws at for a while (a tab's picture, an export), not the canvas's.
+    bool ownScale = false;
     pf::Point rulerOrigin;
     // The shape each connection is attached to, so that removeConnection can detach it.
     std::map<const ShapeConnection*, Shape*> connectionShapes;
