@@ -473,11 +473,12 @@ void Canvas::paintEvent(QPaintEvent* e)
         content->kept += taken;
         for (const QRect& r : kept - drawn)
             copyPixels(content->pixels, content->area.topLeft(), *windowImage, backdropOrigin, r, content->ratio);
-        // Over the whole paint at once, clipped by it; else rect by rect (a region's never overlap), so
-        // that nothing the label's pixels hold already is drawn over twice.
+        // Over the whole paint at once, clipped by it (the parts drawn beyond it are cut there too); else
+        // rect by rect (a region's never overlap), so that nothing the label's pixels hold already is drawn
+        // over twice.
         const QRegion overlaid = region | drawn;
         const QScopedValueRollback layers(paintedLayers_, Layers::Overlay);
-        if (overlaid == e->region()) {
+        if ((e->region() - overlaid).isEmpty()) {
             pf::View::paintEvent(e);
         } else {
             const QScopedValueRollback drawsPart(drawsPart_, true);
