@@ -757,7 +757,7 @@ void Canvas::manipulatorDragged(const pf::Event& event, const pf::Point& viewPoi
         const auto hi = [vertical](const pf::Rect& r) { return vertical ? r.maxY() : r.maxX(); };
         const auto stretch = [&](double from, double to) {
             setNeedsOverlayDisplayInCompositionRect(vertical ? pf::Rect(b.x(), from, b.width(), to - from)
-                                                      : pf::Rect(from, b.y(), to - from, b.height()));
+                                                             : pf::Rect(from, b.y(), to - from, b.height()));
         };
         if (lo(a) != lo(b))
             stretch(std::min(lo(a), lo(b)), std::max(lo(a), lo(b)) + 2 * endReach);

@@ -1,14 +1,12 @@
 // The arrow keys: nudge and jump distances, the guides shown after a nudge and their clearing, locked
 // selections, and selecting the nearest shape in a direction.
 #include "canvas/support/CanvasFixture.h"
-#include "support/ReferencePicture.h"
 
 #include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
 #include "model/Group.h"
 #include "model/Guide.h"
 #include "model/Rectangle.h"
-#include "model/UserDefaults.h"
 #include "platform/kit/ScrollView.h"
 #include "platform/kit/Services.h"
 #include "shapes/Bezier.h"
@@ -209,25 +207,11 @@ TEST_F(CanvasNudgeTest, TheGuidesOfANudgeGoWithoutDrawingTheSelectionAgain)
 TEST_F(CanvasNudgeTest, ANudgeAndItsUndoDrawAgainWhereTheHandlesWereNotThePageBetween)
 {
     makeCanvas();
-    UserDefaults::instance().setRotationHandlesVisible(true);
-    UserDefaults::instance().setConnectionHandlesVisible(true);
-    page->setOverrideZoomScale(0.25);
-    canvas->updateForZoomScale();
-    for (int i = 0; i < 900; ++i)
-        addShape(i % 2 ? "Ellipse" : "Rectangle", pf::Rect(40 + (i % 30) * 40, 40 + (i / 30) * 40, 24, 18));
+    crowdThePageAtAQuarter();
     // Small, between the rows and columns: its handles stand far out over the shapes about it.
     const auto moved = addShape("Rectangle", pf::Rect(633.37, 631.71, 5.5, 5.5));
     canvas->replaceSelectionWithShape(moved);
     const auto shown = [&] { return shownCanvas(); };
-    // The pixels that differ from a repaint of the whole view. An antialiased edge may come out a few levels
-    // apart between a paint of a part and one of the whole view at a fractional zoom (the rasterizer clips
-    // them differently); a trail is off by far more.
-    const auto differingFromWhole = [&](const QImage& part) {
-        canvas->setNeedsDisplay();
-        const QImage whole = shown();
-        EXPECT_EQ(part.size(), whole.size());
-        return differingPixels(part, whole, 4);
-    };
     advance(0.5);
     shown();
     const pf::Rect before = moved->frame();
@@ -240,7 +224,7 @@ TEST_F(CanvasNudgeTest, ANudgeAndItsUndoDrawAgainWhereTheHandlesWereNotThePageBe
     // go over the page as the canvas keeps it: only the shape and the neighbour its guide marks are drawn
     // again, with those they meet (fifteen).
     EXPECT_LT(canvas->drawingStats().shapesDrawn, 25u);
-    EXPECT_EQ(differingFromWhole(nudged), 0);
+    EXPECT_EQ(pixelsUnlikeAWholeRepaint(nudged), 0);
 
     // The undo puts the frame back as it was, its fractions too (a nudge rounds it to whole points), and
     // fits the selection to it again: its handles go back over the page as kept.
@@ -252,7 +236,7 @@ TEST_F(CanvasNudgeTest, ANudgeAndItsUndoDrawAgainWhereTheHandlesWereNotThePageBe
     const QImage undone = shown();
     EXPECT_EQ(moved->frame(), before);
     EXPECT_LT(canvas->drawingStats().shapesDrawn, 25u);
-    EXPECT_EQ(differingFromWhole(undone), 0);
+    EXPECT_EQ(pixelsUnlikeAWholeRepaint(undone), 0);
 }
 
 TEST_F(CanvasNudgeTest, ALockedSelectionStaysAndBeeps)

@@ -1,12 +1,10 @@
 // The canvas's selection: building, growing, ordering and dropping the selection object, deleting,
 // catalogue shapes and the temporary group.
 #include "canvas/support/CanvasFixture.h"
-#include "support/ReferencePicture.h"
 
 #include "manipulators/Manipulator.h"
 #include "model/Group.h"
 #include "model/Rectangle.h"
-#include "model/UserDefaults.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "shapes/PictureKinds.h"
 
@@ -330,26 +328,15 @@ TEST_F(CanvasSelectionTest, TheCanvasLeavesNoSelectionObjectsOnAPageThatOutlives
 TEST_F(CanvasSelectionTest, SelectingDraggingAndDeselectingOneShapeDrawsNotTheShapesUnderItsHandles)
 {
     makeCanvas();
-    UserDefaults::instance().setRotationHandlesVisible(true);
-    UserDefaults::instance().setConnectionHandlesVisible(true);
-    page->setOverrideZoomScale(0.25);
-    canvas->updateForZoomScale();
-    for (int i = 0; i < 900; ++i)
-        addShape(i % 2 ? "Ellipse" : "Rectangle", pf::Rect(40 + (i % 30) * 40, 40 + (i / 30) * 40, 24, 18));
+    crowdThePageAtAQuarter();
     const auto small = addShape("Rectangle", pf::Rect(626, 626, 8, 8));
     canvas->selectNone();
     const auto shown = [&] { return shownCanvas(); };
-    const auto differingFromWhole = [&](const QImage& part) {
-        canvas->setNeedsDisplay();
-        const QImage whole = shown();
-        EXPECT_EQ(part.size(), whole.size());
-        return differingPixels(part, whole, 4);
-    };
     // Each step drew fewer than `most` shapes, and what shows is what all of it drawn afresh shows.
     const auto drewLittle = [&](const char* what, std::size_t most) {
         const QImage part = shown();
         EXPECT_LT(canvas->drawingStats().shapesDrawn, most) << what;
-        EXPECT_EQ(differingFromWhole(part), 0) << what;
+        EXPECT_EQ(pixelsUnlikeAWholeRepaint(part), 0) << what;
         shown();
         canvas->resetDrawingStats();
     };

@@ -2,7 +2,6 @@
 // undo, the key commands, the editor's scale and placement against the shape's own text, input methods,
 // the font and colour panels, and the whole gesture with synthesized mouse and key events.
 #include "canvas/support/CanvasFixture.h"
-#include "support/ReferencePicture.h"
 
 #include "canvas/CanvasFieldEditorTextView.h"
 #include "manipulators/Manipulator.h"
@@ -138,24 +137,18 @@ TEST_F(CanvasTextEditingTest, AnEditDrawsItsShapeAgainNotThePage)
     auto shape = shapeWithText(pf::AttributedString(QStringLiteral("Edited in place"), attributes("Helvetica", 14)),
                                {300, 300, 160, 60});
     const auto shown = [&] { return shownCanvas(); };
-    const auto differingFromWhole = [&](const QImage& part) {
-        canvas->setNeedsDisplay();
-        const QImage whole = shown();
-        EXPECT_EQ(part.size(), whole.size());
-        return differingPixels(part, whole, 4);
-    };
     shown();
     canvas->resetDrawingStats();
     canvas->beginEditingTextIn(*shape);
     const QImage editing = shown();
     EXPECT_LT(canvas->drawingStats().shapesDrawn, 40u);
-    EXPECT_EQ(differingFromWhole(editing), 0);
+    EXPECT_EQ(pixelsUnlikeAWholeRepaint(editing), 0);
 
     canvas->resetDrawingStats();
     canvas->stopEditingText();
     const QImage after = shown();
     EXPECT_LT(canvas->drawingStats().shapesDrawn, 40u);
-    EXPECT_EQ(differingFromWhole(after), 0);
+    EXPECT_EQ(pixelsUnlikeAWholeRepaint(after), 0);
 }
 
 TEST_F(CanvasTextEditingTest, EmptyTextTypesInTheShapesAttributesAndAlignment)

@@ -10,6 +10,7 @@
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/kit/InputState.h"
 #include "platform/kit/ScrollView.h"
+#include "support/ReferencePicture.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -253,6 +254,24 @@ QImage CanvasFixture::shownCanvas()
         ->grabWindow(window->winId(), at.x(), at.y(), visible.width(), visible.height())
         .toImage()
         .convertToFormat(QImage::Format_ARGB32);
+}
+
+int CanvasFixture::pixelsUnlikeAWholeRepaint(const QImage& shown)
+{
+    canvas->setNeedsDisplay();
+    const QImage whole = shownCanvas();
+    EXPECT_EQ(shown.size(), whole.size());
+    return differingPixels(shown, whole, 4);
+}
+
+void CanvasFixture::crowdThePageAtAQuarter()
+{
+    UserDefaults::instance().setRotationHandlesVisible(true);
+    UserDefaults::instance().setConnectionHandlesVisible(true);
+    page->setOverrideZoomScale(0.25);
+    canvas->updateForZoomScale();
+    for (int i = 0; i < 900; ++i)
+        addShape(i % 2 ? "Ellipse" : "Rectangle", pf::Rect(40 + (i % 30) * 40, 40 + (i / 30) * 40, 24, 18));
 }
 
 void CanvasFixture::advance(double seconds)

@@ -118,6 +118,13 @@ protected:
     void advance(double seconds);
     // What the window shows of the canvas's visible part once the pending paints are done.
     QImage shownCanvas();
+    // The pixels of a picture shownCanvas took that differ from what all of the view drawn afresh shows. An
+    // antialiased edge may come out a few levels apart between a paint of a part and one of the whole view
+    // at a fractional zoom (the rasterizer clips them differently); a trail is off by far more.
+    int pixelsUnlikeAWholeRepaint(const QImage& shown);
+    // The page at 25 %, crowded with 900 small rectangles and ellipses in rows, with the selection's rotation
+    // and connection handles shown: handles then stand far out over the shapes about a selection.
+    void crowdThePageAtAQuarter();
     // A shape of a registered kind, added to the page.
     std::shared_ptr<Shape> addShape(const char* kind, const pf::Rect& frame);
     // From now on the settings are kept in a file of the test's own, as the program keeps them (the
