@@ -229,10 +229,8 @@ void Canvas::updatePalettes()
     const auto page = composition();
     if (!page || !page->compositionDelegate())
         return;
-    // The selection's handles go over the shapes as drawn: the page beneath is no change.
     page->compositionDelegate()->compositionWasEditedInRectUpdatePalettes(*page, pf::Rect(), true);
-    if (manipulator_)
-        setNeedsOverlayDisplayInCompositionRect(manipulator_->dirtyRect());
+    redisplaySelectionHandles();
 }
 
 void Canvas::setNeedsDisplayInCompositionRect(const pf::Rect& rect)

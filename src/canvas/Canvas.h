@@ -120,6 +120,8 @@ public:
     // The same where only what is drawn over the page changed (the selection's handles, temporary guides):
     // the page beneath is put back as last drawn where the canvas keeps it.
     void setNeedsOverlayDisplayInCompositionRect(const pf::Rect& rect);
+    // The selection's handles drawn again over the page as drawn: the shapes beneath are no change.
+    void redisplaySelectionHandles();
     // The page's edit notice, as its owner passes it on: the rect is redrawn, and when undo or redo moved
     // selected shapes the selection takes their frames again (its handles follow them), once the whole
     // step has run.

@@ -369,10 +369,8 @@ std::vector<QRect> Canvas::rectsToDraw(const QRegion& region) const
     if (region.rectCount() > 64)
         return {region.boundingRect()};
     std::vector<QRect> rects(region.begin(), region.end());
-    const auto waste = [](const QRect& a, const QRect& b, std::int64_t& parts) {
-        parts = area(a) + area(b) - area(a.intersected(b));
-        return area(a.united(b)) - parts;
-    };
+    const auto covered = [](const QRect& a, const QRect& b) { return area(a) + area(b) - area(a.intersected(b)); };
+    const auto waste = [&](const QRect& a, const QRect& b) { return area(a.united(b)) - covered(a, b); };
     const auto join = [&rects](std::size_t i, std::size_t j) {
         rects[i] = rects[i].united(rects[j]);
         rects.erase(rects.begin() + std::ptrdiff_t(j));
@@ -384,8 +382,7 @@ std::vector<QRect> Canvas::rectsToDraw(const QRegion& region) const
         joined = false;
         for (std::size_t i = 0; i < rects.size() && !joined; ++i) {
             for (std::size_t j = i + 1; j < rects.size(); ++j) {
-                std::int64_t parts = 0;
-                if (waste(rects[i], rects[j], parts) <= std::max(smallWaste, parts / 4)) {
+                if (waste(rects[i], rects[j]) <= std::max(smallWaste, covered(rects[i], rects[j]) / 4)) {
                     join(i, j);
                     joined = true;
                     break;
@@ -399,8 +396,7 @@ std::vector<QRect> Canvas::rectsToDraw(const QRegion& region) const
         std::int64_t least = std::numeric_limits<std::int64_t>::max();
         for (std::size_t i = 0; i < rects.size(); ++i) {
             for (std::size_t j = i + 1; j < rects.size(); ++j) {
-                std::int64_t parts = 0;
-                if (const std::int64_t w = waste(rects[i], rects[j], parts); w < least) {
+                if (const std::int64_t w = waste(rects[i], rects[j]); w < least) {
                     least = w;
                     bestI = i;
                     bestJ = j;
@@ -601,6 +597,12 @@ void Canvas::changeEvent(QEvent* e)
 void Canvas::setNeedsOverlayDisplayInCompositionRect(const pf::Rect& rect)
 {
     setNeedsOverlayDisplayInRect(convertRectFromComposition(rect));
+}
+
+void Canvas::redisplaySelectionHandles()
+{
+    if (manipulator_)
+        setNeedsOverlayDisplayInCompositionRect(manipulator_->dirtyRect());
 }
 
 void Canvas::followLabelWithBackdrop()

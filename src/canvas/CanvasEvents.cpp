@@ -586,7 +586,7 @@ void Canvas::mouseMoved(const pf::Event& e)
             const std::int64_t h = manipulator_->handleForPoint(p);
             if (h != manipulator_->activeHandle()) {
                 manipulator_->setActiveHandle(h);
-                setNeedsOverlayDisplayInCompositionRect(manipulator_->dirtyRect());
+                redisplaySelectionHandles();
             }
         }
     } else if (compositionManipulator_) {

@@ -75,9 +75,7 @@ void Canvas::discardConnection()
 
 pf::Rect Canvas::clearConnectingSet()
 {
-    // The handles go over the shapes: the page under them is no change.
-    if (manipulator_)
-        setNeedsOverlayDisplayInCompositionRect(manipulator_->dirtyRect());
+    redisplaySelectionHandles();
     pf::Rect r;
     if (draggingConnection_)
         if (const auto shape = draggingConnection_->shape())
@@ -209,8 +207,7 @@ void Canvas::unmarkSnapped(Shape& shape)
 
 pf::Rect Canvas::clearSnappedSet()
 {
-    if (manipulator_)
-        setNeedsOverlayDisplayInCompositionRect(manipulator_->dirtyRect());
+    redisplaySelectionHandles();
     pf::Rect r;
     for (const auto& shape : snappedSet_) {
         shape->setSnapped(false);

@@ -11,7 +11,6 @@
 #include "canvas/CanvasFieldEditorTextView.h"
 
 #include "geometry/QVRect.h"
-#include "manipulators/Manipulator.h"
 #include "model/Composition.h"
 #include "model/Parent.h"
 #include "model/Shape.h"
@@ -54,8 +53,7 @@ void Canvas::beginEditingTextIn(Shape& shape)
     const pf::Rect drawnBefore = shape.dirtyRect();
     shape.setEditingText(true);
     setNeedsDisplayInCompositionRect(QVCombineRects(drawnBefore, shape.dirtyRect()));
-    if (manipulator_)
-        setNeedsOverlayDisplayInCompositionRect(manipulator_->dirtyRect());
+    redisplaySelectionHandles();
     textEditingShape_ = held;
     pf::TextAttributes attributes = shape.textAttributes();
     scaleFieldEditorBy(currentScale());

@@ -161,7 +161,7 @@ void Shape::initWithFrame(const pf::Rect& frame)
     const bool readFollows = std::exchange(identifierFollows_, false);
     identifier_ = readFollows ? QString() : pf::newIdentifier();
     title_ = shortTitleOf(k);
-    markDirtyRectStale();
+    setDirtyRectFlag();
     frame_ = frame;
     const pf::Rect covered = frame.standardized();
     displayFrameX_ = covered.x();

@@ -149,7 +149,7 @@ public:
     virtual void setComposition(ShapePage* page)
     {
         if (page != composition_)
-            markDirtyRectStale();
+            setDirtyRectFlag();
         composition_ = page;
     }
     Shape* parent() const { return parent_; }
@@ -323,15 +323,14 @@ public:
     // calcDirtyRect, kept until setDirtyRectFlag or a change of the page's zoom (handles and marks are
     // drawn at their screen size, so the area shrinks in page points as the page is zoomed in).
     const pf::Rect& dirtyRect() const;
-    void setDirtyRectFlag() { markDirtyRectStale(); }
-    // The page draws at a scale of its own for a while (drawsAtOwnScale), other than the one the dirty rect
-    // was last worked out at: the rect at that scale is kept apart (otherScaleDirtyRect_).
-    bool drawsAtAnotherScale(double scale) const;
-    void markDirtyRectStale() const
+    void setDirtyRectFlag()
     {
         dirtyRectDirty_ = true;
         otherScaleDirtyRect_.stale = true;
     }
+    // The page draws at a scale of its own for a while (drawsAtOwnScale), other than the one the dirty rect
+    // was last worked out at: the rect at that scale is kept apart (otherScaleDirtyRect_).
+    bool drawsAtAnotherScale(double scale) const;
     // hook: some content filter is in force (the content image then covers offscreenImageRect).
     virtual bool hasContentFilters() const;
     // hook: the square of 1.5 times the larger side about the centre, where filtered content is drawn.
@@ -528,7 +527,7 @@ public:
     virtual void setEditingText(bool editing)
     {
         editingText_ = editing;
-        markDirtyRectStale();
+        setDirtyRectFlag();
     }
     // Being edited in place on a page that is not drawing a thumbnail: the editor shows the text then.
     bool isTextShownByEditor() const;
@@ -933,6 +932,8 @@ private:
     static thread_local bool identifierFollows_;
     // The outline left by the initialiser, made now.
     void makePendingPath() const;
+    // Before a new outline: the forms made from the old one go.
+    void dropOutlineForms();
     // A copy's outline: its source's, in place of making it again (see copyTakesOutline).
     void takeOutlineOf(const Shape& source);
 

@@ -44,7 +44,7 @@ void Shape::updateContentFilters()
         return;
     contentFilters_.reset();
     // A filter edited in place may reach further (a blur's radius).
-    markDirtyRectStale();
+    setDirtyRectFlag();
     updateFilteredContentImage();
 }
 

@@ -197,11 +197,12 @@ pf::Rect Shape::paintBounds() const
 {
     // Kept with the dirty rect: every query of a large page (the index, pictures) asks for it. At a scale the
     // page draws at for a while, the canvas's are kept.
-    if (drawsAtAnotherScale(currentScale()))
-        return paintBoundsAbout(QVCombineRects(dirtyRect(), renderRect()), 2.0 + strokeReachByLimit());
     const pf::Rect& dirty = dirtyRect();
+    const auto about = [&] { return paintBoundsAbout(QVCombineRects(dirty, renderRect()), 2.0 + strokeReachByLimit()); };
+    if (drawsAtAnotherScale(currentScale()))
+        return about();
     if (!paintBoundsKept_) {
-        paintBounds_ = paintBoundsAbout(QVCombineRects(dirty, renderRect()), 2.0 + strokeReachByLimit());
+        paintBounds_ = about();
         paintBoundsKept_ = true;
     }
     return paintBounds_;

@@ -105,7 +105,7 @@ void Shape::setFrame(const pf::Rect& requested)
                          pf::localized("Reposition"));
     if (dragStart_)
         dragStart_->frameRecorded = recorded && (frame_ == dragStart_->frame || dragStart_->frameRecorded);
-    markDirtyRectStale();
+    setDirtyRectFlag();
     const pf::Rect old = frame_;
     frame_ = r;
     const pf::Rect covered = r.standardized();
@@ -162,20 +162,23 @@ pf::Rect Shape::validateFrame(const pf::Rect& frame) const
 void Shape::regeneratePathWithOldFrame(const pf::Rect& oldFrame)
 {
     (void)oldFrame;
-    quartzPath_.reset();
-    dropFinalFillPaths();
-    pathPending_ = false;
+    dropOutlineForms();
     path_ = pf::Path();
     appendPath(path_);
     pathBounds_.reset();
 }
 
-void Shape::takeOutlineOf(const Shape& source)
+void Shape::dropOutlineForms()
 {
-    // The source's outline turned as it is, sharing its painted form.
     quartzPath_.reset();
     dropFinalFillPaths();
     pathPending_ = false;
+}
+
+void Shape::takeOutlineOf(const Shape& source)
+{
+    // The source's outline turned as it is, sharing its painted form.
+    dropOutlineForms();
     path_ = source.path_;
     pathBounds_ = source.pathBounds_;
 }

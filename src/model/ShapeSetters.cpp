@@ -273,7 +273,7 @@ void Shape::finishChange(unsigned effects)
     if (!(effects & (Redisplay | RedisplayPalettes | RedisplayMarksPalettes)))
         storedForms::drop(this);
     if (effects & Dirty)
-        markDirtyRectStale();
+        setDirtyRectFlag();
     if (effects & DropGradient)
         gradient_.reset();
     if (effects & DropFinalFillPath) {

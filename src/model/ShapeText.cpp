@@ -47,7 +47,7 @@ void Shape::setAttributedText(const pf::AttributedString* text)
     if (composition_)
         setNeedsDisplay();
     attributedText_ = std::move(value);
-    markDirtyRectStale();
+    setDirtyRectFlag();
     // Off a page nothing is redisplayed, yet the stored form changed.
     storedForms::drop(this);
     if (composition_)
@@ -92,7 +92,7 @@ void Shape::clearTextAttributes()
 {
     textAttributes_.reset();
     cachedTextSize_ = pf::Size();
-    markDirtyRectStale();
+    setDirtyRectFlag();
     if (!hasText())
         return;
     pf::MutableAttributedString text = *attributedText_;
