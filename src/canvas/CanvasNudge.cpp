@@ -66,7 +66,10 @@ void Canvas::jumpRight() { nudgeSelection(*this, true, 10.0 * nudgeDistance()); 
 
 void Canvas::didNudge()
 {
-    performAfterDelay(
+    // Once the repaint the nudge asked for is shown, as a run loop shows its views before its timers run:
+    // the moved selection answers the key at once, its guides and marks follow on the next turn. Nudges
+    // made meanwhile share the one pass, which looks at the frame as it then is.
+    delayed_.performOnceAfterRepaints(
         [this] {
             if (const std::shared_ptr<Manipulator> m = manipulator_) {
                 m->removeToolTip();
@@ -86,7 +89,7 @@ void Canvas::didNudge()
             clearTempGuidesLater();
             scrollSelectionToVisible();
         },
-        pf::Nanoseconds(0));
+        QStringLiteral("didNudge"));
 }
 
 void Canvas::clearTempGuidesLater()

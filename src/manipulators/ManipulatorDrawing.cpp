@@ -85,16 +85,38 @@ pf::Rect viewHandleRect(const Manipulator& m, const Manipulator::HandleOverlay& 
                      std::round(s.height() * overlay.scale));
 }
 
+// What a handle's picture is: its kind, size, states and anything else its look takes. Its place is the
+// screen context's to add.
+QByteArray handleKey(char kind, const pf::Rect& r, std::initializer_list<double> look)
+{
+    QByteArray key(1, kind);
+    for (const double value : {r.width(), r.height()})
+        key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    for (const double value : look)
+        key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return key;
+}
+
+// A handle's drawing about its square, reaching `reach` beyond it with the pixel its outline may spill
+// into: the screen shows the same pixels again at each step of a drag or a nudge.
+void drawHandle(pf::GraphicsContext& context, const QByteArray& key, const pf::Rect& rect,
+                const std::function<void(pf::GraphicsContext&)>& draw, double reach = 0)
+{
+    context.drawReusable(key, QVRectOutset(rect, reach + 1.0, reach + 1.0), draw);
+}
+
 // The face of a round handle: the handle gradient running down the screen, outlined cyan when active.
 void drawRoundFace(pf::GraphicsContext& context, const pf::Rect& rect, bool active, bool locked)
 {
-    const pf::Path oval = pf::Path::oval(rect);
-    context.setLineWidth(1.0);
-    context.drawLinearGradientInPath(locked ? ManipulatorClass::lockedHandleGradient()
-                                            : ManipulatorClass::selectionHandleGradient(),
-                                     oval, 90.0);
-    context.setStrokeColor(active ? ManipulatorClass::activeStrokeColor() : systemGray());
-    context.strokePath(oval);
+    drawHandle(context, handleKey('o', rect, {double(active), double(locked)}), rect, [&](pf::GraphicsContext& c) {
+        const pf::Path oval = pf::Path::oval(rect);
+        c.setLineWidth(1.0);
+        c.drawLinearGradientInPath(locked ? ManipulatorClass::lockedHandleGradient()
+                                          : ManipulatorClass::selectionHandleGradient(),
+                                   oval, 90.0);
+        c.setStrokeColor(active ? ManipulatorClass::activeStrokeColor() : systemGray());
+        c.strokePath(oval);
+    });
 }
 
 } // namespace
@@ -170,19 +192,25 @@ void Manipulator::drawHandlesInContext(pf::GraphicsContext& context, const Handl
         }
         {
             // A ring in the selection's colour, open where the bar arrives from the centre.
-            pf::SavedGState ring(context);
-            context.setFillColor(shapeClass().selectionStrokeColor());
+            const pf::Color& colour = shapeClass().selectionStrokeColor();
             const pf::Point h = middle(handle);
             const double dx = centre.x - h.x, dy = centre.y - h.y;
-            if (const double length = std::hypot(dx, dy); length > 0) {
-                const pf::Point u(dx / length, dy / length), n(-u.y, u.x);
-                const double near = handleViewSide / 2, far = near + ringWidth + 1.0, half = ringWidth / 2;
-                const auto at = [&](double along, double across) {
-                    return pf::Point(h.x + u.x * along + n.x * across, h.y + u.y * along + n.y * across);
-                };
-                context.clip(outsidePolygon(context, {at(near, -half), at(far, -half), at(far, half), at(near, half)}));
-            }
-            context.fillPath(pf::Path::oval(QVRectOutset(handle, ringWidth, ringWidth)));
+            const double length = std::hypot(dx, dy);
+            const pf::Point u = length > 0 ? pf::Point(dx / length, dy / length) : pf::Point();
+            const QByteArray key = handleKey('r', handle, {ringWidth, u.x, u.y, colour.red, colour.green, colour.blue, colour.alpha});
+            drawHandle(context, key, handle, [&](pf::GraphicsContext& c) {
+                pf::SavedGState ring(c);
+                c.setFillColor(colour);
+                if (length > 0) {
+                    const pf::Point n(-u.y, u.x);
+                    const double near = handleViewSide / 2, far = near + ringWidth + 1.0, half = ringWidth / 2;
+                    const auto at = [&](double along, double across) {
+                        return pf::Point(h.x + u.x * along + n.x * across, h.y + u.y * along + n.y * across);
+                    };
+                    c.clip(outsidePolygon(c, {at(near, -half), at(far, -half), at(far, half), at(near, half)}));
+                }
+                c.fillPath(pf::Path::oval(QVRectOutset(handle, ringWidth, ringWidth)));
+            }, ringWidth);
         }
         drawRoundFace(context, handle, activeHandle() == ManipulatorHandleConnection, locked);
     }
@@ -212,15 +240,18 @@ void Manipulator::drawSelectionHandle(pf::GraphicsContext& context, const Handle
     // A repaint of a small part (a drag step's pieces) passes over the handles it does not reach.
     if (!QVRectOutset(r, overlayMargin, overlayMargin).intersects(context.clipBoundingBox()))
         return;
-    context.setFillColor(dragging ? ManipulatorClass::draggingFillColor() : ManipulatorClass::handleFillColor());
-    context.fillRect(r);
-    context.setStrokeColor(active && !locked ? ManipulatorClass::activeStrokeColor() : ManipulatorClass::handleStrokeColor());
-    context.strokeRect(r);
-    const pf::Rect face = QVRectOutset(r, -faceInset, -faceInset);
-    if (QVRectIsValidNotZeroSize(face))
-        context.drawLinearGradientInRect(locked ? ManipulatorClass::lockedHandleGradient()
-                                                : ManipulatorClass::selectionHandleGradient(),
-                                         face, 90.0);
+    drawHandle(context, handleKey('s', r, {double(dragging), double(active), double(locked)}), r, [&](pf::GraphicsContext& c) {
+        c.setFillColor(dragging ? ManipulatorClass::draggingFillColor() : ManipulatorClass::handleFillColor());
+        c.fillRect(r);
+        c.setLineWidth(1.0);
+        c.setStrokeColor(active && !locked ? ManipulatorClass::activeStrokeColor() : ManipulatorClass::handleStrokeColor());
+        c.strokeRect(r);
+        const pf::Rect face = QVRectOutset(r, -faceInset, -faceInset);
+        if (QVRectIsValidNotZeroSize(face))
+            c.drawLinearGradientInRect(locked ? ManipulatorClass::lockedHandleGradient()
+                                              : ManipulatorClass::selectionHandleGradient(),
+                                       face, 90.0);
+    });
 }
 
 void Manipulator::drawAdjustmentHandle(pf::GraphicsContext& context, const HandleOverlay& overlay, const pf::Rect& rect,

@@ -221,9 +221,9 @@ TEST_F(CanvasNudgeTest, ANudgeAndItsUndoDrawAgainWhereTheHandlesWereNotThePageBe
     const QImage nudged = shown();
     endTurn();
     // The handles' bounds meet about a hundred shapes, their pieces some sixty. The handles and the guide
-    // go over the page as the canvas keeps it: only the shape and the neighbour its guide marks are drawn
-    // again, with those they meet (fifteen).
-    EXPECT_LT(canvas->drawingStats().shapesDrawn, 25u);
+    // go over the page as the canvas keeps it: only the shape, then the neighbour its guide marks, are
+    // drawn again, with those they meet (some twenty over the two paints).
+    EXPECT_LT(canvas->drawingStats().shapesDrawn, 30u);
     EXPECT_EQ(pixelsUnlikeAWholeRepaint(nudged), 0);
 
     // The undo puts the frame back as it was, its fractions too (a nudge rounds it to whole points), and

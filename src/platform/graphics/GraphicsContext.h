@@ -16,6 +16,7 @@
 #include "platform/foundation/Geometry.h"
 #include "platform/graphics/Path.h"
 
+#include <QByteArray>
 #include <QPainterPath>
 #include <QRectF>
 
@@ -235,6 +236,16 @@ public:
     }
     // Every edge of a device rect on a whole pixel: such a rect is painted exactly without antialiasing.
     static bool isWholePixels(const QRectF& r);
+    // Draws what draw draws, all of it within bounds (user space), as drawing it here would. A screen's
+    // context may keep the pixels under key (every input of the drawing but its place and the state) and
+    // put them down again where the same drawing lands at the same scale and the same fraction of a pixel:
+    // the handles a drag or a nudge shows at every step. The drawing starts from this state less its
+    // transform's place, clip, alpha, shadow and blend mode, which apply to the pixels as a whole.
+    virtual void drawReusable(const QByteArray& key, const Rect& bounds, const std::function<void(GraphicsContext&)>& draw)
+    {
+        (void)key, (void)bounds;
+        draw(*this);
+    }
 
 protected:
     GraphicsContext(const AffineTransform& base, double baseScale, bool drawsToScreen);

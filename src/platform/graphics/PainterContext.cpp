@@ -1634,6 +1634,97 @@ void PainterContext::paintBitmap(const QImage& bitmapIn, const QRectF& sourcePix
     }, false, &keyFn);
 }
 
+namespace {
+
+// The pictures of reusable drawings made on this thread, by key, the oldest first out past a budget: a
+// few dozen handles in their states and phases.
+struct ReusablePictures {
+    std::unordered_map<QByteArray, QImage> pictures;
+    std::deque<QByteArray> order;
+    qsizetype bytes = 0;
+};
+
+ReusablePictures& reusablePictures()
+{
+    thread_local ReusablePictures kept;
+    return kept;
+}
+
+} // namespace
+
+void PainterContext::drawReusable(const QByteArray& key, const Rect& bounds,
+                                  const std::function<void(GraphicsContext&)>& draw)
+{
+    const GState& s = gstate();
+    const AffineTransform& m = s.ctm;
+    // Pixels put down again are the drawing's own only on the screen's own pixels (not a layer), one to a
+    // pixel of the target, at a scale without a turn, drawn plainly.
+    const Target& target = targets_.back();
+    // Under a clip of whole pixels only: a mask's partial pixels would cover the picture once where the
+    // drawing's own layers were each covered by them.
+    const bool plain = drawsToScreen() && targets_.size() == 1 && target.raster && !target.pdf &&
+                       targetPixelRatio_ == 1 && m.b == 0 && m.c == 0 && s.alpha == 1 && !s.shadow &&
+                       s.blendMode == BlendMode::Normal && !key.isEmpty() &&
+                       (s.clip.unbounded || (!s.clip.hasPaths() && isWholePixels(s.clip.rect)));
+    const QRectF device = plain ? mapBounds(m, bounds.standardized().toQt()) : QRectF();
+    // A small drawing on the device's scale; anything else is drawn as it comes.
+    constexpr double largestPlace = 1 << 24, largestSide = 256;
+    if (!plain || device.isEmpty() || !(std::fabs(device.x()) < largestPlace && std::fabs(device.y()) < largestPlace) ||
+        !(device.width() <= largestSide && device.height() <= largestSide)) {
+        draw(*this);
+        return;
+    }
+    // The picture covers the drawing's device bounds on whole pixels, and one more about them for what
+    // antialiasing spills. Where the bounds' origin lands in it decides its pixels with the scale.
+    const QRect place = device.toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QPointF within = m.apply(bounds.origin).toQt() - QPointF(place.topLeft());
+    QByteArray full = key;
+    appendKey(full, m.a), appendKey(full, m.d), appendKey(full, within), appendKey(full, place.width()),
+        appendKey(full, place.height());
+    appendKey(full, s.fillColor), appendKey(full, s.strokeColor), appendKey(full, s.line.width),
+        appendKey(full, int(s.line.cap)), appendKey(full, int(s.line.join)), appendKey(full, s.line.miterLimit),
+        appendKey(full, s.line.dashPhase), appendKey(full, s.line.dashPattern.size());
+    for (double length : s.line.dashPattern)
+        appendKey(full, length);
+    appendKey(full, s.antialias), appendKey(full, int(effectiveInterpolation())), appendKey(full, baseScale());
+
+    ReusablePictures& kept = reusablePictures();
+    auto found = kept.pictures.find(full);
+    if (found == kept.pictures.end()) {
+        QImage picture(place.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            AffineTransform base = m;
+            base.tx -= place.x();
+            base.ty -= place.y();
+            PainterContext context(painter, QRect(QPoint(), place.size()), base, baseScale(), true);
+            context.setFillColor(s.fillColor);
+            context.setStrokeColor(s.strokeColor);
+            context.state().line = s.line;
+            context.setShouldAntialias(s.antialias);
+            context.setInterpolationQuality(s.interpolation);
+            draw(context);
+        }
+        constexpr qsizetype budget = qsizetype(2) << 20;
+        kept.bytes += picture.sizeInBytes();
+        kept.order.push_back(full);
+        found = kept.pictures.emplace(std::move(full), std::move(picture)).first;
+        while (kept.bytes > budget && kept.order.size() > 1) {
+            const auto oldest = kept.pictures.find(kept.order.front());
+            kept.bytes -= oldest->second.sizeInBytes();
+            kept.pictures.erase(oldest);
+            kept.order.pop_front();
+        }
+    }
+    const QImage& picture = found->second;
+    const auto area = [&] { return QRectF(place); };
+    render(s, area, false, BlendMode::Normal, 1.0, [&](QPainter& p, const QTransform& toTarget) {
+        useTransform(p, toTarget);
+        drawPicture(p, QPointF(place.topLeft()), picture, QRectF(picture.rect()));
+    });
+}
+
 bool PainterContext::paintVectorDrawing(const std::function<bool(QPainter&)>& paint)
 {
     const GState& s = gstate();

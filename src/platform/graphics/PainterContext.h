@@ -30,6 +30,7 @@ public:
     QRectF deviceBounds() const override { return QRectF(deviceBounds_); }
     double targetPixelRatio() const override;
     bool paintVectorDrawing(const std::function<bool(QPainter&)>& paint) override;
+    void drawReusable(const QByteArray& key, const Rect& bounds, const std::function<void(GraphicsContext&)>& draw) override;
 
 protected:
     // A new page of the same device.
