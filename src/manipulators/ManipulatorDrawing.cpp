@@ -8,7 +8,9 @@
 #include "geometry/QVRect.h"
 #include "model/Composition.h"
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -85,15 +87,17 @@ pf::Rect viewHandleRect(const Manipulator& m, const Manipulator::HandleOverlay& 
                      std::round(s.height() * overlay.scale));
 }
 
+void appendLook(QByteArray& key, double value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); }
+
 // What a handle's picture is: its kind, size, states and anything else its look takes. Its place is the
 // screen context's to add.
 QByteArray handleKey(char kind, const pf::Rect& r, std::initializer_list<double> look)
 {
     QByteArray key(1, kind);
     for (const double value : {r.width(), r.height()})
-        key.append(reinterpret_cast<const char*>(&value), sizeof value);
+        appendLook(key, value);
     for (const double value : look)
-        key.append(reinterpret_cast<const char*>(&value), sizeof value);
+        appendLook(key, value);
     return key;
 }
 
@@ -103,6 +107,35 @@ void drawHandle(pf::GraphicsContext& context, const QByteArray& key, const pf::R
                 const std::function<void(pf::GraphicsContext&)>& draw, double reach = 0)
 {
     context.drawReusable(key, QVRectOutset(rect, reach + 1.0, reach + 1.0), draw);
+}
+
+// A bar from the centre to a handle in one colour, a dot at the centre when dot is more than 0, not
+// drawn inside a polygon (view corners) when one is given: kept as one picture for its shape about the
+// centre.
+void drawBar(pf::GraphicsContext& context, char kind, const pf::Point& centre, const pf::Point& end,
+             const std::optional<std::array<pf::Point, 4>>& outside, double width, const pf::Color& colour, double dot)
+{
+    QByteArray key = handleKey(kind, pf::Rect(), {end.x - centre.x, end.y - centre.y, width, dot, colour.red,
+                                                  colour.green, colour.blue, colour.alpha, double(outside.has_value())});
+    if (outside)
+        for (const pf::Point& corner : *outside)
+            appendLook(key, corner.x - centre.x), appendLook(key, corner.y - centre.y);
+    const double reach = std::max(width, dot) / 2;
+    const pf::Rect span(std::min(centre.x, end.x), std::min(centre.y, end.y), std::fabs(end.x - centre.x),
+                        std::fabs(end.y - centre.y));
+    drawHandle(context, key, span, [&](pf::GraphicsContext& c) {
+        pf::SavedGState bar(c);
+        c.setColor(colour);
+        c.setLineWidth(width);
+        if (outside)
+            c.clip(outsidePolygon(c, *outside));
+        if (dot > 0)
+            c.fillPath(pf::Path::oval(QVSquareAroundPoint(centre, dot)));
+        pf::Path line;
+        line.moveTo(centre);
+        line.lineTo(end);
+        c.strokePath(line);
+    }, reach);
 }
 
 // The face of a round handle: the handle gradient running down the screen, outlined cyan when active.
@@ -140,28 +173,18 @@ void Manipulator::drawHandlesInContext(pf::GraphicsContext& context, const Handl
 
     if (rotation) {
         // The bar runs from the centre to the rotation handle, never across the text.
-        pf::SavedGState bar(context);
-        context.setColor(systemGray());
+        std::optional<std::array<pf::Point, 4>> text;
         if (child && child->hasText())
-            if (const pf::Rect text = child->textBoundingRect(); !QVRectIsZero(text))
-                context.clip(outsidePolygon(context, viewCorners(*this, overlay, text)));
-        context.fillPath(pf::Path::oval(QVSquareAroundPoint(centre, dotSide)));
-        pf::Path line;
-        line.moveTo(centre);
-        line.lineTo(middle(viewHandleRect(*this, overlay, rotationHandle())));
-        context.strokePath(line);
+            if (const pf::Rect r = child->textBoundingRect(); !QVRectIsZero(r))
+                text = viewCorners(*this, overlay, r);
+        drawBar(context, 'b', centre, middle(viewHandleRect(*this, overlay, rotationHandle())), text, 1.0, systemGray(),
+                dotSide);
     }
     const double ringWidth = shapeClass().selectionStrokeLineWidth() * 0.5;
     if (connection) {
         // The bar starts at the frame's edge.
-        pf::SavedGState bar(context);
-        context.setStrokeColor(shapeClass().selectionStrokeColor());
-        context.setLineWidth(ringWidth);
-        context.clip(outsidePolygon(context, viewCorners(*this, overlay, frame())));
-        pf::Path line;
-        line.moveTo(centre);
-        line.lineTo(middle(viewHandleRect(*this, overlay, connectionHandle())));
-        context.strokePath(line);
+        drawBar(context, 'c', centre, middle(viewHandleRect(*this, overlay, connectionHandle())),
+                viewCorners(*this, overlay, frame()), ringWidth, shapeClass().selectionStrokeColor(), 0);
     }
     if (showsSelectionHandles())
         drawSelectionHandlesInContext(context, overlay);

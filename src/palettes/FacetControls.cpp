@@ -369,10 +369,14 @@ QCheckBox* checkBox(Facet& facet, QWidget* parent, const pf::Rect& frame, const 
     pf::Binding& binding = facet.bindings().bind(facet, keyPath, [guard, inverted](const pf::Variant& v) {
         if (!guard)
             return;
-        const QSignalBlocker quiet(guard.data());
         const auto flag = v.get<bool>();
+        const Qt::CheckState state = !flag ? Qt::PartiallyChecked : (*flag != inverted ? Qt::Checked : Qt::Unchecked);
+        // Every change of the selection tells the panel: a box that shows the state already is not drawn again.
+        if (guard->isTristate() == !flag && guard->checkState() == state)
+            return;
+        const QSignalBlocker quiet(guard.data());
         guard->setTristate(!flag);
-        guard->setCheckState(!flag ? Qt::PartiallyChecked : (*flag != inverted ? Qt::Checked : Qt::Unchecked));
+        guard->setCheckState(state);
     });
     QObject::connect(box, &QCheckBox::clicked, box, [&facet, box, &binding, inverted](bool checked) {
         box->setTristate(false);

@@ -161,5 +161,6 @@ private:
     int sizeMode_ = 0;
     Validator validator_;
     pf::DelayedCallOwner calls_;
+    pf::DelayedCall validation_;
     QMenu* sizeMenu_;
 };
