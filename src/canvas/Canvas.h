@@ -253,7 +253,8 @@ public:
     void lassoMouseDragged(const pf::Event& event, const pf::Point& viewPoint);
     void removeLasso();
 
-    // The label near the pointer during drags (made on first use).
+    // The label near the pointer during drags (made on first use). Shown first while the mouse is down, it
+    // appears once the repaint asked for so far is shown, then follows at once.
     ToolTip* toolTip() const { return toolTip_; }
     void showToolTipWithText(const QString& text);
     void showToolTipWithRect(const pf::Rect& pageRect);
@@ -714,6 +715,8 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    // Sets the label's text and shows it near the pointer, inside the canvas.
+    void placeToolTip(const QString& text);
     // Notice handlers (each only for this canvas's page).
     void compositionMetricsDidChange(const pf::Notification& n);
     void compositionZoomScaleDidChange(const pf::Notification& n);
@@ -777,6 +780,8 @@ private:
     std::weak_ptr<Shape> toolDrawnShape_;
     std::shared_ptr<Lasso> lasso_;
     ToolTip* toolTip_ = nullptr;
+    // The text the label shows once the drag step's repaint is shown.
+    std::optional<QString> toolTipTextLater_;
     std::optional<pf::Event> lastDragEvent_;
     std::vector<const Shape*> ignoredShapes_;
     pf::Cursor shownCursor_ = pf::Cursor::arrow();

@@ -885,6 +885,24 @@ void Canvas::removeLasso()
 
 void Canvas::showToolTipWithText(const QString& text)
 {
+    // Made, laid out and shown, the label cost a drag's first step as much as the step's own drawing: the
+    // moved selection is shown first.
+    if (mouseIsDown_ && !(toolTip_ && toolTip_->isVisible())) {
+        toolTipTextLater_ = text;
+        delayed_.performOnceAfterRepaints(
+            [this] {
+                if (std::optional<QString> later = std::exchange(toolTipTextLater_, std::nullopt); later && mouseIsDown_)
+                    placeToolTip(*later);
+            },
+            QStringLiteral("showToolTip"));
+        return;
+    }
+    toolTipTextLater_.reset();
+    placeToolTip(text);
+}
+
+void Canvas::placeToolTip(const QString& text)
+{
     if (!toolTip_) {
         toolTip_ = new ToolTip(this);
         toolTip_->hide();
@@ -944,6 +962,7 @@ void Canvas::showToolTipForResizeDrag()
 
 void Canvas::hideToolTip()
 {
+    toolTipTextLater_.reset();
     if (!toolTip_)
         return;
     toolTip_->hide();

@@ -120,11 +120,27 @@ TEST_F(CanvasEventsTest, ShiftPressedDuringAMoveLocksTheAxisAtOnce)
     release(start + pf::Point(40, 12), Shift);
 }
 
+// The label comes once the step's repaint is shown (the moved selection first), with the size as it is
+// then; a release before that leaves none.
 TEST_F(CanvasEventsTest, AHandleDragResizesAndShowsTheLiveSize)
 {
     click(middle(rectangle)); // (100, 100, 100, 60)
-    drag(pf::Point(200, 160), pf::Point(220.4, 180.6));
-    ASSERT_TRUE(canvas->toolTip());
+    const auto labelShown = [&] { return canvas->toolTip() && canvas->toolTip()->isVisible(); };
+    press(pf::Point(200, 160));
+    dragTo(pf::Point(210, 170));
+    release(pf::Point(210, 170));
+    endTurn();
+    EXPECT_FALSE(labelShown());
+
+    press(pf::Point(210, 170));
+    dragTo(pf::Point(215, 175));
+    dragTo(pf::Point(220.4, 180.6));
+    EXPECT_FALSE(labelShown());
+    endTurn();
+    ASSERT_TRUE(labelShown());
+    EXPECT_EQ(canvas->toolTip()->string().string(), QStringLiteral("W:120 | H:81"));
+    release(pf::Point(220.4, 180.6));
+    EXPECT_FALSE(labelShown());
     EXPECT_EQ(rectangle->frame(), pf::Rect(100, 100, 120, 81));
 
     canvas->showToolTipWithSize(pf::Size(120.4, 80.6));
@@ -146,6 +162,7 @@ TEST_F(CanvasEventsTest, DraggingALinesEndShowsWhereTheEndIs)
     press(pf::Point(250, 350));
     dragTo(pf::Point(262, 357));
     dragTo(pf::Point(270.4, 361.6));
+    endTurn();
     ASSERT_TRUE(canvas->toolTip());
     const pf::Point shown = page->rulerOriginAdjustedPoint(pf::Point(270, 362));
     EXPECT_EQ(canvas->toolTip()->string().string(),
