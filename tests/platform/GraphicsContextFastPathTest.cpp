@@ -21,20 +21,7 @@ namespace {
 constexpr Color ink{0.2, 0.4, 0.8, 0.9};
 constexpr int side = 64;
 
-// The largest difference of any channel of any pixel.
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return worst;
-}
+using test::largestDifference;
 
 // Paints straight through QPainter onto image, under ctm, as the reference.
 void paintReference(QImage& image, const AffineTransform& ctm, const std::function<void(QPainter&)>& paint)

@@ -1,14 +1,14 @@
 // A reusable drawing (a handle) on a screen's context is kept as pixels and put down again wherever it
 // lands on the same fraction of a pixel. What it shows must be what drawing it there shows, under the
 // same transform and clip, whether made or reused; anywhere the pixels could not be the same it is drawn.
+#include "GraphicsContextTestSupport.h"
+
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/PainterContext.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -18,17 +18,7 @@ namespace {
 
 constexpr int side = 80;
 
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return worst;
-}
+using test::largestDifference;
 
 // A handle's kind of drawing about a square at `at`: a fill, a whole-point outline, a gradient face
 // and a round ring partly covering pixels, all in the state's colours.
