@@ -66,9 +66,9 @@ void Canvas::jumpRight() { nudgeSelection(*this, true, 10.0 * nudgeDistance()); 
 
 void Canvas::didNudge()
 {
-    // Once the repaint the nudge asked for is shown, as a run loop shows its views before its timers run:
-    // the moved selection answers the key at once, its guides and marks follow on the next turn. Nudges
-    // made meanwhile share the one pass, which looks at the frame as it then is.
+    // Once the repaint the nudge asked for is shown: the moved selection answers the key at once, its guides
+    // and marks follow on the next turn. Nudges made meanwhile share the one pass, which looks at the frame
+    // as it then is.
     delayed_.performOnceAfterRepaints(
         [this] {
             if (const std::shared_ptr<Manipulator> m = manipulator_) {

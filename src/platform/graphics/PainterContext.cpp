@@ -1658,10 +1658,9 @@ void PainterContext::drawReusable(const QByteArray& key, const Rect& bounds,
     const GState& s = gstate();
     const AffineTransform& m = s.ctm;
     // Pixels put down again are the drawing's own only on the screen's own pixels (not a layer), one to a
-    // pixel of the target, at a scale without a turn, drawn plainly.
+    // pixel of the target, at a scale without a turn, drawn plainly, under a clip of whole pixels (a mask's
+    // partial pixels would cover the picture once where they covered each of the drawing's layers).
     const Target& target = targets_.back();
-    // Under a clip of whole pixels only: a mask's partial pixels would cover the picture once where the
-    // drawing's own layers were each covered by them.
     const bool plain = drawsToScreen() && targets_.size() == 1 && target.raster && !target.pdf &&
                        targetPixelRatio_ == 1 && m.b == 0 && m.c == 0 && s.alpha == 1 && !s.shadow &&
                        s.blendMode == BlendMode::Normal && !key.isEmpty() &&
