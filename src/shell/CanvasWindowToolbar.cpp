@@ -498,9 +498,7 @@ void CanvasWindowToolbar::setNeedsValidation()
 {
     // A key's release reaches every widget it passes on its way up: one call waits for them all, and
     // none is left behind, cancelled, for the queue to pass over.
-    if (validation_.isPending())
-        return;
-    validation_ = calls_.performAfterDelay([this] { validateVisibleItems(); }, pf::Nanoseconds(0), QStringLiteral("validate"));
+    calls_.performOnceAfterDelay([this] { validateVisibleItems(); }, pf::Nanoseconds(0), QStringLiteral("validate"));
 }
 
 bool CanvasWindowToolbar::eventFilter(QObject* watched, QEvent* event)

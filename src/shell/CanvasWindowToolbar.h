@@ -161,6 +161,5 @@ private:
     int sizeMode_ = 0;
     Validator validator_;
     pf::DelayedCallOwner calls_;
-    pf::DelayedCall validation_;
     QMenu* sizeMenu_;
 };

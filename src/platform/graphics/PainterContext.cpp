@@ -490,6 +490,29 @@ namespace {
 // Lets the oldest entries of a store kept by hash go until it holds no more than budget bytes. order names
 // each entry by its hash and an identity, oldest first; idOf gives an entry's identity, forget lets it go
 // and answers its size.
+// Keeps value under key in a map whose keys `order` holds oldest first, within budget bytes (size
+// answers an entry's): one kept under the same key goes first, then the oldest until the rest fit.
+template <class Map, class Size>
+void keepWithin(Map& map, std::deque<QByteArray>& order, qsizetype& bytes, qsizetype budget, QByteArray key,
+                typename Map::mapped_type value, Size size)
+{
+    if (const auto kept = map.find(key); kept != map.end()) {
+        bytes -= size(kept->first, kept->second);
+        map.erase(kept);
+    }
+    order.push_back(key);
+    bytes += size(key, value);
+    map.emplace(std::move(key), std::move(value));
+    while (bytes > budget && !order.empty()) {
+        const auto oldest = map.find(order.front());
+        order.pop_front();
+        if (oldest == map.end())
+            continue;
+        bytes -= size(oldest->first, oldest->second);
+        map.erase(oldest);
+    }
+}
+
 template <class Entries, class Id, class IdOf, class Forget>
 void dropOldest(Entries& entries, std::deque<std::pair<size_t, Id>>& order, qsizetype& bytes, qsizetype budget,
                 IdOf idOf, Forget forget)
@@ -1032,21 +1055,8 @@ void PainterContext::remember(QByteArray key, LayerProduct product)
     if (bytes > budget / 4)
         return;
     // A hash met again with other pixels: the newer product replaces the older.
-    if (const auto kept = layerMemo_->products.find(key); kept != layerMemo_->products.end()) {
-        layerMemo_->bytes -= size(kept->first, kept->second);
-        layerMemo_->products.erase(kept);
-    }
-    layerMemo_->order.push_back(key);
-    layerMemo_->bytes += bytes;
-    layerMemo_->products.emplace(std::move(key), std::move(product));
-    while (layerMemo_->bytes > budget && !layerMemo_->order.empty()) {
-        const auto oldest = layerMemo_->products.find(layerMemo_->order.front());
-        layerMemo_->order.pop_front();
-        if (oldest == layerMemo_->products.end())
-            continue;
-        layerMemo_->bytes -= size(oldest->first, oldest->second);
-        layerMemo_->products.erase(oldest);
-    }
+    keepWithin(layerMemo_->products, layerMemo_->order, layerMemo_->bytes, budget, std::move(key), std::move(product),
+               size);
 }
 
 void PainterContext::paintFill(const Path& path, WindingRule rule)
@@ -1688,9 +1698,12 @@ void PainterContext::drawReusable(const QByteArray& key, const Rect& bounds,
     appendKey(full, s.antialias), appendKey(full, int(effectiveInterpolation())), appendKey(full, baseScale());
 
     ReusablePictures& kept = reusablePictures();
-    auto found = kept.pictures.find(full);
-    if (found == kept.pictures.end()) {
-        QImage picture(place.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto found = kept.pictures.find(full);
+    QImage picture;
+    if (found != kept.pictures.end()) {
+        picture = found->second;
+    } else {
+        picture = QImage(place.size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
         {
             QPainter painter(&picture);
@@ -1705,18 +1718,11 @@ void PainterContext::drawReusable(const QByteArray& key, const Rect& bounds,
             context.setInterpolationQuality(s.interpolation);
             draw(context);
         }
+        // The largest picture (256 pixels and the margin, square) is about an eighth of this.
         constexpr qsizetype budget = qsizetype(2) << 20;
-        kept.bytes += picture.sizeInBytes();
-        kept.order.push_back(full);
-        found = kept.pictures.emplace(std::move(full), std::move(picture)).first;
-        while (kept.bytes > budget && kept.order.size() > 1) {
-            const auto oldest = kept.pictures.find(kept.order.front());
-            kept.bytes -= oldest->second.sizeInBytes();
-            kept.pictures.erase(oldest);
-            kept.order.pop_front();
-        }
+        keepWithin(kept.pictures, kept.order, kept.bytes, budget, std::move(full), picture,
+                   [](const QByteArray&, const QImage& image) { return image.sizeInBytes(); });
     }
-    const QImage& picture = found->second;
     const auto area = [&] { return QRectF(place); };
     render(s, area, false, BlendMode::Normal, 1.0, [&](QPainter& p, const QTransform& toTarget) {
         useTransform(p, toTarget);
