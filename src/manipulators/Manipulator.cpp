@@ -297,6 +297,15 @@ void Manipulator::announceChildChanges()
         if (Composition* p = page())
             p->setNeedsDisplayOfOverlayInRect(QVCombineRects(before, dirtyRect()));
     }
+    // The panels read the selection again once the canvas has shown the change.
+    childChanges_.performOnceAfterRepaints([this] { announceChildrenValues(); },
+                                           QStringLiteral("announceChildrenValues"));
+}
+
+void Manipulator::announceChildrenValues()
+{
+    if (children_.empty() || isDragging())
+        return;
     // Every panel that reads the selection again reads it together.
     const ReadingPass pass(this);
     pf::ChangeNotice notice(*this, QString::fromLatin1(ChildrenValuesKey));

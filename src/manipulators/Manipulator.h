@@ -507,6 +507,7 @@ private:
     // Changes of the children: the one announcement scheduled, and the selection's own changes under way
     // (membership, its writes), which are not announced again.
     void announceChildChanges();
+    void announceChildrenValues();
     pf::DelayedCallOwner childChanges_;
     bool childChangePending_ = false;
     // The common values read during the reading passes held.

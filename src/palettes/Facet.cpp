@@ -53,6 +53,14 @@ Facet::Facet(InspectorViewController* inspector, const FacetClassInfo& info)
       groupPriority_(info.groupPriority),
       sortOrder_(info.sortOrder)
 {
+    bindings_.deferChanges([this] {
+        changes_.performOnceAfterRepaints(
+            [this] {
+                const Manipulator::ReadingPass pass(selectedObject_.get());
+                bindings_.applyChanges();
+            },
+            QStringLiteral("applyChanges"));
+    });
 }
 
 Facet::~Facet()

@@ -14,6 +14,7 @@
 #include "palettes/ColorButton.h"
 #include "palettes/InspectorColorPanel.h"
 #include "palettes/SelectionDescriptor.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
 #include "platform/kit/Binding.h"
@@ -209,4 +210,6 @@ private:
     std::vector<pf::ObservationToken> selectionTokens_;
     QStringList observedKeyPaths_;
     pf::NotificationToken textColorToken_;
+    // The panel shows the selection's changes after the canvas's repaint: the user looks there first.
+    pf::DelayedCallOwner changes_;
 };

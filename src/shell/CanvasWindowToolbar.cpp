@@ -497,8 +497,9 @@ void CanvasWindowToolbar::validateVisibleItems()
 void CanvasWindowToolbar::setNeedsValidation()
 {
     // A key's release reaches every widget it passes on its way up: one call waits for them all, and
-    // none is left behind, cancelled, for the queue to pass over.
-    calls_.performOnceAfterDelay([this] { validateVisibleItems(); }, pf::Nanoseconds(0), QStringLiteral("validate"));
+    // none is left behind, cancelled, for the queue to pass over. After the repaints: the command's canvas
+    // shows first.
+    calls_.performOnceAfterRepaints([this] { validateVisibleItems(); }, QStringLiteral("validate"));
 }
 
 bool CanvasWindowToolbar::eventFilter(QObject* watched, QEvent* event)

@@ -117,7 +117,12 @@ TEST_F(WindowControllerTest, TitleAndEditedMarkerFollowTheDocumentWhoseUndoManag
     document.updateChangeCount(pf::Document::ChangeType::Done);
     controller.synchronizeWindowTitleWithDocumentName();
     EXPECT_TRUE(controller.isDocumentEdited());
+    EXPECT_FALSE(controller.windowWidget()->isWindowModified()) << "the mark follows after the repaint";
+    pf::drainMainQueue();
+    EXPECT_TRUE(controller.windowWidget()->isWindowModified());
     controller.setDocumentEdited(false);
+    EXPECT_FALSE(controller.isDocumentEdited());
+    pf::drainMainQueue();
     EXPECT_FALSE(controller.windowWidget()->isWindowModified());
 }
 

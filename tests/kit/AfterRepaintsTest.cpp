@@ -1,6 +1,7 @@
 // A call queued to run after the repaints waits for a window's repaint asked for before it runs (even
 // one asked for after the call was queued), while the main queue's other calls come first: a side
-// panel's refresh after a command lets the canvas show the change first.
+// panel's refresh after a command lets the canvas show the change first. One queued to run right after
+// the repaints waits for those asked for before it, and comes ahead of the others.
 #include "platform/foundation/Dispatch.h"
 
 #include <QApplication>
@@ -42,12 +43,15 @@ TEST(AfterRepaintsTest, ACallAfterTheRepaintsSeesTheWindowPaintedAndOtherCallsDo
     owner.performOnceAfterRepaints([&] { log.push_back(QStringLiteral("owned, after repaints")); }, "t");
     pf::performOnMainThreadAfterRepaints([&] { log.push_back(QStringLiteral("after repaints")); }, 0ns);
     window.update();
+    // Right after the repaints asked for before it, ahead of the calls that wait for all of them.
+    owner.performOnceRightAfterRepaints([&] { log.push_back(QStringLiteral("right after repaints")); }, "r");
     pf::performOnMainThread([&] { log.push_back(QStringLiteral("other")); });
 
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (log.size() < 4 && std::chrono::steady_clock::now() < deadline)
+    while (log.size() < 5 && std::chrono::steady_clock::now() < deadline)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    const std::vector<QString> expected{"other", "paint", "owned, after repaints", "after repaints"};
+    const std::vector<QString> expected{"other", "paint", "right after repaints", "owned, after repaints",
+                                        "after repaints"};
     EXPECT_EQ(log, expected);
     window.log = nullptr;
 }

@@ -1,5 +1,6 @@
 // Bindings: a control follows "first.rest" as its first object changes and as the value changes, shows
-// transformed values, and writes edits back through the path.
+// transformed values, and writes edits back through the path. A set may defer the value's changes and
+// apply them together.
 #include "platform/foundation/Object.h"
 #include "platform/kit/Binding.h"
 
@@ -116,6 +117,49 @@ TEST(BindingTest, ValuesPassThroughNamedTransformers)
     pf::setValueTransformer(nullptr, QStringLiteral("Doubling"));
     pf::setValueTransformer(nullptr, QStringLiteral("OneWayDoubling"));
     EXPECT_FALSE(pf::valueTransformerForName(QStringLiteral("Doubling")));
+}
+
+// A panel's set applies its values' changes when its owner asks, once for any number of them; a new
+// object at the path's first key, and a binding made or refreshed, show at once.
+TEST(BindingTest, ADeferringSetAppliesTheChangedBindingsTogether)
+{
+    Owner owner;
+    owner.setModel(std::make_shared<Model>());
+    pf::BindingSet set;
+    int scheduled = 0;
+    set.deferChanges([&] { ++scheduled; });
+    std::vector<pf::Variant> counts;
+    int models = 0;
+    set.bind(owner, QStringLiteral("model.count"), [&](const pf::Variant& v) { counts.push_back(v); });
+    set.bind(owner, QStringLiteral("model"), [&](const pf::Variant&) { ++models; });
+    ASSERT_EQ(counts, std::vector{pf::Variant(0)});
+
+    owner.model->setCount(1);
+    owner.model->setCount(2);
+    EXPECT_EQ(counts.size(), 1u) << "nothing shown before the owner applies";
+    EXPECT_GE(scheduled, 1);
+    set.applyChanges();
+    EXPECT_EQ(counts, (std::vector{pf::Variant(0), pf::Variant(2)})) << "the last value, once";
+    EXPECT_EQ(models, 1) << "an unchanged binding is not applied again";
+    set.applyChanges();
+    EXPECT_EQ(counts.size(), 2u);
+
+    owner.model->setCount(3);
+    set.refreshAll();
+    set.applyChanges();
+    EXPECT_EQ(counts, (std::vector{pf::Variant(0), pf::Variant(2), pf::Variant(3)})) << "a refresh applied it";
+
+    auto next = std::make_shared<Model>();
+    next->setCount(8);
+    owner.setModel(next);
+    EXPECT_EQ(counts.back(), pf::Variant(8)) << "a new object shows at once";
+    EXPECT_EQ(models, 3) << "made, refreshed, moved";
+
+    // Dropping the set with a change pending leaves nothing to apply.
+    next->setCount(9);
+    set.clear();
+    set.applyChanges();
+    EXPECT_EQ(counts.back(), pf::Variant(8));
 }
 
 } // namespace

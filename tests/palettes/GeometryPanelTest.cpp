@@ -39,8 +39,41 @@ TEST_F(GeometryPanelTest, TypedPositionAndSizeMoveTheShapeEachInOneUndoStep)
     EXPECT_DOUBLE_EQ(rectangle->frame().x(), before.x() + 37);
     undo.undo();
     EXPECT_EQ(rectangle->frame(), before);
-    // The fields follow the undo.
+    // The fields follow the undo once the canvas has answered.
+    endTurn();
     EXPECT_DOUBLE_EQ(field("GeometryFacet", "xField")->value(), before.x());
+}
+
+// The arrow keys move the shape at once; the position fields follow in the same turn, after the canvas's
+// repaint, however many presses came before it, and so do they after an undo.
+TEST_F(GeometryPanelTest, ThePositionFieldsFollowNudgesAndTheirUndo)
+{
+    page->setGridEnabled(false);
+    select({rectangle});
+    const pf::Rect before = rectangle->frame();
+    QDoubleSpinBox* x = field("GeometryFacet", "xField");
+    QDoubleSpinBox* y = field("GeometryFacet", "yField");
+    ASSERT_TRUE(x && y);
+
+    keyDown(Qt::Key_Right);
+    keyDown(Qt::Key_Right);
+    keyDown(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(rectangle->frame(), before.offsetBy(2, 10)) << "the shape moves with each press";
+    endTurn();
+    EXPECT_DOUBLE_EQ(x->value(), before.x() + 2);
+    EXPECT_DOUBLE_EQ(y->value(), before.y() + 10);
+
+    undo.undo();
+    endTurn();
+    EXPECT_EQ(canvas->manipulator()->frame(), rectangle->frame());
+    EXPECT_DOUBLE_EQ(y->value(), rectangle->frame().y());
+    EXPECT_DOUBLE_EQ(x->value(), rectangle->frame().x());
+    while (undo.canUndo())
+        undo.undo();
+    endTurn();
+    EXPECT_EQ(rectangle->frame(), before);
+    EXPECT_DOUBLE_EQ(x->value(), before.x());
+    EXPECT_DOUBLE_EQ(y->value(), before.y());
 }
 
 // A connector attached to the ellipse moved by typed X and Y values comes loose once it has moved more than

@@ -235,15 +235,20 @@ void WindowController::synchronizeWindowTitleWithDocumentName()
 
 void WindowController::setDocumentEdited(bool edited)
 {
-    // Every change of the document lands here: Qt sets the window's title again, through the window system,
-    // even when the mark stays.
-    if (widget_ && widget_->isWindowModified() != edited)
-        widget_->setWindowModified(edited);
+    documentEdited_ = edited;
+    editedMark_.performOnceRightAfterRepaints([this] { showDocumentEdited(); }, QStringLiteral("showDocumentEdited"));
+}
+
+void WindowController::showDocumentEdited()
+{
+    // Qt sets the title again even when the mark stays.
+    if (widget_ && widget_->isWindowModified() != documentEdited_)
+        widget_->setWindowModified(documentEdited_);
 }
 
 bool WindowController::isDocumentEdited() const
 {
-    return widget_ && widget_->isWindowModified();
+    return widget_ && documentEdited_;
 }
 
 bool WindowController::beginSheet(QDialog* sheet, SheetCompletion completion)

@@ -11,6 +11,7 @@
 // Main thread only.
 #pragma once
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
@@ -103,6 +104,8 @@ public:
     virtual UndoManager* windowUndoManager();
     // The title shows the document's name and the edited marker.
     virtual void synchronizeWindowTitleWithDocumentName();
+    // The marker follows after the repaint the edit asked for: Qt sets the whole title again through the
+    // window system.
     void setDocumentEdited(bool edited);
     bool isDocumentEdited() const;
 
@@ -128,6 +131,7 @@ private:
     CloseHold holdForClose();
     void loadWindow();
     void observeWindow();
+    void showDocumentEdited();
 
     QString windowNibName_;
     QWidget* widget_ = nullptr;
@@ -138,10 +142,12 @@ private:
     bool closed_ = false;
     bool closing_ = false;
     bool windowFullScreen_ = false;
+    bool documentEdited_ = false;
     std::uint64_t presentationOptions_ = 0;
     QPointer<QDialog> sheet_;
     SheetCompletion sheetCompletion_;
     NotificationToken mainToken_, resignMainToken_, keyToken_, resignKeyToken_, liveResizeToken_;
+    DelayedCallOwner editedMark_;
 };
 
 } // namespace pf

@@ -22,7 +22,7 @@ namespace pf {
 namespace detail {
 
 // Where a delayed call goes once due.
-enum class Queue { Main, MainAfterRepaints, Background };
+enum class Queue { Main, MainAfterRepaints, MainRightAfterRepaints, Background };
 
 struct PendingCall {
     std::function<void()> call;
@@ -81,8 +81,19 @@ MainQueueReceiver* mainReceiver()
 }
 
 // Qt posts a window's repaint request below the normal priority, so a call posted below that waits for
-// the repaints asked for so far.
+// the repaints asked for so far; one posted at its priority waits for those asked for before it, and
+// comes ahead of the calls posted below it.
 constexpr int afterRepaintsPriority = Qt::LowEventPriority - 1;
+constexpr int rightAfterRepaintsPriority = Qt::LowEventPriority;
+
+int mainPriority(detail::Queue queue)
+{
+    switch (queue) {
+    case detail::Queue::MainAfterRepaints: return afterRepaintsPriority;
+    case detail::Queue::MainRightAfterRepaints: return rightAfterRepaintsPriority;
+    default: return Qt::NormalEventPriority;
+    }
+}
 
 void enqueueMain(std::function<void()> call, int priority = Qt::NormalEventPriority)
 {
@@ -145,8 +156,7 @@ void fireDueCalls()
         if (p->queue == detail::Queue::Background)
             QThreadPool::globalInstance()->start([p] { runPending(p); });
         else
-            enqueueMain([p] { runPending(p); },
-                        p->queue == detail::Queue::MainAfterRepaints ? afterRepaintsPriority : Qt::NormalEventPriority);
+            enqueueMain([p] { runPending(p); }, mainPriority(p->queue));
     }
     armClock();
 }
@@ -308,6 +318,11 @@ DelayedCall performOnMainThreadAfterRepaints(std::function<void()> call, Nanosec
     return schedule(std::move(call), delay, Queue::MainAfterRepaints);
 }
 
+DelayedCall performOnMainThreadRightAfterRepaints(std::function<void()> call, Nanoseconds delay)
+{
+    return schedule(std::move(call), delay, Queue::MainRightAfterRepaints);
+}
+
 DelayedCall performOnBackgroundThreadAfterDelay(std::function<void()> call, Nanoseconds delay)
 {
     return schedule(std::move(call), delay, Queue::Background);
@@ -410,6 +425,12 @@ void DelayedCallOwner::performOnceAfterRepaints(std::function<void()> call, cons
 {
     if (!hasPending(tag))
         own(performOnMainThreadAfterRepaints, std::move(call), Nanoseconds(0), tag);
+}
+
+void DelayedCallOwner::performOnceRightAfterRepaints(std::function<void()> call, const QString& tag)
+{
+    if (!hasPending(tag))
+        own(performOnMainThreadRightAfterRepaints, std::move(call), Nanoseconds(0), tag);
 }
 
 } // namespace pf

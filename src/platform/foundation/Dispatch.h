@@ -90,6 +90,9 @@ DelayedCall performOnMainThreadAfterDelay(std::function<void()> call, Nanosecond
 // after the main queue's other calls): a side panel's refresh after a command lets the canvas show the
 // change first.
 DelayedCall performOnMainThreadAfterRepaints(std::function<void()> call, Nanoseconds delay);
+// As above, but it waits only for the repaints asked for before it, and comes ahead of the calls above:
+// for a small change shown beside a repaint (a window's title), which should not wait for the panels.
+DelayedCall performOnMainThreadRightAfterRepaints(std::function<void()> call, Nanoseconds delay);
 DelayedCall performOnBackgroundThreadAfterDelay(std::function<void()> call, Nanoseconds delay);
 
 // Runs work on the background queue and hands its result to done on the main queue.
@@ -134,6 +137,7 @@ public:
     void performOnceAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag);
     // The same at once, after the repaints asked for so far (performOnMainThreadAfterRepaints).
     void performOnceAfterRepaints(std::function<void()> call, const QString& tag);
+    void performOnceRightAfterRepaints(std::function<void()> call, const QString& tag);
 
 private:
     using Schedule = DelayedCall (*)(std::function<void()>, Nanoseconds);

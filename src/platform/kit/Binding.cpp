@@ -69,8 +69,16 @@ void Binding::observeRest()
         return;
     restToken_ = restObject_->addObserver(rest_, [this](Object&, const QString&, ChangePhase phase) {
         if (phase == ChangePhase::Did)
-            refresh();
+            modelDidChange();
     });
+}
+
+void Binding::modelDidChange()
+{
+    if (set_)
+        set_->bindingDidChange(*this);
+    else
+        refresh();
 }
 
 Variant Binding::modelValue() const
@@ -102,6 +110,7 @@ void Binding::write(const Variant& controlValue)
 
 void Binding::refresh()
 {
+    changed_ = false;
     if (apply_)
         apply_(value());
 }
@@ -109,6 +118,7 @@ void Binding::refresh()
 Binding& BindingSet::bind(Object& root, const QString& keyPath, Binding::Apply apply, const QString& transformerName)
 {
     bindings_.push_back(std::make_unique<Binding>(root, keyPath, std::move(apply), transformerName));
+    bindings_.back()->set_ = this;
     return *bindings_.back();
 }
 
@@ -140,6 +150,24 @@ void BindingSet::refreshAll()
 {
     for (const auto& binding : bindings_)
         binding->refresh();
+}
+
+void BindingSet::bindingDidChange(Binding& binding)
+{
+    if (!scheduleApply_) {
+        binding.refresh();
+        return;
+    }
+    binding.changed_ = true;
+    scheduleApply_();
+}
+
+void BindingSet::applyChanges()
+{
+    // By index: what a control does with its value may add bindings, or drop them all.
+    for (std::size_t i = 0; i < bindings_.size(); ++i)
+        if (bindings_[i]->changed_)
+            bindings_[i]->refresh();
 }
 
 } // namespace pf

@@ -7,6 +7,9 @@
 // it answers and notifies whole paths itself. When `first` changes, the binding moves to the new object
 // and applies its value at once.
 //
+// A set of bindings may defer what the model's changes show (a panel beside the canvas shows them once the
+// canvas has answered): a changed binding is marked, and the set applies the marked ones together.
+//
 // Values may pass through a named value transformer on their way to the control (and back, when the
 // transformer allows it). Transformers are registered once by name, before any panel is built.
 #pragma once
@@ -25,6 +28,7 @@ class QWidget;
 namespace pf {
 
 class Object;
+class BindingSet;
 
 // Turns a model value into the value a control shows (and back, when allowed).
 class ValueTransformer {
@@ -64,7 +68,9 @@ public:
     void refresh();
 
 private:
+    friend class BindingSet;
     void observeRest();
+    void modelDidChange();
     Variant modelValue() const;
 
     Object& root_;
@@ -76,11 +82,16 @@ private:
     ObservationToken firstToken_;
     ObservationToken restToken_;
     std::shared_ptr<Object> restObject_;
+    BindingSet* set_ = nullptr;
+    bool changed_ = false; // a deferred change not yet applied
 };
 
-// The bindings of one panel, made and dropped together.
+// The bindings of one panel, made and dropped together. Its bindings point back to it: it stays put.
 class BindingSet {
 public:
+    BindingSet() = default;
+    BindingSet(const BindingSet&) = delete;
+    BindingSet& operator=(const BindingSet&) = delete;
     // Binds a control property; answers the binding for writes.
     Binding& bind(Object& root, const QString& keyPath, Binding::Apply apply, const QString& transformerName = {});
     // A control enabled, or hidden, while the path's value is true (a null value counts as false). The
@@ -91,8 +102,19 @@ public:
     void clear() { bindings_.clear(); }
     std::size_t size() const { return bindings_.size(); }
 
+    // From now on a change of a bound value (not of the object at the path's first key, which is applied
+    // at once) marks its binding and calls `scheduleApply`, which has applyChanges called later, once for
+    // any number of changes. Without it, each change is applied at once.
+    void deferChanges(std::function<void()> scheduleApply) { scheduleApply_ = std::move(scheduleApply); }
+    // Applies the marked bindings.
+    void applyChanges();
+
 private:
+    friend class Binding;
+    void bindingDidChange(Binding& binding);
+
     std::vector<std::unique_ptr<Binding>> bindings_;
+    std::function<void()> scheduleApply_;
 };
 
 } // namespace pf
