@@ -415,22 +415,25 @@ bool DelayedCallOwner::hasPending(const QString& tag) const
                                                    [](const auto& entry) { return entry.second.isPending(); });
 }
 
-void DelayedCallOwner::performOnceAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag)
+void DelayedCallOwner::performOnce(Schedule schedule, std::function<void()> call, Nanoseconds delay, const QString& tag)
 {
     if (!hasPending(tag))
-        own(performOnMainThreadAfterDelay, std::move(call), delay, tag);
+        own(schedule, std::move(call), delay, tag);
+}
+
+void DelayedCallOwner::performOnceAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag)
+{
+    performOnce(performOnMainThreadAfterDelay, std::move(call), delay, tag);
 }
 
 void DelayedCallOwner::performOnceAfterRepaints(std::function<void()> call, const QString& tag)
 {
-    if (!hasPending(tag))
-        own(performOnMainThreadAfterRepaints, std::move(call), Nanoseconds(0), tag);
+    performOnce(performOnMainThreadAfterRepaints, std::move(call), Nanoseconds(0), tag);
 }
 
 void DelayedCallOwner::performOnceRightAfterRepaints(std::function<void()> call, const QString& tag)
 {
-    if (!hasPending(tag))
-        own(performOnMainThreadRightAfterRepaints, std::move(call), Nanoseconds(0), tag);
+    performOnce(performOnMainThreadRightAfterRepaints, std::move(call), Nanoseconds(0), tag);
 }
 
 } // namespace pf

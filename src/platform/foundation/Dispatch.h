@@ -137,12 +137,14 @@ public:
     void performOnceAfterDelay(std::function<void()> call, Nanoseconds delay, const QString& tag);
     // The same at once, after the repaints asked for so far (performOnMainThreadAfterRepaints).
     void performOnceAfterRepaints(std::function<void()> call, const QString& tag);
+    // The same right after the repaints asked for before it (performOnMainThreadRightAfterRepaints).
     void performOnceRightAfterRepaints(std::function<void()> call, const QString& tag);
 
 private:
     using Schedule = DelayedCall (*)(std::function<void()>, Nanoseconds);
     // Schedules the call on the queue `schedule` names, as one of this owner's.
     DelayedCall own(Schedule schedule, std::function<void()> call, Nanoseconds delay, const QString& tag);
+    void performOnce(Schedule schedule, std::function<void()> call, Nanoseconds delay, const QString& tag);
     bool hasPending(const QString& tag) const;
     void forget(const QString& tag, std::uint64_t id);
 

@@ -487,9 +487,6 @@ void PainterContext::drawPicture(QPainter& p, const QPointF& at, const QImage& i
 
 namespace {
 
-// Lets the oldest entries of a store kept by hash go until it holds no more than budget bytes. order names
-// each entry by its hash and an identity, oldest first; idOf gives an entry's identity, forget lets it go
-// and answers its size.
 // Keeps value under key in a map whose keys `order` holds oldest first, within budget bytes (size
 // answers an entry's): one kept under the same key goes first, then the oldest until the rest fit.
 template <class Map, class Size>
@@ -513,6 +510,9 @@ void keepWithin(Map& map, std::deque<QByteArray>& order, qsizetype& bytes, qsize
     }
 }
 
+// Lets the oldest entries of a store kept by hash go until it holds no more than budget bytes. order names
+// each entry by its hash and an identity, oldest first; idOf gives an entry's identity, forget lets it go
+// and answers its size.
 template <class Entries, class Id, class IdOf, class Forget>
 void dropOldest(Entries& entries, std::deque<std::pair<size_t, Id>>& order, qsizetype& bytes, qsizetype budget,
                 IdOf idOf, Forget forget)
