@@ -10,6 +10,7 @@
 #include "platform/kit/ScrollView.h"
 #include "platform/kit/Services.h"
 #include "shapes/Bezier.h"
+#include "shapes/Callout.h"
 
 namespace {
 
@@ -237,6 +238,28 @@ TEST_F(CanvasNudgeTest, ANudgeAndItsUndoDrawAgainWhereTheHandlesWereNotThePageBe
     EXPECT_EQ(moved->frame(), before);
     EXPECT_LT(canvas->drawingStats().shapesDrawn, 25u);
     EXPECT_EQ(pixelsUnlikeAWholeRepaint(undone), 0);
+}
+
+// Callouts whose tails cross the view from far off (the tips stay where they were set): a nudge among the
+// tails paints its few pixels with each tail cut to them, and shows what a whole repaint shows.
+TEST_F(CanvasNudgeTest, ANudgeAmongTailsFromFarOffShowsWhatAWholeRepaintShows)
+{
+    makeCanvas();
+    for (int i = 0; i < 6; ++i) {
+        auto callout = addShape("Callout", pf::Rect(700 + 20 * i, 560, 40, 30));
+        static_cast<Callout&>(*callout).setTailTip({30.0 + 9 * i, 20});
+    }
+    const auto moved = addShape("Rectangle", pf::Rect(200, 160, 12, 10));
+    canvas->replaceSelectionWithShape(moved);
+    advance(0.5);
+    shownCanvas();
+    keyDown(Qt::Key_Right);
+    advance(0);
+    const QImage nudged = shownCanvas();
+    endTurn();
+    // A cut edge runs within a 128th of a pixel of the whole one (Qt rounds the cut points to its 64ths):
+    // where the edges of several tails meet in a pixel, a few levels apart.
+    EXPECT_EQ(pixelsUnlikeAWholeRepaint(nudged, 12), 0);
 }
 
 TEST_F(CanvasNudgeTest, ALockedSelectionStaysAndBeeps)

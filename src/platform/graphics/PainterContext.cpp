@@ -1,5 +1,6 @@
 #include "platform/graphics/PainterContext.h"
 
+#include "platform/graphics/FillCut.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/ShadowBlur.h"
 
@@ -78,6 +79,30 @@ void useTransform(QPainter& p, const QTransform& t)
 {
     if (p.transform() != t)
         p.setTransform(t);
+}
+
+// Fills path under toDevice with brush. A path reaching far past what p can paint is cut to that first
+// (a device-space path, the brush carried along): the rasterizer's cost follows the rows and cells it spans.
+void fillPathOn(QPainter& p, const QPainterPath& path, const QTransform& toDevice, const QBrush& brush)
+{
+    // Most paths are smaller than any paintable rect they are drawn in; only those larger are asked more.
+    constexpr double small = 512;
+    if (const QPaintEngine* engine = p.paintEngine(); engine && engine->type() == QPaintEngine::Raster) {
+        const QRectF bounds = toDevice.mapRect(path.controlPointRect());
+        if (bounds.width() > small || bounds.height() > small) {
+            useTransform(p, QTransform());
+            const QRectF paintable = paintableRect(p);
+            if (fillReachesFarPast(bounds, paintable)) {
+                QBrush moved = brush;
+                if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush)
+                    moved.setTransform(brush.transform() * toDevice);
+                p.fillPath(fillCutToRect(path, toDevice, paintable), moved);
+                return;
+            }
+        }
+    }
+    useTransform(p, toDevice);
+    p.fillPath(unkept(path), brush);
 }
 
 // The pen for drawRect, with no brush: fills give their brush with each call, so the painter's own brush
@@ -1076,11 +1101,12 @@ void PainterContext::paintFill(const Path& path, WindingRule rule)
     const KeyFn keyFn = key;
     render(s, area, s.antialias && !(rect && rect->wholePixels), s.blendMode, s.alpha,
            [&](QPainter& p, const QTransform& toTarget) {
-               useTransform(p, m * toTarget);
-               if (rect)
+               if (rect) {
+                   useTransform(p, m * toTarget);
                    p.fillRect(rect->rect, color);
-               else
-                   p.fillPath(unkept(qp), *brush);
+               } else {
+                   fillPathOn(p, qp, m * toTarget, *brush);
+               }
            },
            false, &keyFn);
 }
@@ -1502,8 +1528,10 @@ void PainterContext::paintGradient(const Gradient& g, const GradientPaint& geome
                const QBrush& fill = rows ? *rows : brush;
                if (rect)
                    p.fillRect(rect->rect, fill);
-               else
+               else if (rows)
                    p.fillPath(unkept(qp), fill);
+               else
+                   fillPathOn(p, qp, m * toTarget, fill);
            },
            false, &keyFn);
 }

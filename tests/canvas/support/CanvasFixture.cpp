@@ -256,12 +256,12 @@ QImage CanvasFixture::shownCanvas()
         .convertToFormat(QImage::Format_ARGB32);
 }
 
-int CanvasFixture::pixelsUnlikeAWholeRepaint(const QImage& shown)
+int CanvasFixture::pixelsUnlikeAWholeRepaint(const QImage& shown, int levels)
 {
     canvas->setNeedsDisplay();
     const QImage whole = shownCanvas();
     EXPECT_EQ(shown.size(), whole.size());
-    return differingPixels(shown, whole, 4);
+    return differingPixels(shown, whole, levels);
 }
 
 void CanvasFixture::crowdThePageAtAQuarter()

@@ -120,8 +120,9 @@ protected:
     QImage shownCanvas();
     // The pixels of a picture shownCanvas took that differ from what all of the view drawn afresh shows. An
     // antialiased edge may come out a few levels apart between a paint of a part and one of the whole view
-    // at a fractional zoom (the rasterizer clips them differently); a trail is off by far more.
-    int pixelsUnlikeAWholeRepaint(const QImage& shown);
+    // at a fractional zoom (the rasterizer clips them differently); a trail is off by far more. Levels are
+    // the largest difference of a channel that counts as alike.
+    int pixelsUnlikeAWholeRepaint(const QImage& shown, int levels = 4);
     // The page at 25 %, crowded with 900 small rectangles and ellipses in rows, with the selection's rotation
     // and connection handles shown: handles then stand far out over the shapes about a selection.
     void crowdThePageAtAQuarter();
