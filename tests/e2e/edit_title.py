@@ -39,6 +39,27 @@ def window_pixels(session):
     return [screen.row(y)[3 * x0:3 * (x0 + width)] for y in range(y0, y0 + height)]
 
 
+def at_rest(picture, turn):
+    """As settled, but two pictures that differ only in one or two adjacent columns count as alike: the title
+    field's caret blinks, and a picture, a call and a picture on a loaded machine can take half a blink."""
+    def caret_only(before, after):
+        columns = set()
+        for old, new in zip(before, after):
+            if old != new:
+                columns.update(i // 3 for i in range(0, len(old), 3) if old[i:i + 3] != new[i:i + 3])
+                if max(columns) - min(columns) > 1:
+                    return False
+        return True
+
+    def probe():
+        before = picture()
+        turn()
+        after = picture()
+        return after if caret_only(before, after) else None
+
+    return probe
+
+
 def changed_box(before, after, session):
     """The box, in screen points, of the window's pixels that differ between two of its pictures."""
     x0, y0, _, _ = session.frame
@@ -88,11 +109,11 @@ def main():
 
         session.xdotool("key", "--window", session.win, "alt+p")
         session.xdotool("key", *["Down"] * ITEMS_TO_EDIT_TITLE, "Return")
-        editing = wait_for("the strip after Edit Title", settled(picture, turn))
+        editing = wait_for("the strip after Edit Title", at_rest(picture, turn))
         if editing == turned:
             fail("Edit Title showed nothing")
         session.xdotool("type", "--delay", "30", TYPED)
-        typed = wait_for(f"\"{TYPED}\" typed", settled(picture, turn))
+        typed = wait_for(f"\"{TYPED}\" typed", at_rest(picture, turn))
         shot = session.screen_dump() if screenshot else None
         if shot:
             convert_xwd(shot, screenshot)
