@@ -112,6 +112,18 @@ TEST(FillCutTest, TheCutFillCoversThePaintedRectAsTheWholeFillAndLiesNearIt)
     }
 }
 
+// A curve of absurd size (stored data may hold one), whose pieces about its ends meet the rect for every
+// halving: the cut stays a small polygon.
+TEST(FillCutTest, ACurveOfAbsurdSizeIsCutToABoundedPolygon)
+{
+    QPainterPath wild;
+    wild.moveTo(48, 48);
+    wild.cubicTo(1e30, -1e30, -1e30, -1e30, 50, 50);
+    wild.lineTo(40, 60);
+    const QPainterPath cut = fillCutToRect(wild, QTransform(), painted);
+    EXPECT_LE(cut.elementCount(), 1000);
+}
+
 TEST(FillCutTest, OnlyFillsReachingFarPastThePaintableRectAreCut)
 {
     const QRectF paintable(100, 100, 200, 150);

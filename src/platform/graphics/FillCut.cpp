@@ -39,13 +39,15 @@ QRectF boundsOf(const QPointF* points, int count)
     return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
-// Appends the cubic a..d after a as lines: finely where it can meet `near`; a piece that cannot (its
-// control points bound it) is its chord, which changes no winding inside `near`.
+// Appends the cubic c, after its start c[0], as lines: finely where it can meet `near`; a piece that cannot
+// (its control points bound it) is its chord, which changes no winding inside `near`.
 void flatten(const QPointF (&c)[4], const QRectF& near, std::vector<QPointF>& out, int depth = 0)
 {
     const QPointF bend1 = c[0] - 2 * c[1] + c[2], bend2 = c[1] - 2 * c[2] + c[3];
     // How far the curve strays from its chord, at most.
     const double stray = 0.75 * std::max(std::hypot(bend1.x(), bend1.y()), std::hypot(bend2.x(), bend2.y()));
+    // A cubic crosses a line at most three times: few pieces of each halving meet the rect, however large
+    // the curve.
     if (depth >= 24 || !(stray > flatness) || !meets(boundsOf(c, 4), near)) {
         out.push_back(c[3]);
         return;
