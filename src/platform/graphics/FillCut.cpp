@@ -99,6 +99,22 @@ void cutToRect(std::vector<QPointF>& polygon, std::vector<QPointF>& scratch, con
     cutBy(scratch, polygon, [bottom](const QPointF& p) { return p.y() <= bottom; }, atY(bottom));
 }
 
+// Walks the segments of the subpath of path that starts at element start, its points (moved) in points:
+// line(to) for a line, curve(c) for a cubic from the point before.
+template <class Line, class Curve>
+void forEachSegment(const QPainterPath& path, int start, const std::vector<QPointF>& points, Line line, Curve curve)
+{
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (path.elementAt(start + int(i)).type == QPainterPath::CurveToElement && i + 2 < points.size()) {
+            const QPointF c[4] = {points[i - 1], points[i], points[i + 1], points[i + 2]};
+            curve(c);
+            i += 2;
+        } else {
+            line(points[i]);
+        }
+    }
+}
+
 } // namespace
 
 QRectF paintableRect(const QPainter& p)
@@ -143,14 +159,8 @@ QPainterPath fillCutToRect(const QPainterPath& path, const QTransform& toDevice,
         if (within(box, cut)) {
             // Wholly inside: as it is, curves and all, only moved to the device.
             out.moveTo(points[0]);
-            for (int i = 1; i < int(points.size()); ++i) {
-                if (path.elementAt(start + i).type == QPainterPath::CurveToElement && i + 2 < int(points.size())) {
-                    out.cubicTo(points[size_t(i)], points[size_t(i) + 1], points[size_t(i) + 2]);
-                    i += 2;
-                } else {
-                    out.lineTo(points[size_t(i)]);
-                }
-            }
+            forEachSegment(path, start, points, [&](const QPointF& to) { out.lineTo(to); },
+                           [&](const QPointF (&c)[4]) { out.cubicTo(c[1], c[2], c[3]); });
         } else if (meets(box, cut)) {
             // A subpath whose box misses the rect winds about none of its points: it is left out. The one
             // cut is cut from the points Qt would fill, which it rounds to 64ths of a pixel: the cut edges
@@ -158,16 +168,8 @@ QPainterPath fillCutToRect(const QPainterPath& path, const QTransform& toDevice,
             for (QPointF& point : points)
                 point = QPointF(std::round(point.x() * 64) / 64, std::round(point.y() * 64) / 64);
             polygon.assign(1, points[0]);
-            for (int i = 1; i < int(points.size()); ++i) {
-                if (path.elementAt(start + i).type == QPainterPath::CurveToElement && i + 2 < int(points.size())) {
-                    const QPointF curve[4] = {points[size_t(i) - 1], points[size_t(i)], points[size_t(i) + 1],
-                                              points[size_t(i) + 2]};
-                    flatten(curve, cut, polygon);
-                    i += 2;
-                } else {
-                    polygon.push_back(points[size_t(i)]);
-                }
-            }
+            forEachSegment(path, start, points, [&](const QPointF& to) { polygon.push_back(to); },
+                           [&](const QPointF (&c)[4]) { flatten(c, cut, polygon); });
             cutToRect(polygon, scratch, cut);
             if (polygon.size() >= 3) {
                 out.moveTo(polygon[0]);

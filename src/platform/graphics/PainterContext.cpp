@@ -94,7 +94,7 @@ void fillPathOn(QPainter& p, const QPainterPath& path, const QTransform& toDevic
             const QRectF paintable = paintableRect(p);
             if (fillReachesFarPast(bounds, paintable)) {
                 QBrush moved = brush;
-                if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush)
+                if (brush.style() != Qt::SolidPattern)
                     moved.setTransform(brush.transform() * toDevice);
                 p.fillPath(fillCutToRect(path, toDevice, paintable), moved);
                 return;
@@ -1528,7 +1528,7 @@ void PainterContext::paintGradient(const Gradient& g, const GradientPaint& geome
                const QBrush& fill = rows ? *rows : brush;
                if (rect)
                    p.fillRect(rect->rect, fill);
-               else if (rows)
+               else if (rows)  // a shape a few rows tall: a cut spares nothing
                    p.fillPath(unkept(qp), fill);
                else
                    fillPathOn(p, qp, m * toTarget, fill);

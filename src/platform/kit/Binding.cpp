@@ -75,10 +75,12 @@ void Binding::observeRest()
 
 void Binding::modelDidChange()
 {
-    if (set_)
-        set_->bindingDidChange(*this);
-    else
+    if (set_ && set_->scheduleApply_) {
+        changed_ = true;
+        set_->scheduleApply_();
+    } else {
         refresh();
+    }
 }
 
 Variant Binding::modelValue() const
@@ -150,16 +152,6 @@ void BindingSet::refreshAll()
 {
     for (const auto& binding : bindings_)
         binding->refresh();
-}
-
-void BindingSet::bindingDidChange(Binding& binding)
-{
-    if (!scheduleApply_) {
-        binding.refresh();
-        return;
-    }
-    binding.changed_ = true;
-    scheduleApply_();
 }
 
 void BindingSet::applyChanges()

@@ -111,7 +111,6 @@ public:
 
 private:
     friend class Binding;
-    void bindingDidChange(Binding& binding);
 
     std::vector<std::unique_ptr<Binding>> bindings_;
     std::function<void()> scheduleApply_;
