@@ -156,56 +156,86 @@ bool ShapeIndex::patch(const Children& children)
     while (tail < oldCount - head && tail < newCount - head
            && sameShape(entries_[oldCount - 1 - tail].owner, children[newCount - 1 - tail]))
         ++tail;
-    const std::size_t removed = oldCount - head - tail, added = newCount - head - tail;
-    // Each patch renumbers the entries above the run: a long run with entries above it costs less indexed
-    // afresh. A run on top (a paste, or its undo) renumbers nothing, and is patched while it is no longer
-    // than the list it leaves (copies each above its source leave no shape on top in place, so their run is
-    // the whole list).
-    const bool onTop = tail == 0 && removed + added <= newCount;
-    if (!onTop && removed + added > std::max<std::size_t>(64, oldCount / 4))
+    const std::size_t oldEnd = oldCount - tail, newEnd = newCount - tail;
+    // Where each old entry goes (gone: none), and which new places are new shapes.
+    constexpr std::uint32_t none = UINT32_MAX;
+    std::vector<std::uint32_t> to(oldCount, none);
+    std::vector<bool> fresh(newCount, false);
+    for (std::uint32_t i = 0; i < head; ++i)
+        to[i] = i;
+    for (std::size_t i = oldEnd; i < oldCount; ++i)
+        to[i] = std::uint32_t(i - oldEnd + newEnd);
+    // A short run is taken afresh whole. In a long one, the shapes kept in their order (copies each above its
+    // source, their undo, a paste at the bottom) keep their entries; a shape out of order is taken afresh.
+    std::size_t taken = 0;
+    const bool shortRun = (oldEnd - head) + (newEnd - head) <= std::max<std::size_t>(64, oldCount / 4);
+    std::size_t last = head;
+    for (std::size_t j = head; j < newEnd; ++j) {
+        std::uint32_t from = none;
+        if (!shortRun && children[j]) {
+            const auto found = std::lower_bound(byShape_.begin(), byShape_.end(),
+                                                std::pair(static_cast<const Shape*>(children[j].get()), std::uint32_t(0)));
+            if (found != byShape_.end() && found->first == children[j].get() && found->second >= last
+                && found->second < oldEnd && sameShape(entries_[found->second].owner, children[j]))
+                from = found->second;
+        }
+        if (from == none) {
+            fresh[j] = true;
+            ++taken;
+        } else {
+            to[from] = std::uint32_t(j);
+            last = from + 1;
+        }
+    }
+    // Each new entry's rects are taken; past as many as are kept, indexing afresh costs no more.
+    if (!shortRun && taken > newCount - taken)
         return false;
     ++patches_;
-    const auto first = std::uint32_t(head), after = std::uint32_t(head + removed);
-    for (std::uint32_t i = first; i < after; ++i)
-        remove(i);
-    const std::int64_t delta = std::int64_t(added) - std::int64_t(removed);
-    const auto shift = [after, delta](std::uint32_t& i) {
-        if (i >= after)
-            i = std::uint32_t(std::int64_t(i) + delta);
+    const auto gone = [&to](std::uint32_t i) { return to[i] == none; };
+    const auto renumber = [&](std::vector<std::uint32_t>& list) {
+        std::erase_if(list, gone);
+        for (std::uint32_t& i : list)
+            i = to[i];
     };
-    std::erase_if(byShape_, [first, after](const auto& e) { return e.second >= first && e.second < after; });
-    if (delta != 0) {
-        for (auto& [cell, list] : cells_)
-            for (std::uint32_t& i : list)
-                shift(i);
-        for (std::uint32_t& i : wide_)
-            shift(i);
-        for (auto& e : byShape_)
-            shift(e.second);
+    for (auto cell = cells_.begin(); cell != cells_.end();) {
+        renumber(cell->second);
+        cell = cell->second.empty() ? cells_.erase(cell) : std::next(cell);
     }
+    renumber(wide_);
+    std::erase_if(byShape_, [&](const auto& e) { return gone(e.second); });
+    for (auto& e : byShape_)
+        e.second = to[e.second];
     // The lines of the entries gone go with them; the others are renumbered as the cells are.
     if (!linesStale_) {
         for (std::vector<Line>* lines : {&linesX_, &linesY_}) {
-            std::erase_if(*lines, [first, after](const Line& l) { return l.entry >= first && l.entry < after; });
-            if (delta != 0)
-                for (Line& l : *lines)
-                    shift(l.entry);
+            std::erase_if(*lines, [&](const Line& l) { return gone(l.entry); });
+            for (Line& l : *lines)
+                l.entry = to[l.entry];
         }
-        std::erase_if(loose_, [first, after](std::uint32_t i) { return i >= first && i < after; });
-        for (std::uint32_t& i : loose_)
-            shift(i);
+        renumber(loose_);
     }
-    entries_.erase(entries_.begin() + std::ptrdiff_t(first), entries_.begin() + std::ptrdiff_t(after));
-    entries_.insert(entries_.begin() + std::ptrdiff_t(first), added, Entry{});
+    // Moved in place, those going down in ascending order and those going up in descending: as the order is
+    // kept, none lands on one not yet moved.
+    entries_.resize(std::max(oldCount, newCount));
+    for (std::uint32_t i = 0; i < oldCount; ++i)
+        if (!gone(i) && to[i] < i)
+            entries_[to[i]] = std::move(entries_[i]);
+    for (std::uint32_t i = std::uint32_t(oldCount); i-- > 0;)
+        if (!gone(i) && to[i] > i)
+            entries_[to[i]] = std::move(entries_[i]);
+    entries_.resize(newCount);
     const std::size_t kept = byShape_.size();
-    for (std::uint32_t i = first; i < first + added; ++i) {
-        entries_[i].shape = children[i].get();
-        entries_[i].owner = children[i];
-        if (children[i])
-            take(entries_[i], *children[i]);
-        insert(i);
-        loosen(i);
-        byShape_.emplace_back(children[i].get(), i);
+    for (std::uint32_t j = 0; j < newCount; ++j) {
+        if (!fresh[j])
+            continue;
+        entries_[j] = Entry{};
+        entries_[j].shape = children[j].get();
+        entries_[j].owner = children[j];
+        if (children[j])
+            take(entries_[j], *children[j]);
+        insert(j);
+        loosen(j);
+        byShape_.emplace_back(children[j].get(), j);
     }
     std::sort(byShape_.begin() + std::ptrdiff_t(kept), byShape_.end());
     std::inplace_merge(byShape_.begin(), byShape_.begin() + std::ptrdiff_t(kept), byShape_.end());

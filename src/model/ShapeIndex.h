@@ -4,8 +4,9 @@
 // a little beyond the paint), a picture those whose paint bounds meet it, a snap search those with a snap
 // line (an edge or centre line of a snap rect, a group's shapes' among them) within its reach, looked up in
 // the lines kept sorted by value along each axis. The page owns it (Composition::shapeIndex)
-// and brings it up to date before each use: shapes whose rects changed move between cells, a list changed
-// in a few places is patched, one changed more is indexed afresh. Answers are list indexes in page order
+// and brings it up to date before each use: shapes whose rects changed move between cells, a list whose
+// shapes mostly kept their order is patched (each new shape taken, the others renumbered), one reordered
+// more is indexed afresh. Answers are list indexes in page order
 // (bottom first).
 //
 // A change of zoom towards larger scales looks again only at the shapes a query meets: what a shape paints
@@ -85,7 +86,7 @@ private:
     void take(Entry& e, const Shape& shape);
     void refresh(std::uint32_t index, const Shape& shape);
     void rebuild(const Children& children, const pf::Rect& bounds);
-    // The list changed in one run of places: false when the run is too long to patch.
+    // The list changed with most shapes kept in their order: false when indexing afresh costs no more.
     bool patch(const Children& children);
     void insert(std::uint32_t index);
     void remove(std::uint32_t index);

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST_F(ShapeIndexTest, AnswersAsAPassOverThePageThroughZoomsAndEdits)
     EXPECT_EQ(page->shapeIndex().rebuilds(), rebuilds) << "no zoom indexes the page afresh";
 }
 
-TEST_F(ShapeIndexTest, AListChangedInAFewPlacesIsPatched)
+TEST_F(ShapeIndexTest, AListWhoseShapesKeepTheirOrderIsPatched)
 {
     page->setOverrideZoomScale(1.5);
     expectAnswersAsAPassWould("first indexed");
@@ -209,24 +210,41 @@ TEST_F(ShapeIndexTest, AListChangedInAFewPlacesIsPatched)
              Composition::Children added{make(0), make(4), make(5)};
              page->insertShapesAtIndexes(added, {20, 21, 22});
          }, true},
+        // Shapes kept in their order keep their entries, however many places the list changed in.
         {"a copy above each (a duplicate)",
-         [&] { addMany(page->children().size(), [](std::size_t i, std::size_t) { return 2 * i + 1; }); }, false},
-        // Nothing above a run on top is renumbered, however long the run.
+         [&] { addMany(page->children().size(), [](std::size_t i, std::size_t) { return 2 * i + 1; }); }, true},
+        {"every other removed (its undo)", [&] {
+             Composition::Children copies;
+             for (std::size_t i = 1; i < page->children().size(); i += 2)
+                 copies.push_back(page->children()[i]);
+             page->removeShapes(copies);
+         }, true},
         {"many added on top (a paste)", [&] { addMany(200, [](std::size_t i, std::size_t n) { return n + i; }); },
          true},
         {"as many removed from the top (its undo)", [&] {
              const Composition::Children all = page->children();
              page->removeShapes(Composition::Children(all.end() - 200, all.end()));
          }, true},
-        {"many added at the bottom", [&] { addMany(200, [](std::size_t i, std::size_t) { return i; }); }, false},
+        {"many added at the bottom", [&] { addMany(200, [](std::size_t i, std::size_t) { return i; }); }, true},
+        {"the order reversed", [&] {
+             Composition::Children all = page->children();
+             std::reverse(all.begin(), all.end());
+             page->removeShapes(all);
+             std::vector<std::size_t> indexes(all.size());
+             std::iota(indexes.begin(), indexes.end(), 0);
+             page->insertShapesAtIndexes(all, indexes);
+         }, false},
         {"most removed from the bottom", [&] {
              const Composition::Children all = page->children();
              page->removeShapes(Composition::Children(all.begin(), all.end() - 100));
-         }, false},
+         }, true},
+        // More new shapes than kept ones cost no more indexed afresh.
+        {"more added at the bottom than kept", [&] { addMany(250, [](std::size_t i, std::size_t) { return i; }); },
+         false},
         {"most removed from the top", [&] {
              const Composition::Children all = page->children();
              page->removeShapes(Composition::Children(all.begin() + 10, all.end()));
-         }, false},
+         }, true},
     };
     for (const Case& c : cases) {
         const std::size_t before = page->shapeIndex().rebuilds();
