@@ -857,6 +857,9 @@ private:
     void drawGuideInContext(pf::GraphicsContext& context, const Guide& guide, const pf::Rect& dirtyRect) const;
     void drawShapesInContext(pf::GraphicsContext& context, Composition& page, const pf::Rect& pageDirtyRect,
                              bool onScreen);
+    // Whether a paint of the page area reads each shape's painted rect rather than bringing the index up to
+    // date first.
+    static bool readsShapesOverIndex(const Composition& page, const pf::Rect& pageArea);
     std::array<GridPattern, 4> gridPatterns_{};
     // Shared, not unique: the destructor is compiled where these types are not known.
     mutable std::shared_ptr<CanvasEffectCache> effectCache_;

@@ -770,6 +770,18 @@ void drawShapeFromPictures(pf::GraphicsContext& context, CanvasEffectCache& cach
 
 } // namespace
 
+bool Canvas::readsShapesOverIndex(const Composition& page, const pf::Rect& pageArea)
+{
+    // A paint of much of the page after a command on thousands of shapes (a duplicate, a select all) meets
+    // a good share of them anyway: each shape's painted rect is read where it is kept, and the index is
+    // brought up to date by the next query that needs it rather than before the command shows.
+    if (page.shapeIndexIsCurrent())
+        return false;
+    const pf::Rect frame = page.frame().standardized();
+    const pf::Rect shown = pageArea.standardized().intersected(frame);
+    return !shown.isNull() && shown.width() * shown.height() * 4 >= frame.width() * frame.height();
+}
+
 void Canvas::drawShapesInContext(pf::GraphicsContext& context, Composition& page, const pf::Rect& pageDirtyRect,
                                  bool onScreen)
 {
@@ -779,13 +791,20 @@ void Canvas::drawShapesInContext(pf::GraphicsContext& context, Composition& page
         return;
     }
     const Composition::Children& children = page.children();
-    std::vector<std::uint32_t> order;
-    page.shapeIndex().shapesMeetingRect(pageDirtyRect, order);
     // Held: drawing must not see a shape go with a change of the list under it.
     std::vector<std::shared_ptr<Shape>> drawn;
-    drawn.reserve(order.size());
-    for (const std::uint32_t i : order)
-        drawn.push_back(children[i]);
+    const pf::Rect area = pageDirtyRect.standardized();
+    if (readsShapesOverIndex(page, area)) {
+        for (const auto& child : children)
+            if (child && child->paintedRect().intersects(area))
+                drawn.push_back(child);
+    } else {
+        std::vector<std::uint32_t> order;
+        page.shapeIndex().shapesMeetingRect(pageDirtyRect, order);
+        drawn.reserve(order.size());
+        for (const std::uint32_t i : order)
+            drawn.push_back(children[i]);
+    }
     CanvasEffectCache& cache = effectCache();
     // Pictures are made at the pixels of what is painted: a screen's, or a bitmap's the view is rendered
     // into, whose density may differ from the screen's.
@@ -811,18 +830,33 @@ void Canvas::fillMarginVeiled(pf::GraphicsContext& context, Composition& page, c
     }
     if (onPage == dirtyRect)
         return;
-    ShapeIndex& index = page.shapeIndex();
     const Composition::Children& children = page.children();
     const pf::AffineTransform viewToPage = pageToView.inverted();
     const pf::AffineTransform toDevice = context.getCTM();
-    std::vector<std::uint32_t> found;
+    // The shapes that may reach into the margin: from the index, or, where a command on many shapes left it
+    // to be brought up to date, those whose painted rects leave the page (the shapes are drawn before the
+    // index would be of use again).
+    const bool readsShapes = readsShapesOverIndex(page, viewToPage.apply(dirtyRect));
+    std::vector<std::uint32_t> found, outside;
+    if (readsShapes) {
+        const pf::Rect frame = page.frame().standardized();
+        for (std::uint32_t i = 0; i < children.size(); ++i)
+            if (children[i] && !frame.contains(children[i]->paintedRect().standardized()))
+                outside.push_back(i);
+    }
     for (const pf::Rect& band : bandsAboutPage(onPage, dirtyRect)) {
         if (!(band.width() > 0 && band.height() > 0))
             continue;
         // What the shapes reaching into the band may paint there (a pixel wider for antialiased edges), on
         // whole pixels: the canvas colour, veiled after the shapes. The rest is veiled at once.
+        const pf::Rect pageBand = viewToPage.apply(QVRectOutset(band, 1.0, 1.0));
         found.clear();
-        index.shapesMeetingRect(viewToPage.apply(QVRectOutset(band, 1.0, 1.0)), found);
+        if (!readsShapes)
+            page.shapeIndex().shapesMeetingRect(pageBand, found);
+        else
+            std::copy_if(outside.begin(), outside.end(), std::back_inserter(found), [&](std::uint32_t i) {
+                return children[i]->paintedRect().intersects(pageBand.standardized());
+            });
         pf::Rect busy = pf::Rect::zero();
         for (const std::uint32_t i : found)
             if (children[i])

@@ -159,6 +159,8 @@ public:
     // and the shapes' redisplay requests (at the zoom the page shows now): a query then costs what it
     // finds, not what the page holds. Its answers are indexes into children().
     ShapeIndex& shapeIndex();
+    // Whether the index answers without an update (no list edit, redisplay request or zoom since the last).
+    bool shapeIndexIsCurrent() const;
 
     // ---- guides ----
     const Guides& userGuides() const { return userGuides_; }

@@ -358,6 +358,11 @@ ShapeIndex& Composition::shapeIndex()
     return *indexing_.index;
 }
 
+bool Composition::shapeIndexIsCurrent() const
+{
+    return indexing_.index && !hasDisplayChanges() && indexing_.index->indexes(childrenSerial(), zoomScale());
+}
+
 void Composition::setNeedsDisplayInRectUpdatePalettes(const pf::Rect& rect, bool updatePalettes)
 {
     // A drag asks a few areas a step: a short list keeps the memory fixed; when full, neighbours are merged

@@ -46,6 +46,11 @@ public:
     // draws nothing is answered as any other: whether it snaps now is left to the search.
     void shapesSnappingNear(double value, bool vertical, double reach, std::vector<std::uint32_t>& out);
     std::size_t size() const { return entries_.size(); }
+    // Whether the list of this serial is indexed at this zoom (its shapes' changes aside).
+    bool indexes(std::uint64_t listSerial, double scale) const
+    {
+        return indexed_ && listSerial == listSerial_ && scale == scale_;
+    }
     // Entries moved between cells, lists patched and whole re-indexings since the start, for tests.
     std::size_t moves() const { return moves_; }
     std::size_t patches() const { return patches_; }

@@ -93,6 +93,8 @@ public:
         else
             displayChangesOverflowed_ = true;
     }
+    // Whether any shape renewed its stamp since the log was last taken.
+    bool hasDisplayChanges() const { return !displayChanges_.empty() || displayChangesOverflowed_; }
     // Hands the log over and starts a new one; false when it overflowed (any shape may have changed).
     bool takeDisplayChanges(std::vector<const Shape*>& out)
     {

@@ -49,6 +49,34 @@ TEST_F(CanvasDrawingIndexTest, IndexedPaintsArePixelIdenticalToDrawingEveryShape
     }
 }
 
+// A paint of much of the page after a change to many shapes (a list edit and half of them moved) reads their
+// painted rects where they are kept: the pixels of drawing every shape, with the index left to the next
+// query, which answers as the page does.
+TEST_F(CanvasDrawingIndexTest, APaintOfThePageAfterAChangeToManyShapesLeavesTheIndexToTheNextQuery)
+{
+    scatter(300);
+    const pf::Rect view = canvas->bounds();
+    canvas->shapeAtPoint(pf::Point(100, 100));
+    ASSERT_TRUE(page->shapeIndexIsCurrent());
+    for (std::size_t k = 0; k < page->children().size(); k += 2)
+        page->children()[k]->setFrame(page->children()[k]->frame().offsetBy(7, 5));
+    addShape("Ellipse", pf::Rect(200, 150, 300, 200));
+    canvas->selectNone();
+    page->moveShapeAtIndexToIndex(page->children().size() - 1, 40);
+    const QImage read = picture(view);
+    EXPECT_FALSE(page->shapeIndexIsCurrent());
+    canvas->setUsesShapeIndex(false);
+    EXPECT_EQ(differingPixels(picture(view), read, 0), 0);
+    canvas->setUsesShapeIndex(true);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> x(-60, 860), y(-60, 660);
+    for (int i = 0; i < 500; ++i) {
+        const pf::Point p(x(random), y(random));
+        EXPECT_EQ(canvas->shapeAtPoint(p), page->shapeAtPoint(p)) << pf::toString(p).toStdString();
+    }
+    EXPECT_TRUE(page->shapeIndexIsCurrent());
+}
+
 TEST_F(CanvasDrawingIndexTest, TheIndexedHitTestAnswersAsThePage)
 {
     scatter(1000);
