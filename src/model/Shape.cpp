@@ -435,8 +435,9 @@ std::shared_ptr<Shape> Shape::copy() const
     StickyDefaults::WithoutSetting noSticky;
     auto copy = shapeClass().allocate();
     copy->copyFrom(*this);
-    // A duplicate of a page of labels measures none of them again.
+    // A duplicate of a page of labels measures none of them again, nor works out where they paint.
     copy->takeTextMeasureOf(*this);
+    copy->takePaintedRectOf(*this);
     return copy;
 }
 

@@ -936,6 +936,9 @@ private:
     void dropOutlineForms();
     // A copy's outline: its source's, in place of making it again (see copyTakesOutline).
     void takeOutlineOf(const Shape& source);
+    // A copy's painted rect, where its source's is worked out for its look now: the same drawing in the same
+    // place at the same zoom.
+    void takePaintedRectOf(const Shape& source);
 
     static std::uint64_t newDisplayStamp();
     // Up the parent chain: a group's picture holds its children. moved: the shape itself only moved (its

@@ -243,6 +243,20 @@ const pf::Rect& Shape::paintedRect() const
 
 pf::Rect Shape::calcPaintedRect() const { return paintedRectFor(true); }
 
+void Shape::takePaintedRectOf(const Shape& source)
+{
+    // Connection marks are worked out at each request; a kind that changed anything of its copy after the
+    // copy was made has renewed its stamp, which leaves this one to be worked out again.
+    if (source.paintedRectStamp_ != source.displayStamp_ || !source.provisionalConnection_.expired()
+        || !provisionalConnection_.expired() || frame_ != source.frame_ || rotationAngle_ != source.rotationAngle_)
+        return;
+    paintedBare_ = source.paintedBare_;
+    paintedHalo_ = source.paintedHalo_;
+    paintedHaloKnown_ = source.paintedHaloKnown_;
+    paintedRectScale_ = source.paintedRectScale_;
+    paintedRectStamp_ = displayStamp_;
+}
+
 pf::Rect Shape::haloRect() const
 {
     // As drawSelectionStrokeInContext strokes it, with the shape's cap and join; a miter as long as the

@@ -1,6 +1,9 @@
 // What every outline kind shares: registration, the stored form, and the ratios new shapes take.
 #include "OutlineTestSupport.h"
 
+#include "geometry/QVRect.h"
+#include "model/Composition.h"
+#include "model/Metrics.h"
 #include "model/StickyDefaults.h"
 
 #include <functional>
@@ -146,6 +149,57 @@ TEST_F(OutlineTest, ACopysOutlineIsTheOneItsOwnValuesMake)
             copy->setFrame(frame.offsetBy(7, 5));
             copy->setFrame(frame);
             EXPECT_TRUE(copy->path().sameElements(source->path())) << kind << (read ? ", read" : "");
+        }
+}
+
+// A copy takes the rect its source paints, worked out at the page's zoom, where the source's is up to date:
+// for a duplicate on the page, and for a paste moved first and then placed. It must be the rect the copy
+// works out itself (selected, so with its halo): text, shadows, a turned outline and mitred joins among the
+// kinds.
+TEST_F(OutlineTest, ACopysPaintedRectIsTheOneItWorksOutItself)
+{
+    auto metrics = std::make_shared<Metrics>();
+    metrics->setWidth(1600);
+    metrics->setHeight(1200);
+    const auto page = Composition::make(metrics);
+    page->setGridEnabled(false);
+    page->setOverrideZoomScale(0.37);
+    std::vector<const char*> kinds(std::begin(allOutlineKinds), std::end(allOutlineKinds));
+    for (const char* more : {"Rectangle", "Text", "Callout", "TitleBox", "Line"})
+        kinds.push_back(more);
+    for (const char* kind : kinds)
+        for (const bool moved : {false, true}) {
+            SCOPED_TRACE(std::string(kind) + (moved ? ", moved" : ""));
+            const auto source = make(kind, pf::Rect(410.5, 220, 120, 80));
+            ASSERT_TRUE(source);
+            source->setRotationAngle(30);
+            source->setStrokeLineWidth(6);
+            source->setStrokeLineJoin(0);
+            source->setFillShadowHidden(false);
+            source->setFillShadowBlur(5);
+            pf::TextAttributes a;
+            a.font = pf::Font(QStringLiteral("Helvetica"), 18);
+            source->setAttributedText(pf::AttributedString(QStringLiteral("A label\nwider than it"), a));
+            page->addShape(source);
+            source->setSelected(true);
+            const pf::Rect painted = source->paintedRect();
+            const auto copy = source->copy();
+            if (moved)
+                copy->setFrame(copy->frame().offsetBy(1000.25, -140));
+            page->addShape(copy);
+            copy->setSelected(true);
+            const pf::Rect taken = copy->paintedRect();
+            copy->setNeedsDisplay(); // worked out afresh
+            const pf::Rect worked = copy->paintedRect();
+            if (!moved) {
+                EXPECT_EQ(taken, painted);
+                EXPECT_EQ(taken, worked);
+                continue;
+            }
+            // Carried with the move, as any move carries it: within the pixel its slack allows for.
+            const double pixel = 1 / 0.37;
+            EXPECT_TRUE(QVRectOutset(taken, pixel, pixel).contains(worked) && QVRectOutset(worked, pixel, pixel).contains(taken))
+                << pf::toString(taken).toStdString() << " taken, " << pf::toString(worked).toStdString() << " worked out";
         }
 }
 
