@@ -849,14 +849,13 @@ void Canvas::fillMarginVeiled(pf::GraphicsContext& context, Composition& page, c
             continue;
         // What the shapes reaching into the band may paint there (a pixel wider for antialiased edges), on
         // whole pixels: the canvas colour, veiled after the shapes. The rest is veiled at once.
-        const pf::Rect pageBand = viewToPage.apply(QVRectOutset(band, 1.0, 1.0));
+        const pf::Rect pageBand = viewToPage.apply(QVRectOutset(band, 1.0, 1.0)).standardized();
         found.clear();
         if (!readsShapes)
             page.shapeIndex().shapesMeetingRect(pageBand, found);
         else
-            std::copy_if(outside.begin(), outside.end(), std::back_inserter(found), [&](std::uint32_t i) {
-                return children[i]->paintedRect().intersects(pageBand.standardized());
-            });
+            std::copy_if(outside.begin(), outside.end(), std::back_inserter(found),
+                         [&](std::uint32_t i) { return children[i]->paintedRect().intersects(pageBand); });
         pf::Rect busy = pf::Rect::zero();
         for (const std::uint32_t i : found)
             if (children[i])
