@@ -810,6 +810,7 @@ void Canvas::drawShapesInContext(pf::GraphicsContext& context, Composition& page
     // into, whose density may differ from the screen's.
     cache.beginFrame(context, page, context.targetPixelRatio());
     cache.prepareHalos(context, drawn, pageDirtyRect);
+    const Shape::HaloPicturesScope halosOverFills(&cache);
     for (std::size_t n = 0; n < drawn.size(); ++n) {
         ++drawingStats_.shapesDrawn;
         drawShapeFromPictures(context, cache, *drawn[n], pageDirtyRect);

@@ -308,14 +308,20 @@ void CanvasEffectCache::draw(pf::GraphicsContext& context, const pf::Image& pict
 
 // ---- halos ----
 
+bool CanvasEffectCache::drawsHaloFromPicture(const Shape& shape)
+{
+    // Whether or not its drawing moves with its frame (connectors and callouts: their halo's picture is
+    // keyed by their outline): not a group, whose halo lies over its children, or a loupe, which shows what
+    // lies beneath afresh.
+    return (shape.isSelected() || shape.isSnapped()) && !shape.isGroup() && !shape.isLoupe() && !shape.isManipulator()
+           && !shape.isLasso() && !shape.provisionalConnection();
+}
+
 bool CanvasEffectCache::drawsHaloApart(const Shape& shape)
 {
-    // Every kind draws its halo first, under its look, whether or not its drawing moves with its frame
-    // (connectors and callouts: their halo's picture is keyed by their outline): not a group, whose halo
-    // lies over its children, a loupe, which shows what lies beneath afresh, or a filled open outline,
-    // whose halo lies over its fill.
-    return (shape.isSelected() || shape.isSnapped()) && !shape.isGroup() && !shape.isLoupe() && !shape.isManipulator()
-           && !shape.isLasso() && !shape.provisionalConnection() && !shape.drawsHaloOverFill();
+    // Every kind draws its halo first, under its look, but a filled open outline, whose halo lies over its
+    // fill.
+    return drawsHaloFromPicture(shape) && !shape.drawsHaloOverFill();
 }
 
 bool CanvasEffectCache::haloKeyFor(const Shape& shape, std::int64_t& wholeX, std::int64_t& wholeY)
@@ -494,7 +500,7 @@ void CanvasEffectCache::prepareHalos(pf::GraphicsContext& context, const std::ve
             return;
         }
         std::int64_t wholeX = 0, wholeY = 0;
-        if (!drawsHaloApart(shape) || !shape.showsHalo() || !shape.dirtyRect().intersects(pageDirtyRect)
+        if (!drawsHaloFromPicture(shape) || !shape.showsHalo() || !shape.dirtyRect().intersects(pageDirtyRect)
             || !haloKeyFor(shape, wholeX, wholeY))
             return;
         if (HaloPicture* kept = keptHalo()) {

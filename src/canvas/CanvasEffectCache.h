@@ -37,7 +37,7 @@ namespace pf {
 class GraphicsContext;
 }
 
-class CanvasEffectCache {
+class CanvasEffectCache final : public Shape::HaloPictures {
 public:
     CanvasEffectCache();
     ~CanvasEffectCache();
@@ -60,12 +60,15 @@ public:
     bool drawShape(pf::GraphicsContext& context, Shape& shape, const pf::Rect& pageDirtyRect);
     // Whether a shape would be drawn from a picture at this zoom.
     static bool wantsPicture(const Shape& shape, double scale);
-    // Whether the canvas draws the shape's halo apart (drawHalo, under its look drawn alone): a selected
-    // or snapped shape but a group or loupe, that shows no connection targets.
+    // Whether the shape's halo is drawn from the halos' pictures: a selected or snapped shape but a group
+    // or loupe, that shows no connection targets.
+    static bool drawsHaloFromPicture(const Shape& shape);
+    // Whether the canvas draws such a halo apart (drawHalo, under the shape's look drawn alone), not over
+    // its fill (the shape asks drawHalo for it as it draws, through Shape::HaloPicturesScope).
     static bool drawsHaloApart(const Shape& shape);
     // The halo of such a shape, from a shared picture (made first when there is none); drawn directly
     // when it cannot be kept.
-    void drawHalo(pf::GraphicsContext& context, const Shape& shape);
+    void drawHalo(pf::GraphicsContext& context, const Shape& shape) override;
     // Sets the pictures of the halos that the shapes (and the shapes of groups among them) show in the
     // page's dirty rect and no picture holds going, many at once on all cores; drawHalo puts each down
     // once made, and endFrame keeps them.

@@ -154,6 +154,7 @@ const pf::PropertyTable& Shape::properties()
 }
 
 thread_local bool Shape::identifierFollows_ = false;
+thread_local Shape::HaloPictures* Shape::haloPictures_ = nullptr;
 
 void Shape::initWithFrame(const pf::Rect& frame)
 {

@@ -850,6 +850,26 @@ public:
     // open would cover it on one side of the stroke here and on the other there (wherever the stroke
     // crosses the line that closes it), not its inner half all along.
     bool drawsHaloOverFill() const;
+    // Puts down the halos a paint on this thread keeps pictures of (the canvas's).
+    class HaloPictures {
+    public:
+        virtual void drawHalo(pf::GraphicsContext& context, const Shape& shape) = 0;
+
+    protected:
+        ~HaloPictures() = default;
+    };
+    // While it lives, a shape drawn on this thread whose halo lies over its fill takes it from those
+    // pictures: the halos of a page of such shapes are not stroked again at every paint.
+    class HaloPicturesScope {
+    public:
+        explicit HaloPicturesScope(HaloPictures* pictures) : was_(haloPictures_) { haloPictures_ = pictures; }
+        ~HaloPicturesScope() { haloPictures_ = was_; }
+        HaloPicturesScope(const HaloPicturesScope&) = delete;
+        HaloPicturesScope& operator=(const HaloPicturesScope&) = delete;
+
+    private:
+        HaloPictures* was_;
+    };
     // The targets a connector end may attach to, while one is dragged over the shape (on screen only).
     void drawConnectionHandlesInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty) const;
     void drawConnectionHandleInContextRectActive(pf::GraphicsContext& context, const pf::Rect& rect,
@@ -930,6 +950,7 @@ private:
     // (and a kind that allows it leaves its outline for first use: a large document's shapes are mostly
     // not drawn or hit for a while).
     static thread_local bool identifierFollows_;
+    static thread_local HaloPictures* haloPictures_;
     // The outline left by the initialiser, made now.
     void makePendingPath() const;
     // Before a new outline: the forms made from the old one go.

@@ -407,7 +407,10 @@ void Shape::drawContentInContextDirtyRect(pf::GraphicsContext& context, const pf
         pf::SavedGState saved(context);
         // The halo's own colour, whatever the shape's opacity.
         context.setAlpha(1);
-        drawHaloInContext(context);
+        if (haloPictures_)
+            haloPictures_->drawHalo(context, *this);
+        else
+            drawHaloInContext(context);
     }
     drawImageInContextDirtyRect(context, dirty);
     pf::SavedGState saved(context);

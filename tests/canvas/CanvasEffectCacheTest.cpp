@@ -696,7 +696,7 @@ TEST_F(CanvasEffectCacheTest, HalosOfAlikeShapesShareAPictureAndPaintWhatTheirSt
 // (a quarter of a pixel: every halo anew) and its undo then find the pictures of both places kept.
 TEST_F(CanvasEffectCacheTest, TheHalosOfALargeSelectionAreMadeAtOnceAndPaintWhatTheirStrokesPaint)
 {
-    const char* kinds[] = {"Ellipse", "Star", "RoundRectangle", "Diamond", "Arrow", "Text", "Callout", "Cloud"};
+    const char* kinds[] = {"Ellipse", "Star", "RoundRectangle", "Diamond", "Arrow", "Text", "Callout", "Cloud", "Man"};
     std::vector<std::shared_ptr<Shape>> shapes;
     for (int i = 0; i < 400; ++i) {
         auto shape = addShape(kinds[i % std::size(kinds)],
@@ -811,14 +811,16 @@ TEST_F(CanvasEffectCacheTest, AFilledOpenOutlineShowsItsHaloOnBothSidesOfItsStro
         shape->setFillColor(pf::Color(1, 1, 1));
         return shape;
     };
-    const auto curve = filled("Bezier", pf::Rect(100, 330, 360, 160));
+    // Small enough for a picture of its halo at this density; the brush's is drawn directly.
+    const auto curve = filled("Bezier", pf::Rect(100, 330, 200, 120));
     const auto ellipse = filled("Ellipse", pf::Rect(560, 200, 160, 120));
     struct Case {
         std::shared_ptr<Shape> shape;
         bool open;
+        bool picture;
     };
     constexpr double density = 2;
-    for (const Case& c : {Case{brush, true}, Case{curve, true}, Case{ellipse, false}}) {
+    for (const Case& c : {Case{brush, true, false}, Case{curve, true, true}, Case{ellipse, false, true}}) {
         SCOPED_TRACE(c.shape->classObject().className().toStdString());
         ASSERT_EQ(c.shape->path().hasOpenSubpath(), c.open);
         canvas->selectNone();
@@ -831,7 +833,12 @@ TEST_F(CanvasEffectCacheTest, AFilledOpenOutlineShowsItsHaloOnBothSidesOfItsStro
         const double reach = (c.shape->haloStroke().width + c.shape->strokeLineWidth()) / 4;
         for (const bool pictures : {true, false}) {
             SCOPED_TRACE(pictures ? "from pictures" : "drawn directly");
+            cache().resetStats();
             const QImage image = pictures ? paint(whole(), density) : paintWithoutPictures(whole(), density);
+            // Over the fill or under it, the halo is put down from a picture.
+            if (pictures) {
+                EXPECT_EQ(cache().stats().halosBuilt + cache().stats().halosReused, c.picture ? 1u : 0u);
+            }
             // Not as the shape unselected shows it.
             const auto halo = [&](const pf::Point& at) {
                 const pf::Point view = viewPoint(at);

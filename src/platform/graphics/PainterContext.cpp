@@ -687,7 +687,12 @@ PainterContext::KeptMasks& PainterContext::keptMasks()
 std::shared_ptr<PainterContext::Mask> PainterContext::clipMask(const GState& s, const QRect& reach)
 {
     const QRect whole = (s.clip.bounds() & QRectF(deviceBounds_)).toAlignedRect() & deviceBounds_;
-    const QRect needed = whole & reach;
+    QRect needed = whole & reach;
+    // A small clip's mask is made whole at once: the drawings under it (a title's bar, its line and its
+    // text) each need a part of it, and a mask grown for each was made again at every paint.
+    constexpr qint64 smallMask = 128 * 128;
+    if (!needed.isEmpty() && qint64(whole.width()) * whole.height() <= smallMask)
+        needed = whole;
     auto cached = s.clip.cache ? std::static_pointer_cast<Mask>(*s.clip.cache) : nullptr;
     if (cached && cached->antialias != s.antialias)
         cached.reset();
@@ -695,7 +700,8 @@ std::shared_ptr<PainterContext::Mask> PainterContext::clipMask(const GState& s, 
         return cached;
     KeptMasks& kept = keptMasks();
     const size_t hash = pathsHash(s.clip.paths);
-    if (!cached && !needed.isEmpty()) {
+    // Also when the clip's own mask falls short: one kept from the last paint may be the grown one.
+    if (!needed.isEmpty()) {
         const auto [first, last] = kept.entries.equal_range(hash);
         for (auto it = first; it != last; ++it) {
             const KeptMasks::Entry& e = it->second;
