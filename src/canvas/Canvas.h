@@ -103,6 +103,14 @@ public:
     void updatePalettes();
 
     // ---- coordinates (view points <-> page points) ----
+    // The page's scale, its bounds scaled, and where its top-left lies in the view: centred, whole points.
+    // Worked out once for each conversion (thousands of shapes ask for theirs in one command).
+    struct PageInView {
+        double scale = 1;
+        pf::Rect scaledBounds;
+        pf::Point origin;
+    };
+    PageInView pageInView() const;
     pf::Rect scaledCompositionBounds() const;
     // Where the page's top-left lies in the view: centred, whole points.
     pf::Point compositionOrigin() const;
@@ -877,9 +885,26 @@ private:
         // A request there: what was kept is no longer what shows.
         void forget(const QRect& rect)
         {
-            if (kept.intersects(rect)) // a subtraction builds a region anew even where it takes nothing
-                kept -= rect;
+            // A command on thousands of shapes cuts the region ever finer before the one paint that draws
+            // them all, each cut dearer than the last. Past as many as the view itself tracks apart, the
+            // view paints the bounds of every request: the cuts' bounds go at once, and cuts inside them
+            // take nothing more.
+            if (cuts > pf::View::maxPendingRects && cutBounds.contains(rect))
+                return;
+            if (!kept.intersects(rect)) // a subtraction builds a region anew even where it takes nothing
+                return;
+            cutBounds |= rect;
+            kept -= ++cuts > pf::View::maxPendingRects ? QRegion(cutBounds) : QRegion(rect);
         }
+        // Pixels painted into the area: what they are now.
+        void keep(const QRegion& painted)
+        {
+            kept += painted;
+            cuts = 0;
+            cutBounds = QRect();
+        }
+        int cuts = 0; // since the last paint
+        QRect cutBounds;
     };
     // Pixels for the area in the window's format, or none at a ratio of part pixels (a widget pixel must
     // always be the same device pixels).

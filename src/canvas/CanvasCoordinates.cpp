@@ -8,37 +8,46 @@
 #include <array>
 #include <cmath>
 
-pf::Rect Canvas::scaledCompositionBounds() const
+Canvas::PageInView Canvas::pageInView() const
 {
     const auto page = composition();
-    if (!page)
-        return {};
     const double s = currentScale();
-    const pf::Rect b = page->bounds();
-    return pf::Rect(b.x() * s, b.y() * s, b.width() * s, b.height() * s);
+    pf::Rect scaled;
+    if (page) {
+        const pf::Rect b = page->bounds();
+        scaled = pf::Rect(b.x() * s, b.y() * s, b.width() * s, b.height() * s);
+    }
+    const pf::Rect view = bounds();
+    return {s, scaled, pf::Point(std::round(view.width() * 0.5 - scaled.width() * 0.5),
+                                 std::round(view.height() * 0.5 - scaled.height() * 0.5))};
+}
+
+pf::Rect Canvas::scaledCompositionBounds() const
+{
+    return pageInView().scaledBounds;
 }
 
 pf::Point Canvas::compositionOrigin() const
 {
-    const pf::Rect b = bounds();
-    const pf::Size scaled = scaledCompositionBounds().size;
-    return pf::Point(std::round(b.width() * 0.5 - scaled.width * 0.5), std::round(b.height() * 0.5 - scaled.height * 0.5));
+    return pageInView().origin;
 }
 
 pf::Rect Canvas::scaledCompositionFrame() const
 {
-    return pf::Rect(compositionOrigin(), scaledCompositionBounds().size);
+    const PageInView in = pageInView();
+    return pf::Rect(in.origin, in.scaledBounds.size);
 }
 
 pf::Point Canvas::convertPointToComposition(const pf::Point& p) const
 {
-    const double r = 1.0 / currentScale();
-    return (p - compositionOrigin()) * r;
+    const PageInView in = pageInView();
+    return (p - in.origin) * (1.0 / in.scale);
 }
 
 pf::Point Canvas::convertPointFromComposition(const pf::Point& p) const
 {
-    return p * currentScale() + compositionOrigin();
+    const PageInView in = pageInView();
+    return p * in.scale + in.origin;
 }
 
 pf::Size Canvas::convertSizeToComposition(const pf::Size& s) const
@@ -55,16 +64,15 @@ pf::Size Canvas::convertSizeFromComposition(const pf::Size& s) const
 
 pf::Rect Canvas::convertRectToComposition(const pf::Rect& r) const
 {
-    const pf::Point o = compositionOrigin();
-    const double k = 1.0 / currentScale();
-    return pf::AffineTransform::scale(k, k).apply(r.offsetBy(-o.x, -o.y));
+    const PageInView in = pageInView();
+    const double k = 1.0 / in.scale;
+    return pf::AffineTransform::scale(k, k).apply(r.offsetBy(-in.origin.x, -in.origin.y));
 }
 
 pf::Rect Canvas::convertRectFromComposition(const pf::Rect& r) const
 {
-    const pf::Point o = compositionOrigin();
-    const double s = currentScale();
-    return pf::AffineTransform::scale(s, s).apply(r).offsetBy(o.x, o.y);
+    const PageInView in = pageInView();
+    return pf::AffineTransform::scale(in.scale, in.scale).apply(r).offsetBy(in.origin.x, in.origin.y);
 }
 
 // ---- scrolling ----

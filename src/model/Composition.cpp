@@ -640,6 +640,13 @@ void Composition::removeGroup(const std::shared_ptr<Group>& group)
 
 void Composition::setCompositionDelegate(CompositionDelegate* delegate)
 {
+    // A hold taken through the old owner passes to the new one.
+    if (terminationHolds_.count > 0 && delegate != delegate_) {
+        if (delegate_)
+            delegate_->enableSuddenTermination(*this);
+        if (delegate)
+            delegate->disableSuddenTermination(*this);
+    }
     delegate_ = delegate;
     if (!delegate_ || !imagesUncounted_)
         return;

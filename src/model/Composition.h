@@ -327,6 +327,16 @@ private:
     bool duplicating_ = false;
     bool puttingBack_ = false;
     CompositionDelegate* delegate_ = nullptr;
+    // Holds of sudden termination, nested (a command on thousands of shapes registers each one inside its
+    // own hold): the delegate is asked at the outermost only, and while any is held the delegate holds one.
+    // A copy of the page holds none.
+    struct TerminationHolds {
+        TerminationHolds() = default;
+        TerminationHolds(const TerminationHolds&) {}
+        TerminationHolds& operator=(const TerminationHolds&) { return *this; }
+        int count = 0;
+    };
+    mutable TerminationHolds terminationHolds_;
     // The shapes releaseShapesLater has still to free, with the call that frees the next slice. A copy of
     // the page takes none of them.
     struct Releasing : pf::DelayedCallOwner {

@@ -449,13 +449,15 @@ void Composition::decrementRefCountForImageIdentifier(const QString& identifier)
 
 void Composition::disableSuddenTermination() const
 {
-    if (delegate_)
+    if (terminationHolds_.count++ == 0 && delegate_)
         delegate_->disableSuddenTermination(const_cast<Composition&>(*this));
 }
 
 void Composition::enableSuddenTermination() const
 {
-    if (delegate_)
+    if (terminationHolds_.count == 0)
+        return;
+    if (--terminationHolds_.count == 0 && delegate_)
         delegate_->enableSuddenTermination(const_cast<Composition&>(*this));
 }
 

@@ -240,6 +240,36 @@ TEST_F(CanvasNudgeTest, ANudgeAndItsUndoDrawAgainWhereTheHandlesWereNotThePageBe
     EXPECT_EQ(pixelsUnlikeAWholeRepaint(undone), 0);
 }
 
+// A nudge of hundreds of shapes asks for more pieces than the kept picture of the page is cut by one at a
+// time: past those the rest go at once with their bounds. What shows, at the nudge and at its undo, is
+// what a whole repaint shows; the rows below the nudged ones are not drawn again.
+TEST_F(CanvasNudgeTest, ANudgeOfHundredsOfShapesShowsWhatAWholeRepaintShows)
+{
+    makeCanvas();
+    crowdThePageAtAQuarter();
+    std::vector<std::shared_ptr<Shape>> topRows;
+    for (const auto& child : page->children())
+        if (child->frame().size == pf::Size(24, 18) && child->frame().y() < 600)
+            topRows.push_back(child);
+    ASSERT_EQ(topRows.size(), 420u);
+    canvas->replaceSelectionWithShapes(topRows);
+    const auto shown = [&] { return shownCanvas(); };
+    advance(0.5);
+    shown();
+    canvas->resetDrawingStats();
+    keyDown(Qt::Key_Right);
+    advance(0);
+    const QImage nudged = shown();
+    EXPECT_LT(canvas->drawingStats().shapesDrawn, 600u);
+    EXPECT_EQ(pixelsUnlikeAWholeRepaint(nudged), 0);
+
+    advance(0.5);
+    shown();
+    undo.undo();
+    endTurn();
+    EXPECT_EQ(pixelsUnlikeAWholeRepaint(shown()), 0);
+}
+
 // Callouts whose tails cross the view from far off (the tips stay where they were set): a nudge among the
 // tails paints its few pixels with each tail cut to them, and shows what a whole repaint shows.
 TEST_F(CanvasNudgeTest, ANudgeAmongTailsFromFarOffShowsWhatAWholeRepaintShows)

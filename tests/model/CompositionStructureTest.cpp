@@ -233,6 +233,49 @@ TEST_F(CompositionTest, GroupsAndUngroupsWithUndoThroughNestedGroups)
     EXPECT_EQ(owner.suddenTerminationDisabled, 0);
 }
 
+// Holds of sudden termination nest (a command on thousands of shapes registers each one inside its own
+// hold): the owner is asked at the outermost only, a release without a hold is ignored, and a hold taken
+// through one owner passes to the next, which releases it.
+TEST_F(CompositionTest, SuddenTerminationHoldsNestAndPassToANewOwner)
+{
+    struct Counting : RecordingCompositionDelegate {
+        int disables = 0, enables = 0;
+        void disableSuddenTermination(Composition& page) override
+        {
+            ++disables;
+            RecordingCompositionDelegate::disableSuddenTermination(page);
+        }
+        void enableSuddenTermination(Composition& page) override
+        {
+            ++enables;
+            RecordingCompositionDelegate::enableSuddenTermination(page);
+        }
+    } first, second;
+    page->setCompositionDelegate(&first);
+    page->disableSuddenTermination();
+    for (int i = 0; i < 3; ++i)
+        page->addShape(box(QString::number(i)));
+    page->disableSuddenTermination();
+    page->enableSuddenTermination();
+    EXPECT_EQ(first.disables, 1);
+    EXPECT_EQ(first.enables, 0);
+
+    page->setCompositionDelegate(&second);
+    EXPECT_EQ(first.suddenTerminationDisabled, 0);
+    EXPECT_EQ(second.suddenTerminationDisabled, 1);
+    page->enableSuddenTermination();
+    page->enableSuddenTermination();
+    EXPECT_EQ(second.suddenTerminationDisabled, 0);
+    EXPECT_EQ(second.enables, 1);
+
+    // Unheld, each hold is asked for again.
+    page->disableSuddenTermination();
+    EXPECT_EQ(second.suddenTerminationDisabled, 1);
+    page->enableSuddenTermination();
+    EXPECT_EQ(second.suddenTerminationDisabled, 0);
+    page->setCompositionDelegate(&owner);
+}
+
 TEST_F(CompositionTest, GroupingTakesOnlyTheGroupedObjectNotAnEqualOne)
 {
     // Equal in style and frame, yet two shapes: both must stay on the page.

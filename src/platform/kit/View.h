@@ -62,6 +62,8 @@ public:
     // unchanged: overlayDisplayRequested is told, not displayRequested.
     void setNeedsOverlayDisplayInRect(const Rect& r);
     void setNeedsDisplay();
+    // Past this many rects marked before one paint, the paint covers their bounds.
+    static constexpr int maxPendingRects = 256;
     // The widget rect that setNeedsDisplayInRect marks for r in a view of these bounds.
     static std::optional<QRect> displayRect(const Rect& r, const Rect& bounds);
 
@@ -206,7 +208,6 @@ private:
     // setNeedsDisplayInRect and setNeedsOverlayDisplayInRect: which hook is told is all that differs.
     void requestDisplay(const Rect& r, bool overlayOnly);
     // The rects asked for since the last paint, and their bounds (setNeedsDisplayInRect).
-    static constexpr int maxPendingRects = 256;
     int pendingRects_ = 0;
     QRect pendingBounds_;
 };
