@@ -2,6 +2,7 @@
 #include "canvas/CanvasFieldEditorTextView.h"
 
 #include "geometry/QVColor.h"
+#include "geometry/QVRect.h"
 #include "manipulators/Manipulator.h"
 #include "model/Composition.h"
 #include "platform/kit/Menu.h"
@@ -235,7 +236,20 @@ void Canvas::updatePalettes()
 
 void Canvas::setNeedsDisplayInCompositionRect(const pf::Rect& rect)
 {
-    setNeedsDisplayInRect(convertRectFromComposition(rect));
+    const PageInView in = pageInView();
+    PageRequests& asked = pageRequests_;
+    if (asked.count > 0 && (asked.inView.scale != in.scale || !(asked.inView.origin == in.origin)))
+        asked = {};
+    if (asked.count == 0)
+        asked.inView = in;
+    pf::Rect area = rect;
+    if (++asked.count > pf::View::maxPendingRects) {
+        if (asked.covered.contains(rect))
+            return;
+        // The view paints the bounds of so many anyway: asked for as one, what lies within is asked for.
+        area = asked.covered = QVCombineRects(asked.covered, rect);
+    }
+    setNeedsDisplayInRect(in.viewRect(area));
 }
 
 // ---- notices ----

@@ -109,6 +109,10 @@ public:
         double scale = 1;
         pf::Rect scaledBounds;
         pf::Point origin;
+        pf::Rect viewRect(const pf::Rect& pageRect) const
+        {
+            return pf::AffineTransform::scale(scale, scale).apply(pageRect).offsetBy(origin.x, origin.y);
+        }
     };
     PageInView pageInView() const;
     pf::Rect scaledCompositionBounds() const;
@@ -918,6 +922,16 @@ private:
     // overlay changed (a nudge's handles, a temporary guide) puts it back and draws the overlay over it,
     // instead of drawing every shape there again. Kept where no request of the canvas's own has come since.
     std::optional<KeptPixels> contentBackdrop_;
+    // The page areas asked to be redrawn since the last paint. A command on thousands of shapes asks for
+    // each one's; past as many as the view keeps apart, each new area is asked for as one with all before
+    // it, so an area within those asked for needs no more (`covered`, while the page lies in the view as it
+    // did when they were asked for).
+    struct PageRequests {
+        int count = 0;
+        pf::Rect covered;
+        PageInView inView;
+    };
+    PageRequests pageRequests_;
     // The backdrop for this paint into the window's image: made for the visible area, or null where the
     // pixels cannot be kept (a ratio of part pixels, another format).
     KeptPixels* contentBackdropFor(const QImage& window);

@@ -71,8 +71,7 @@ pf::Rect Canvas::convertRectToComposition(const pf::Rect& r) const
 
 pf::Rect Canvas::convertRectFromComposition(const pf::Rect& r) const
 {
-    const PageInView in = pageInView();
-    return pf::AffineTransform::scale(in.scale, in.scale).apply(r).offsetBy(in.origin.x, in.origin.y);
+    return pageInView().viewRect(r);
 }
 
 // ---- scrolling ----

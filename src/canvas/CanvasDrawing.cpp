@@ -438,6 +438,7 @@ void copyPixels(const QImage& from, const QPoint& fromOrigin, QImage& to, const 
 
 void Canvas::paintEvent(QPaintEvent* e)
 {
+    pageRequests_ = {};
     QRegion region = e->region();
     QPoint origin;
     QImage* window = labelBackdrop_ ? windowPixelsOfPaint(origin) : nullptr;
