@@ -247,7 +247,10 @@ void Canvas::setNeedsDisplayInCompositionRect(const pf::Rect& rect)
         if (asked.covered.contains(rect))
             return;
         // The view paints the bounds of so many anyway: asked for as one, what lies within is asked for.
-        area = asked.covered = QVCombineRects(asked.covered, rect);
+        // An area the view cannot mark (a stored frame may reach 3.4e38) is asked for alone, as before.
+        const pf::Rect together = QVCombineRects(asked.covered, rect);
+        if (QVRectIsValid(in.viewRect(together)))
+            area = asked.covered = together;
     }
     setNeedsDisplayInRect(in.viewRect(area));
 }

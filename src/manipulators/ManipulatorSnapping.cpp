@@ -117,11 +117,6 @@ bool guideMeets(const Guide& guide, const pf::Rect& area)
            && area.minY() <= line.maxY();
 }
 
-bool finiteRect(const pf::Rect& r)
-{
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
-}
-
 } // namespace
 
 bool Manipulator::isGridEnabled() const
@@ -538,7 +533,7 @@ pf::Rect Manipulator::snapRectForRect(const pf::Rect& rect, bool isResize, bool 
                 }
             }
         }
-        if (!finiteRect(r))
+        if (!QVRectIsValid(r))
             r = rect;
     }
 
