@@ -1208,3 +1208,26 @@ TEST_F(CanvasClipboardTest, AnOptionDragMovesCopiesAndOneUndoTakesThemAway)
     EXPECT_EQ(pageShapes().size(), before + 2);
     EXPECT_EQ(undo.undoActionName(), duplicated);
 }
+
+// A paste of hundreds of shapes, and its undo, ask for more areas than the canvas marks apart (past those
+// it marks them together): what shows after each is what a whole repaint shows.
+TEST_F(CanvasClipboardTest, APasteOfHundredsOfShapesAndItsUndoShowWhatAWholeRepaintShows)
+{
+    crowdThePageAtAQuarter();
+    const auto shapes = [&] {
+        return std::count_if(page->children().begin(), page->children().end(),
+                             [](const auto& child) { return child->isSavable(); });
+    };
+    const auto before = shapes();
+    send("selectAll:");
+    send("copy:");
+    shownCanvas();
+    send("paste:");
+    EXPECT_EQ(shapes(), 2 * before);
+    EXPECT_EQ(pixelsUnlikeAWholeRepaint(shownCanvas()), 0);
+
+    undo.undo();
+    endTurn();
+    EXPECT_EQ(shapes(), before);
+    EXPECT_EQ(pixelsUnlikeAWholeRepaint(shownCanvas()), 0);
+}
