@@ -889,26 +889,9 @@ private:
         // A request there: what was kept is no longer what shows.
         void forget(const QRect& rect)
         {
-            // A command on thousands of shapes cuts the region ever finer before the one paint that draws
-            // them all, each cut dearer than the last. Past as many as the view itself tracks apart, the
-            // view paints the bounds of every request: the cuts' bounds go at once, and cuts inside them
-            // take nothing more.
-            if (cuts > pf::View::maxPendingRects && cutBounds.contains(rect))
-                return;
-            if (!kept.intersects(rect)) // a subtraction builds a region anew even where it takes nothing
-                return;
-            cutBounds |= rect;
-            kept -= ++cuts > pf::View::maxPendingRects ? QRegion(cutBounds) : QRegion(rect);
+            if (kept.intersects(rect)) // a subtraction builds a region anew even where it takes nothing
+                kept -= rect;
         }
-        // Pixels painted into the area: what they are now.
-        void keep(const QRegion& painted)
-        {
-            kept += painted;
-            cuts = 0;
-            cutBounds = QRect();
-        }
-        int cuts = 0; // since the last paint
-        QRect cutBounds;
     };
     // Pixels for the area in the window's format, or none at a ratio of part pixels (a widget pixel must
     // always be the same device pixels).

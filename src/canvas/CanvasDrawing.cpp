@@ -467,7 +467,7 @@ void Canvas::paintEvent(QPaintEvent* e)
         const QRegion taken = drawn & content->area;
         for (const QRect& r : taken)
             copyPixels(*windowImage, backdropOrigin, content->pixels, content->area.topLeft(), r, content->ratio);
-        content->keep(taken);
+        content->kept += taken;
         for (const QRect& r : kept - drawn)
             copyPixels(content->pixels, content->area.topLeft(), *windowImage, backdropOrigin, r, content->ratio);
         // Over the whole paint at once, clipped by it (the parts drawn beyond it are cut there too); else
@@ -495,7 +495,7 @@ void Canvas::paintEvent(QPaintEvent* e)
                 fresh -= QRegion(w->geometry()) - region;
         for (const QRect& r : fresh)
             copyPixels(*window, origin, labelBackdrop_->pixels, labelBackdrop_->area.topLeft(), r, labelBackdrop_->ratio);
-        labelBackdrop_->keep(fresh);
+        labelBackdrop_->kept += fresh;
     }
 }
 

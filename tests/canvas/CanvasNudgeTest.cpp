@@ -240,9 +240,9 @@ TEST_F(CanvasNudgeTest, ANudgeAndItsUndoDrawAgainWhereTheHandlesWereNotThePageBe
     EXPECT_EQ(pixelsUnlikeAWholeRepaint(undone), 0);
 }
 
-// A nudge of hundreds of shapes asks for more pieces than the kept picture of the page is cut by one at a
-// time: past those the rest go at once with their bounds. What shows, at the nudge and at its undo, is
-// what a whole repaint shows; the rows below the nudged ones are not drawn again.
+// A nudge of hundreds of shapes asks for more areas than the canvas marks apart: past those it marks them
+// together. What shows, at the nudge and at its undo, is what a whole repaint shows; the rows below the
+// nudged ones are not drawn again.
 TEST_F(CanvasNudgeTest, ANudgeOfHundredsOfShapesShowsWhatAWholeRepaintShows)
 {
     makeCanvas();
