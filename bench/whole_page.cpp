@@ -5,20 +5,28 @@
 // per look and size; a real page does not.
 //
 // BM_WholePageCommand: one row a command (select all, deselect, the Right arrow, duplicate, delete, copy,
-// paste, group, ungroup, lock, unlock), its undo and its redo where it has them, and a size; each iteration
-// is the step and the paint and palette updates it leads to, the step taken back untimed in between.
+// paste, group, ungroup, lock, unlock, align left, a mouse drag of the selection, the inspector's X and line
+// width fields), its undo and its redo where it has them, and a size; each iteration is the step and the
+// paint and palette updates it leads to, the step taken back untimed in between.
 // Goal: each holds the window at most 0.25 s at 10,000 shapes and 2.2 times that at 20,000.
 #include "model/Metrics.h"
+#include "palettes/Facet.h"
+#include "palettes/InspectorListItem.h"
+#include "palettes/InspectorViewController.h"
 #include "platform/foundation/Identifier.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/ThreadDictionary.h"
 #include "support/AppDocumentWindow.h"
 
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iterator>
@@ -92,15 +100,73 @@ struct WholePageWindow : AppDocumentWindow {
         page->insertShapesAtIndexes(made, onTop);
         page->setZoomScaleIndex(-3);
     }
-    // The key pressed and let go on the canvas, then a turn.
-    void key(int k)
+    // The key pressed and let go on the widget (the canvas unless given), then a turn.
+    void key(int k, QWidget* to = nullptr)
     {
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QKeyEvent event(type, k, Qt::NoModifier);
-            QCoreApplication::sendEvent(canvas, &event);
+            QCoreApplication::sendEvent(to ? to : canvas, &event);
         }
         step();
     }
+    // A press on the middle of the first rectangle, a drag by 40 points in four steps, and the release,
+    // a turn after each, as a mouse gives them.
+    void drag()
+    {
+        const auto& children = page->children();
+        const auto rectangle = std::find_if(children.begin(), children.end(), [](const auto& shape) {
+            return shape->classObject().className() == u"Rectangle";
+        });
+        if (rectangle == children.end())
+            qFatal("No rectangle on the page");
+        const pf::Point at = canvas->convertPointFromComposition((*rectangle)->center());
+        const auto send = [&](QEvent::Type type, double dx, Qt::MouseButtons buttons) {
+            const QPointF point(at.x + dx, at.y + dx / 2);
+            QMouseEvent event(type, point, canvas->mapToGlobal(point), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(canvas, &event);
+            step();
+        };
+        send(QEvent::MouseButtonPress, 0, Qt::LeftButton);
+        for (int n = 1; n <= 4; ++n)
+            send(QEvent::MouseMove, 10.0 * n * canvas->currentScale(), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, 40.0 * canvas->currentScale(), Qt::NoButton);
+    }
+    // The inspector's number field of that name, its panel opened and scrolled into view as a user does.
+    QDoubleSpinBox* field(const QString& name)
+    {
+        auto* inspector = dynamic_cast<InspectorViewController*>(window->inspectorViewController());
+        if (!inspector || !inspector->facets())
+            qFatal("No inspector");
+        const auto& facets = *inspector->facets();
+        for (std::size_t i = 0; i < facets.size(); ++i) {
+            Facet& facet = *facets[i];
+            inspector->listView()->scrollRectToVisible(inspector->listView()->frameForItemAtIndex(i));
+            settle();
+            if (!facet.outlet(name))
+                continue;
+            if (facet.isCollapsed())
+                for (QVListItem* item : inspector->listView()->items())
+                    if (auto* row = dynamic_cast<InspectorListItem*>(item); row && row->facet() == &facet)
+                        row->disclosureButton()->performClick();
+            settle();
+            inspector->listView()->scrollRectToVisible(inspector->listView()->frameForItemAtIndex(i));
+            settle();
+            if (auto* box = dynamic_cast<QDoubleSpinBox*>(facet.outlet(name)); box && box->isVisible())
+                return box;
+        }
+        qFatal("No field %s", qPrintable(name));
+    }
+    // The value typed into the field, untimed; Return (timed) enters it.
+    void type(const QString& name, const QString& text)
+    {
+        typing = field(name)->findChild<QLineEdit*>();
+        typing->setFocus(Qt::MouseFocusReason);
+        typing->selectAll();
+        typing->insert(text);
+        settle();
+    }
+    void enter() { key(Qt::Key_Return, typing); }
+    QLineEdit* typing = nullptr;
 };
 
 struct Command {
@@ -124,6 +190,12 @@ const Command commands[] = {
     {"ungroup", [](WholePageWindow& w) { w.menu("ungroup:"); }, [](WholePageWindow& w) { w.menu("group:"); }},
     {"lock", [](WholePageWindow& w) { w.menu("lock:"); }},
     {"unlock", [](WholePageWindow& w) { w.menu("unlock:"); }, [](WholePageWindow& w) { w.menu("lock:"); }},
+    {"align left", [](WholePageWindow& w) { w.menu("alignShapesLeft:"); }},
+    {"drag", [](WholePageWindow& w) { w.drag(); }},
+    {"x field", [](WholePageWindow& w) { w.enter(); },
+     [](WholePageWindow& w) { w.type(QStringLiteral("xField"), QStringLiteral("300")); }},
+    {"line width field", [](WholePageWindow& w) { w.enter(); },
+     [](WholePageWindow& w) { w.type(QStringLiteral("strokeLineWidthField"), QStringLiteral("3 pt")); }},
 };
 const char* const steps[] = {"", "undo ", "redo "};
 
