@@ -17,11 +17,13 @@ the key to the first change of the window's pixels the X server reports (XDamage
 included; "-" when nothing was drawn within the hold and the second after it.
 
 Whole-page rows run with every shape selected; what a command changes is taken back, untimed, before the next.
-One-shape rows click the page's red shape first: a nudge and its undo, the first step of a drag of it, pressed
-once it is deselected so that the drag moves it (undone, untimed). A zoom to 100 % (and back to 25 %, untimed)
-comes after all the runs, as it may leave the page scrolled elsewhere. "save" and its "later hold" (the longest a
-ping waits in the 1.5 s after the save answered) are the editor's alone. Prints, per size, the median of the
-runs of each program and their ratio. Nothing is asserted: this measures, the unit tests check behaviour.
+"drag all" presses the page's red shape with every shape selected and times the drag's first step, a later
+one and the release (undone, untimed). One-shape rows click the red shape first: a nudge and its undo, the
+first step of a drag of it, pressed once it is deselected so that the drag moves it (undone, untimed). A zoom
+to 100 % (and back to 25 %, untimed) comes after all the runs, as it may leave the page scrolled elsewhere.
+"save" and its "later hold" (the longest a ping waits in the 1.5 s after the save answered) are the editor's
+alone. Prints, per size, the median of the runs of each program and their ratio. Nothing is asserted: this
+measures, the unit tests check behaviour.
 """
 import argparse
 import ctypes
@@ -71,7 +73,8 @@ WHOLE_PAGE = [
 ]
 ONE_SHAPE = ["nudge one", "undo nudge one", "drag one: first step", "zoom to 100 %"]
 EDITOR_ONLY = ["save", "save: later hold"]
-ROWS = [BASELINE] + ONE_SHAPE + [name for name, *_ in WHOLE_PAGE] + EDITOR_ONLY
+DRAG_ALL = ["drag all: first step", "drag all: later step", "drag all: release"]
+ROWS = [BASELINE] + ONE_SHAPE + [name for name, *_ in WHOLE_PAGE] + DRAG_ALL + EDITOR_ONLY
 
 
 class Bus:
@@ -252,6 +255,10 @@ class Keyboard:
         self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
         return self.sent()
 
+    def button(self, pressed, number=1):
+        self.xtst.XTestFakeButtonEvent(self.display, number, pressed, 0)
+        return self.sent()
+
     def close(self):
         self.x11.XCloseDisplay(self.display)
 
@@ -405,6 +412,23 @@ class Driver:
         self.key("ctrl+z")
         self.key("ctrl+shift+a")
 
+    def drag_all(self, times):
+        """A mouse drag of the whole selection, pressed on the red shape: its first step, a later one and the
+        release, each timed; undone, untimed."""
+        self.key("ctrl+shift+a")
+        red = self.red()
+        if not red:
+            return
+        cx, cy = red
+        self.key("ctrl+a")
+        self.mouse("mousemove", "--sync", str(cx), str(cy))
+        self.mouse("mousedown", "1")
+        add(times, "drag all: first step", self.timed(lambda: self.keyboard.move(cx + 12, cy + 6)))
+        add(times, "drag all: later step", self.timed(lambda: self.keyboard.move(cx + 24, cy + 12)))
+        add(times, "drag all: release", self.timed(lambda: self.keyboard.button(False)))
+        self.key("ctrl+z")
+        self.key("ctrl+shift+a")
+
     def zoom(self, times):
         """A zoom to 100 % and back to 25 % (untimed), which may leave the page scrolled elsewhere: the
         runs' last row."""
@@ -433,6 +457,7 @@ class Driver:
             add(times, BASELINE, (self.measure_baseline(), None))
             self.one_shape(times)
             self.whole_page(times)
+            self.drag_all(times)
             more()
         for _ in range(runs):
             self.zoom(times)
