@@ -14,7 +14,10 @@ screen still for 0.1 s). Right after the key comes a call over the session bus (
 Ping), which the main thread answers only once it is free again: "held" is the time from the key to the
 answer, less what a key that does nothing and the call take alone (the first row). "paint" is the time from
 the key to the first change of the window's pixels the X server reports (XDamage), the key's own sending
-included; "-" when nothing was drawn within the hold and the second after it.
+included; "-" when nothing was drawn within the hold and the second after it. "end" is the time from the key
+to the end of the freeze: calls follow the first one until a quarter second of them is answered within a frame
+each, and the freeze ends with the last call that waited longer (what the key set going after the first
+answer, its repaint and the palettes' updates, included), less the same baseline.
 
 Whole-page rows run with every shape selected; what a command changes is taken back, untimed, before the next.
 "drag all" presses the page's red shape with every shape selected and times the drag's first step, a later
@@ -46,6 +49,8 @@ from large_page_window import idle  # noqa: E402
 from quorvel_session import BUS_INTERFACE, Screen, Session, convert_xwd, fail, wait_for  # noqa: E402
 
 BASELINE = "key and bus alone"
+# A call that waits longer than this for the main thread finds it busy.
+FRAME = 1 / 60
 
 # Each row: its name, the keys timed, the keys (untimed) that bring the page back to the whole of it selected
 # as it was, and the keys (untimed) that come first.
@@ -337,9 +342,11 @@ class Driver:
         self.baseline = 0.0
 
     def timed(self, send, paint=True):
-        """(held, paint) for one input send() makes and answers the time of: the answer's time less the
-        baseline, and the first change drawn (None when nothing was drawn within the hold and the second
-        after it, or paint is False)."""
+        """(held, paint, end) for one input send() makes and answers the time of: the answer's time less the
+        baseline; the first change drawn (None when nothing was drawn within the hold and the second after
+        it); and the end of the freeze, once the main thread answers every call within a frame again (what
+        the input set going after its answer, the repaint and the palettes, included). Paint and end are
+        None when paint is False."""
         if paint:
             # What earlier input started after its answer (a deferred repaint, a picture) is finished first.
             idle(self.pid, quiet=0.2)
@@ -348,11 +355,25 @@ class Driver:
         start = send()
         self.ping()
         answered = time.monotonic()
+        if not paint:
+            return max(0.0, answered - start - self.baseline), None, None
+        # Calls one after another, each waiting for the main thread: one that waits more than a frame
+        # ends in a stretch of work; the freeze ends with the last such stretch before a quarter second
+        # of prompt answers (or 1.5 s after the key).
+        busy = answered
+        quiet_since = answered
+        while time.monotonic() < answered + 1.5 and time.monotonic() - quiet_since < 0.25:
+            before = time.monotonic()
+            self.ping()
+            after = time.monotonic()
+            if after - before > self.baseline + FRAME:
+                busy = quiet_since = after
+            time.sleep(0.002)
         drawn = None
-        while paint and self.damage.x11 and drawn is None and time.monotonic() < answered + 1.0:
+        while self.damage.x11 and drawn is None and time.monotonic() < answered + 1.0:
             drawn = self.damage.first_after(start, answered + 1.0)
             time.sleep(0.005)
-        return max(0.0, answered - start - self.baseline), drawn
+        return max(0.0, answered - start - self.baseline), drawn, max(0.0, busy - start - self.baseline)
 
     def key(self, keys, paint=False):
         return self.timed(lambda: self.keyboard.key(keys), paint=paint)
@@ -441,8 +462,8 @@ class Driver:
         for name, timed, back, *before in WHOLE_PAGE:
             for keys in (before[0] if before else []):
                 self.key(keys)
-            held, paint = zip(*(self.key(keys, paint=True) for keys in timed))
-            add(times, name, (sum(held), paint[0]))
+            results = [self.key(keys, paint=True) for keys in timed]
+            add(times, name, (sum(r[0] for r in results), results[0][1], results[-1][2]))
             for keys in back:
                 self.key(keys)
         self.key("ctrl+shift+a")
@@ -454,7 +475,7 @@ class Driver:
         self.mouse("mousemove", "--sync", str(x + width // 2), str(y + height // 2))
         self.mouse("click", "1")
         for _ in range(runs):
-            add(times, BASELINE, (self.measure_baseline(), None))
+            add(times, BASELINE, (self.measure_baseline(), None, None))
             self.one_shape(times)
             self.whole_page(times)
             self.drag_all(times)
@@ -494,7 +515,7 @@ def measure_editor(program, sample, shapes, runs):
                 start = time.monotonic()
                 driver.ping()
                 later = max(later, time.monotonic() - start)
-            add(times, "save: later hold", (max(0.0, later - driver.baseline), None))
+            add(times, "save: later hold", (max(0.0, later - driver.baseline), None, None))
 
         try:
             driver.runs(runs, times, save)
@@ -571,17 +592,17 @@ def main():
         if not shutil.which(tool):
             fail(f"{tool} is not installed (scripts/setup installs it)")
     print("| shapes | command | held: editor ms | peer ms | editor / peer | paint: editor ms | peer ms | "
-          "editor / peer |")
-    print("|---|---|---|---|---|---|---|---|")
+          "editor / peer | end: editor ms | peer ms | editor / peer |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for count in options.shapes:
         shapes = large_page.plan(count, options.seed)
         editor = measure_editor(options.program, options.sample, shapes, options.runs)
         peer = measure_peer(options.peer, options.sample, shapes, options.runs) if options.peer else {}
         for name in ROWS:
-            held = cell(editor, name, 0), cell(peer, name, 0)
-            paint = cell(editor, name, 1), cell(peer, name, 1)
+            held, paint, end = ((cell(editor, name, which), cell(peer, name, which)) for which in range(3))
             print(f"| {count} | {name} | {show(held[0])} | {show(held[1])} | {ratio(*held)} | {show(paint[0])} | "
-                  f"{show(paint[1])} | {ratio(*paint)} |", flush=True)
+                  f"{show(paint[1])} | {ratio(*paint)} | {show(end[0])} | {show(end[1])} | {ratio(*end)} |",
+                  flush=True)
 
 
 if __name__ == "__main__":
