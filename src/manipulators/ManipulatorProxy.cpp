@@ -8,6 +8,8 @@
 #include "model/Composition.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,9 +36,24 @@ pf::Variant Manipulator::valueForKeyPath(const QString& keyPath) const
     if (readingPasses_ > 0)
         if (const auto read = readValues_.constFind(keyPath); read != readValues_.cend())
             return *read;
+    // A plain key is found once in each kind's table rather than once a shape, and read from the shape as
+    // pf::Object::valueForKey reads it: the inspector reads dozens of keys of a selection of thousands, of a
+    // few dozen kinds. Of the kinds only a group answers otherwise (for its members): it is asked itself.
+    const bool plain = !keyPath.contains(QLatin1Char('.'));
+    std::vector<std::pair<const pf::PropertyTable*, const pf::Property*>> found;
+    const auto propertyOf = [&](const Shape& child) -> const pf::Property* {
+        if (!plain || child.isGroup())
+            return nullptr;
+        const pf::PropertyTable& table = child.propertyTable();
+        for (const auto& [known, property] : found)
+            if (known == &table)
+                return property;
+        return found.emplace_back(&table, table.find(keyPath)).second;
+    };
     pf::Variant common;
     for (const auto& child : children_) {
-        pf::Variant answer = child->valueForKeyPath(keyPath);
+        const pf::Property* property = propertyOf(*child);
+        pf::Variant answer = property ? property->get(*child) : child->valueForKeyPath(keyPath);
         if (common.isNull()) {
             common = std::move(answer);
         } else if (!(answer == common)) {

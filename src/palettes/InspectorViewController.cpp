@@ -3,6 +3,7 @@
 #include "canvas/Canvas.h"
 #include "manipulators/Manipulator.h"
 #include "model/Composition.h"
+#include "model/ShapeClass.h"
 #include "palettes/FacetRegistry.h"
 #include "palettes/InspectorListItem.h"
 #include "palettes/SelectionDescriptor.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 namespace {
 
@@ -107,15 +109,19 @@ std::optional<InspectorViewController::FacetList> InspectorViewController::choos
         SelectionDescriptor descriptor;
         descriptor.hasMultiple = selection->hasMultiple();
         descriptor.hasMixed = selection->hasMixed();
-        std::set<QString> names;
+        // The panels of each kind once: a selection of thousands holds a few dozen kinds.
+        std::unordered_set<const ShapeClass*> kinds;
         for (const auto& shape : selection->children()) {
-            for (const QString& name : shape->shapeClass().facetClassNames())
-                names.insert(name);
+            kinds.insert(&shape->shapeClass());
             if (!shape->isPointer())
                 descriptor.hasShape = true;
             if (shape->isLine())
                 descriptor.hasLine = true;
         }
+        std::set<QString> names;
+        for (const ShapeClass* kind : kinds)
+            for (const QString& name : kind->facetClassNames())
+                names.insert(name);
         std::map<QString, FacetList> groups;
         for (const QString& name : names) {
             const auto it = allFacets_.find(name);

@@ -885,7 +885,8 @@ void OutlineViewController::update()
             rows.push_back(it->second);
             selected.push_back(model_->indexForShape(shape.get()));
         }
-        std::sort(rows.begin(), rows.end());
+        if (!std::is_sorted(rows.begin(), rows.end()))
+            std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         selectionIndexes_ = std::move(rows);
         selection = rowRanges(selected);
@@ -918,8 +919,10 @@ QItemSelection OutlineViewController::rowRanges(const std::vector<QModelIndex>& 
     rows.reserve(indexes.size());
     for (const QModelIndex& index : indexes)
         rows.push_back({index.parent().internalPointer(), index.row(), index});
-    std::sort(rows.begin(), rows.end(),
-              [](const Row& a, const Row& b) { return std::tie(a.parent, a.row) < std::tie(b.parent, b.row); });
+    // Selected together, rows mostly come in order already (a page selected whole, a paste).
+    const auto before = [](const Row& a, const Row& b) { return std::tie(a.parent, a.row) < std::tie(b.parent, b.row); };
+    if (!std::is_sorted(rows.begin(), rows.end(), before))
+        std::sort(rows.begin(), rows.end(), before);
     QItemSelection ranges;
     const int last = model_->columnCount() - 1;
     for (std::size_t i = 0; i < rows.size();) {

@@ -1,7 +1,9 @@
 // The selection as the stand-in of its shapes: common values, writes to every child, the position keys in
 // ruler coordinates, the size-to-fit operations and the aggregate answers.
 #include "ManipulatorTestSupport.h"
+#include "support/CountedOpacity.h"
 
+#include "model/Group.h"
 #include "platform/foundation/UndoManager.h"
 
 namespace {
@@ -60,7 +62,7 @@ TEST_F(ManipulatorTest, AReadAnswersTheCommonValuePassingOverLeadingNulls)
     EXPECT_EQ(select({a, b})->valueForKeyPath(QStringLiteral("opacity")).toDouble(), 1.0);
 }
 
-// A box that counts the reads of its values.
+// A box that counts the reads of its opacity, which its kind's table answers.
 class CountedBox : public Shape {
 public:
     static const ShapeClass& staticClass()
@@ -70,11 +72,8 @@ public:
         return c;
     }
     const pf::ClassObject& classObject() const override { return staticClass(); }
-    pf::Variant valueForKeyPath(const QString& keyPath) const override
-    {
-        ++reads;
-        return Shape::valueForKeyPath(keyPath);
-    }
+    const pf::PropertyTable& propertyTable() const override { return opacityCountingTable<CountedBox>(); }
+    void countOpacityRead() const { ++reads; }
     mutable int reads = 0;
 };
 
@@ -123,6 +122,52 @@ TEST_F(ManipulatorTest, AReadingPassAsksTheChildrenOnceAKeyUntilTheAnswerMayChan
     pass.reset();
     a->setOpacity(1);
     EXPECT_TRUE(read().isNull()); // after the pass every read asks the children
+}
+
+// The selection reads a plain key from each kind's table once it has found it there: whatever the kinds
+// and their order, it answers what asking every child would, a group answering for its members.
+TEST_F(ManipulatorTest, AReadOfShapesOfManyKindsAnswersWhatAskingEachWould)
+{
+    const pf::Color red(1, 0, 0);
+    auto group = Shape::make<Group>(pf::Rect(300, 0, 60, 60));
+    auto inside = box(pf::Rect(300, 0, 20, 20));
+    auto beside = box(pf::Rect(340, 40, 20, 20));
+    page->removeShape(inside);
+    page->removeShape(beside);
+    group->addShape(inside);
+    group->addShape(beside);
+    page->addShape(group);
+    Manipulator::Children shapes{box(pf::Rect(0, 0, 10, 10)), add("TitleBox", pf::Rect(20, 0, 80, 40)),
+                                 add("Ellipse", pf::Rect(120, 0, 10, 10)), group, add("Text", pf::Rect(140, 0, 60, 20)),
+                                 box(pf::Rect(220, 0, 10, 10)), add("TitleBox", pf::Rect(240, 0, 80, 40))};
+    for (const auto& shape : shapes)
+        shape->setOpacity(0.5);
+    inside->setOpacity(0.5);
+    beside->setOpacity(0.5);
+    for (const auto& shape : {shapes[0], shapes[2], inside, beside})
+        shape->setFillColor(red);
+    const auto askingEach = [&](const QString& key) {
+        pf::Variant common;
+        for (const auto& shape : shapes) {
+            const pf::Variant answer = shape->valueForKeyPath(key);
+            if (common.isNull())
+                common = answer;
+            else if (!(answer == common))
+                return pf::Variant();
+        }
+        return common;
+    };
+    auto m = select(shapes);
+    for (const char* key : {"opacity", "fillColor", "title", "strokeLineWidth", "textAlign", "locked"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(m->valueForKeyPath(QString::fromLatin1(key)), askingEach(QString::fromLatin1(key)));
+    }
+    EXPECT_EQ(m->valueForKeyPath(QStringLiteral("opacity")), pf::Variant(0.5));
+    beside->setOpacity(1);
+    EXPECT_TRUE(m->valueForKeyPath(QStringLiteral("opacity")).isNull()) << "the group's member differs";
+    page->removeShape(m);
+    shapes[5]->setFillColor(red);
+    EXPECT_EQ(select({shapes[0], shapes[5]})->valueForKeyPath(QStringLiteral("fillColor")), pf::Variant(red));
 }
 
 TEST_F(ManipulatorTest, AWriteReachesEveryChildAndIsHeardOnTheSelection)

@@ -8,6 +8,7 @@
 #include "palettes/QVGradientControl.h"
 #include "platform/foundation/UndoManager.h"
 #include "shapes/AbstractPointer.h"
+#include "support/CountedOpacity.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -174,7 +175,7 @@ TEST_F(InspectorFollowsChangesTest, AnUndoOfManyShapesIsAnnouncedOnce)
     EXPECT_DOUBLE_EQ(field("StrokeFacet", "strokeLineWidthField")->value(), 1);
 }
 
-// A rectangle that counts the reads of each of its keys.
+// A rectangle that counts the reads of its opacity, which its kind's table answers.
 class CountedRectangle : public Rectangle {
 public:
     static const RectangleClass& staticClass()
@@ -184,11 +185,8 @@ public:
         return c;
     }
     const pf::ClassObject& classObject() const override { return staticClass(); }
-    pf::Variant valueForKey(const QString& key) const override
-    {
-        ++reads[key];
-        return Rectangle::valueForKey(key);
-    }
+    const pf::PropertyTable& propertyTable() const override { return opacityCountingTable<CountedRectangle>(); }
+    void countOpacityRead() const { ++reads[QStringLiteral("opacity")]; }
     mutable std::map<QString, int> reads;
 };
 
