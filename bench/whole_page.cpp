@@ -10,13 +10,11 @@
 // paint and palette updates it leads to, the step taken back untimed in between.
 // Goal: each holds the window at most 0.25 s at 10,000 shapes and 2.2 times that at 20,000.
 #include "model/Metrics.h"
-#include "palettes/Facet.h"
-#include "palettes/InspectorListItem.h"
-#include "palettes/InspectorViewController.h"
 #include "platform/foundation/Identifier.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/ThreadDictionary.h"
 #include "support/AppDocumentWindow.h"
+#include "support/InspectorPanels.h"
 
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -131,30 +129,17 @@ struct WholePageWindow : AppDocumentWindow {
             send(QEvent::MouseMove, 10.0 * n * canvas->currentScale(), Qt::LeftButton);
         send(QEvent::MouseButtonRelease, 40.0 * canvas->currentScale(), Qt::NoButton);
     }
-    // The inspector's number field of that name, its panel opened and scrolled into view as a user does.
+    // The inspector's number field of that name, as a user reaches it.
     QDoubleSpinBox* field(const QString& name)
     {
         auto* inspector = dynamic_cast<InspectorViewController*>(window->inspectorViewController());
-        if (!inspector || !inspector->facets())
-            qFatal("No inspector");
-        const auto& facets = *inspector->facets();
-        for (std::size_t i = 0; i < facets.size(); ++i) {
-            Facet& facet = *facets[i];
-            inspector->listView()->scrollRectToVisible(inspector->listView()->frameForItemAtIndex(i));
-            settle();
-            if (!facet.outlet(name))
-                continue;
-            if (facet.isCollapsed())
-                for (QVListItem* item : inspector->listView()->items())
-                    if (auto* row = dynamic_cast<InspectorListItem*>(item); row && row->facet() == &facet)
-                        row->disclosureButton()->performClick();
-            settle();
-            inspector->listView()->scrollRectToVisible(inspector->listView()->frameForItemAtIndex(i));
-            settle();
-            if (auto* box = dynamic_cast<QDoubleSpinBox*>(facet.outlet(name)); box && box->isVisible())
-                return box;
-        }
-        qFatal("No field %s", qPrintable(name));
+        QWidget* control = inspector ? shownInspectorControl(*inspector, [&name](Facet& facet) { return facet.outlet(name); },
+                                                             [this] { settle(); })
+                                     : nullptr;
+        auto* box = dynamic_cast<QDoubleSpinBox*>(control);
+        if (!box)
+            qFatal("No field %s", qPrintable(name));
+        return box;
     }
     // The value typed into the field, untimed; Return (timed) enters it.
     void type(const QString& name, const QString& text)

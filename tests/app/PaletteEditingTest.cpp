@@ -16,6 +16,7 @@
 #include "palettes/LibraryViewController.h"
 #include "palettes/OutlineViewController.h"
 #include "shell/TKTabsListViewController.h"
+#include "support/InspectorPanels.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -66,30 +67,10 @@ public:
         settle();
     }
 
-    // The control `find` gives of a panel, its row scrolled into view and opened as a user opens it; null
-    // when no panel on show has one.
+    // The control `find` gives of a panel, as a user reaches it; null when no panel on show has one.
     QWidget* shownControl(const std::function<QWidget*(Facet&)>& find)
     {
-        if (!inspector->facets())
-            return nullptr;
-        const auto& facets = *inspector->facets();
-        for (std::size_t i = 0; i < facets.size(); ++i) {
-            Facet& facet = *facets[i];
-            if (facet.isContentViewLoaded() && !find(facet))
-                continue;
-            inspector->listView()->scrollRectToVisible(inspector->listView()->frameForItemAtIndex(i));
-            settle();
-            if (facet.isCollapsed())
-                for (QVListItem* item : inspector->listView()->items())
-                    if (auto* row = dynamic_cast<InspectorListItem*>(item); row && row->facet() == &facet)
-                        row->disclosureButton()->performClick();
-            settle();
-            inspector->listView()->scrollRectToVisible(inspector->listView()->frameForItemAtIndex(i));
-            settle();
-            if (QWidget* control = find(facet); control && control->isVisible())
-                return control;
-        }
-        return nullptr;
+        return shownInspectorControl(*inspector, find, [this] { settle(); });
     }
     ColorButton* shownColorButton(const QString& key)
     {
