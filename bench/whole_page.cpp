@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -118,17 +117,18 @@ struct WholePageWindow : AppDocumentWindow {
         if (rectangle == children.end())
             qFatal("No rectangle on the page");
         const pf::Point at = canvas->convertPointFromComposition((*rectangle)->center());
-        const auto send = [&](QEvent::Type type, double dx, Qt::MouseButtons buttons) {
-            const QPointF point(at.x + dx, at.y + dx / 2);
-            QMouseEvent event(type, point, canvas->mapToGlobal(point), Qt::LeftButton, buttons, Qt::NoModifier);
-            QCoreApplication::sendEvent(canvas, &event);
+        const auto send = [&](QEvent::Type type, double points, Qt::MouseButton button) {
+            const double dx = points * canvas->currentScale();
+            sendMouse(*canvas, type, pf::Point(at.x + dx, at.y + dx / 2), button, milliseconds);
             step();
         };
+        milliseconds += 1000; // a press of its own, not the last drag's double click
         send(QEvent::MouseButtonPress, 0, Qt::LeftButton);
         for (int n = 1; n <= 4; ++n)
-            send(QEvent::MouseMove, 10.0 * n * canvas->currentScale(), Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, 40.0 * canvas->currentScale(), Qt::NoButton);
+            send(QEvent::MouseMove, 10.0 * n, Qt::NoButton);
+        send(QEvent::MouseButtonRelease, 40, Qt::LeftButton);
     }
+    unsigned long milliseconds = 0;
     // The inspector's number field of that name, as a user reaches it.
     QDoubleSpinBox* field(const QString& name)
     {

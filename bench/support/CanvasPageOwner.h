@@ -17,6 +17,7 @@
 #include "support/QuietShapePage.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 
 #include <chrono>
 #include <memory>
@@ -42,6 +43,18 @@ inline void turnEventLoop(pf::VirtualClock& clock, pf::Nanoseconds step = std::c
     pf::drainMainQueue();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A mouse event at a view point of the canvas, `milliseconds` (the time of the last) moved on by 16: the
+// left button held but on its release.
+inline void sendMouse(Canvas& canvas, QEvent::Type type, const pf::Point& view, Qt::MouseButton button,
+                      unsigned long& milliseconds)
+{
+    const QPointF local = view.toQt();
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, local, canvas.mapToGlobal(local), button, held, {});
+    e.setTimestamp(milliseconds += 16);
+    QCoreApplication::sendEvent(&canvas, &e);
 }
 
 // The window's page tab picture, which draws the whole page a few times a second at most while the page

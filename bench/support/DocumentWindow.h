@@ -52,11 +52,7 @@ struct DocumentWindow {
     // A mouse event at a view point of the canvas, 16 ms after the last.
     void send(QEvent::Type type, const pf::Point& view, Qt::MouseButton button)
     {
-        const QPointF local = view.toQt();
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, local, canvas->mapToGlobal(local), button, held, {});
-        e.setTimestamp(milliseconds += 16);
-        QCoreApplication::sendEvent(canvas, &e);
+        sendMouse(*canvas, type, view, button, milliseconds);
     }
     // Three turns of the event loop, each with the clock `step` on.
     void settle(pf::Nanoseconds step = std::chrono::milliseconds(16))
