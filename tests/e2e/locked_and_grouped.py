@@ -87,11 +87,18 @@ def main():
             session.xdotool("mousemove", "--sync", str(point[0]), str(point[1]))
             session.xdotool("click", "--repeat", str(times), "1")
 
-        def region(rel_x, rel_y, w, h):
+        def region(rel_x, rel_y, w, h, hole=None):
+            """The pixels of a part of the window; hole, a part of it (x, y, w, h) read as black."""
             def read():
                 screen = Screen(session.screen_dump())
                 left, top = at(rel_x, rel_y)
-                return b"".join(screen.row(y)[3 * left: 3 * (left + w)] for y in range(top, top + h))
+                rows = [screen.row(y)[3 * left: 3 * (left + w)] for y in range(top, top + h)]
+                if hole:
+                    hx, hy, hw, hh = hole
+                    start, end = 3 * (hx - rel_x), 3 * (hx - rel_x + hw)
+                    for i in range(hy - rel_y, hy - rel_y + hh):
+                        rows[i] = rows[i][:start] + bytes(end - start) + rows[i][end:]
+                return b"".join(rows)
             return read
 
         def turn():
@@ -142,7 +149,8 @@ def main():
 
         if width_of_group() != 265:
             fail(f"the group is {width_of_group()} wide before the edit")
-        w_field = region(1190, 348, 85, 20)
+        W_FIELD = (1190, 348, 85, 20)
+        w_field = region(*W_FIELD)
         shown = w_field()
         click(at(1220, 358), 3)
         session.xdotool("type", "400")
@@ -151,10 +159,14 @@ def main():
         wait_for("the W field to show the new width", lambda: w_field() != shown)
 
         # Nothing selected, then a click on the right child beyond the old frame (page x 325): the group.
+        # The W field keeps the keys after Return, and its caret blinks: the group's panels are read without it.
         page_origin = at(269, 176)
-        empty = wait_for("the inspector settled", settled(inspector, turn))
+        beside_w_field = region(1160, 280, 220, 495, hole=W_FIELD)
+        group_shown = wait_for("the inspector settled", settled(beside_w_field, turn))
         click((page_origin[0] + 600, page_origin[1] + 520))
-        nothing = wait_for("the selection cleared", lambda: (lambda now: now if now != empty else None)(inspector()))
+        wait_for("the selection cleared",
+                 lambda: (lambda now: now if now != group_shown else None)(beside_w_field()))
+        nothing = wait_for("the inspector settled", settled(inspector, turn))
         click((page_origin[0] + 420, page_origin[1] + 350))
         wait_for("the group selected by a click on its widened child", lambda: inspector() != nothing)
         wait_for("the W field of the group", lambda: w_field() != shown)
