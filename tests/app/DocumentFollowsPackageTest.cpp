@@ -1,6 +1,7 @@
-// A document follows its package: one another program renamed or moved while it was open is saved whole
-// where it now is, pictures never read included, and the window shows its new name; one deleted or put in
-// the trash is written again where it was; a picture truly gone is named and the rest saved.
+// A document follows its package: one another program renamed or moved while it was open (even while a
+// save wrote it) is saved whole where it now is, pictures never read included, and the window shows its
+// new name; one deleted or put in the trash is written again where it was; a picture truly gone is named
+// and the rest saved.
 #include "app/AppDelegate.h"
 #include "app/AppWindowController.h"
 #include "app/DocumentFixture.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 #include <QWindow>
@@ -195,6 +197,46 @@ TEST_F(DocumentFollowsPackageTest, AMovedPackageIsSavedWholeWhereItNowIsAndTheTi
         makePackage();
         alerts.clear();
     }
+}
+
+TEST_F(DocumentFollowsPackageTest, APackageMovedWhileItsSaveWritesIsSavedWholeWhereItWentAndNothingIsLeftBehind)
+{
+    auto [document, window] = openShown();
+    ASSERT_TRUE(document && window);
+    ASSERT_TRUE(pictureUnread(*document));
+    edit(*window);
+
+    // The save is asked while the package is in place and writes once it has moved: the pool's only
+    // thread is busy until then.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    QSemaphore moved;
+    pool.start([&moved] { moved.acquire(); });
+    QTest::keyClick(window->canvasView(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(document->isSaving());
+    const QString movedTo = dir.filePath("Elsewhere/Moved.quorveldoc");
+    QDir().mkpath(QFileInfo(movedTo).path());
+    std::filesystem::rename(package.toStdString(), movedTo.toStdString());
+    moved.release();
+    pool.setMaxThreadCount(threads);
+    settle();
+
+    EXPECT_TRUE(alerts.empty()) << (alerts.empty() ? "" : alerts[0].messageText.toStdString() + ": " + alerts[0].informativeText.toStdString());
+    EXPECT_FALSE(QFileInfo::exists(package)) << "the save left a package at the old path";
+    expectWhole(movedTo);
+    EXPECT_EQ(document->filePath(), movedTo);
+    EXPECT_EQ(shownTitle(*window), "Moved");
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    // Later edits go where the package went.
+    edit(*window);
+    pressSave(*window);
+    EXPECT_FALSE(QFileInfo::exists(package));
+    EXPECT_EQ(parsedPlist(movedTo).arrayForKey("compositions").front().arrayForKey("children").size(), 2u);
+    EXPECT_FALSE(document->isDocumentEdited());
+    document->close();
+    pf::drainMainQueue();
 }
 
 TEST_F(DocumentFollowsPackageTest, ADeletedOrTrashedPackageIsWrittenAgainWhereItWasAndAPictureGoneIsNamed)

@@ -341,7 +341,12 @@ void Document::releasePackage()
 bool Document::followPackage()
 {
     // This document's own saves swap trees at its path: where the package is shows once they have ended.
-    if (packageFd_ < 0 || isSaving())
+    return !isSaving() && followHeldPackage();
+}
+
+bool Document::followHeldPackage()
+{
+    if (packageFd_ < 0)
         return false;
     const std::optional<QString> now = placeOfHeldPackage(packageFd_);
     if (!now || *now == heldPackagePath_)
@@ -558,6 +563,11 @@ void Document::completeSave(const std::shared_ptr<SaveJob>& job)
     job->waitUntilFinished();
     if (!saves_.empty() && saves_.front() == job)
         saves_.pop_front();
+    if (job->ok && saveAgainWherePackageWent(job)) {
+        job->release();
+        startSave(saves_.front());
+        return;
+    }
     if (job->ok) {
         if (job->snapshot.didWrite)
             job->snapshot.didWrite(*job->written);
@@ -608,6 +618,44 @@ void Document::completeSave(const std::shared_ptr<SaveJob>& job)
         startSave(saves_.front());
     if (done)
         done(ok, error);
+}
+
+bool Document::saveAgainWherePackageWent(const std::shared_ptr<SaveJob>& job)
+{
+    if (job->draft || job->operation == SaveOperation::SaveAs || job->operation == SaveOperation::SaveTo
+        || job->path != filePath_)
+        return false;
+    // The tree held is the one this save replaced: moved elsewhere, it left the path empty for the save.
+    const std::optional<QString> now = placeOfHeldPackage(packageFd_);
+    if (!now || *now == heldPackagePath_ || *now == job->leftBehind || isInTrash(*now))
+        return false;
+    // Only the tree this save wrote is taken away: anything put there since stays, and keeps the document.
+    if (diskFingerprintOfPath(job->path) != job->writtenVersion || !packageWriter::removeTree(job->path))
+        return false;
+    const QString was = filePath_;
+    if (!followHeldPackage())
+        return false;
+    // Saves queued for the old path are for the package, wherever it went.
+    for (const auto& queued : saves_)
+        if (!queued->started && queued->path == was)
+            queued->path = filePath_;
+    QString error;
+    const std::shared_ptr<SaveJob> again = makeSaveJob(filePath_, job->type, job->operation, &error);
+    if (!again) {
+        // The document stays edited, at its package's new place, for the next save.
+        job->ok = false;
+        job->error = error;
+        return false;
+    }
+    // Whoever waits on the first save hears how the second went.
+    again->done = [job, done = std::move(job->done)](bool ok, const QString& error) {
+        job->ok = ok;
+        job->error = error;
+        if (done)
+            done(ok, error);
+    };
+    saves_.push_front(again);
+    return true;
 }
 
 void Document::waitForSaves()

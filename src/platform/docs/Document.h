@@ -141,7 +141,8 @@ public:
     // Notices where the package is now. One moved or renamed by another program (the old path left empty)
     // becomes the document's file: true then. One deleted, or put in the trash, stays at its path, to be
     // written again there; files not read yet are read wherever the package now is. Saves, autosaves,
-    // the close, revert and the window's activation ask first. Does nothing while a save runs.
+    // the close, revert and the window's activation ask first. Does nothing while a save runs: a save
+    // that finds the package moved on its end writes it again where it went.
     bool followPackage();
     const QString& fileType() const { return fileType_; }
     void setFileType(const QString& type) { fileType_ = type; }
@@ -257,6 +258,12 @@ private:
     bool isSavingAsTo(const QString& canonical) const;
     void startSave(const std::shared_ptr<SaveJob>& job);
     void completeSave(const std::shared_ptr<SaveJob>& job);
+    // followPackage, also while a save is under way.
+    bool followHeldPackage();
+    // A save in place whose package was moved while it wrote it again at the old path: that tree goes, the
+    // document follows the package and the same save is queued first, to be made where the package went
+    // (whose files never read are there). True when it was.
+    bool saveAgainWherePackageWent(const std::shared_ptr<SaveJob>& job);
     // Saves (waiting or not) and shows a failure in an alert.
     bool saveShowingFailure(const QString& path, SaveOperation operation, SaveMode mode);
     // The path an autosave writes: the file, or the draft (chosen once, and locked from then on).
