@@ -112,7 +112,11 @@ pf::OptionalColor Shape::textColor() const
 {
     if (!hasText())
         return shapeClass().currentTextColor();
-    return attributedText_->attributesAtIndex(0).foregroundColor.value_or(pf::Color::black());
+    // The first character's colour, read in place: the inspector reads it of every shape selected.
+    for (const pf::AttributeRun& run : attributedText_->runs())
+        if (run.length > 0)
+            return run.attributes.foregroundColor.value_or(pf::Color::black());
+    return pf::Color::black();
 }
 
 pf::MutableAttributedString Shape::textWithAttributes(const pf::AttributedString& text, const pf::TextAttributes& change)
