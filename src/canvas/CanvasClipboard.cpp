@@ -21,6 +21,7 @@
 #include "model/Composition.h"
 #include "model/Connection.h"
 #include "model/Group.h"
+#include "model/HeldDisplayNotices.h"
 #include "model/Metrics.h"
 #include "model/StoredNumbers.h"
 #include "platform/kit/Pasteboard.h"
@@ -336,6 +337,8 @@ Canvas::Shapes Canvas::addCopiesOf(const Shapes& shapes, const Connections& conn
     // page, registration and picture counts as it joins the page.
     CopiedShapes copied = copiesOf(sources, connections);
     {
+        // The copies arrive and are selected, the sources' halos go: one notice for the window.
+        const HeldDisplayNotices noticesTogether(*page);
         const AddedShapesSelectedTogether together(*this);
         if (atPastePoint)
             insertAtPastePoint(*page, copied.shapes);

@@ -6,6 +6,7 @@
 #include "model/Connection.h"
 #include "model/Group.h"
 #include "model/Guide.h"
+#include "model/HeldDisplayNotices.h"
 #include "model/ReadLosses.h"
 #include "model/ShapesBuiltAhead.h"
 #include "model/StoredNumbers.h"
@@ -368,6 +369,7 @@ void Composition::insertShapesAtIndexes(const Children& shapes, const std::vecto
         placed.insert(shape.get());
     // Grown once for the whole batch, not by doubling as a paste of thousands registers them.
     registry_.reserve(registry_.size() + qsizetype(sorted.size()));
+    const HeldDisplayNotices together(*this);
     Children registered;
     for (const auto& shape : shapes) {
         if (!placed.erase(shape.get()))
@@ -408,6 +410,7 @@ void Composition::removeShapes(const Children& shapes)
     std::vector<std::shared_ptr<Connection>> detached;
     Children deregistered;
     std::vector<std::size_t> deregisteredIndexes;
+    std::optional<HeldDisplayNotices> together(std::in_place, *this);
     for (const auto& shape : removed) {
         for (const auto& c : shape->connections())
             if (auto connection = std::dynamic_pointer_cast<Connection>(c))
@@ -423,6 +426,7 @@ void Composition::removeShapes(const Children& shapes)
         shape->setParent(nullptr);
         setNeedsDisplayOfChildInRect(*shape, dirty, true);
     }
+    together.reset();
     if (deregistered.empty())
         return;
     if (delegate_)

@@ -4,6 +4,7 @@
 
 #include "model/Connection.h"
 #include "model/Guide.h"
+#include "model/HeldDisplayNotices.h"
 #include "model/ShapeIndex.h"
 #include "model/UserDefaults.h"
 #include "model/ViewBounds.h"
@@ -14,6 +15,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -378,14 +381,74 @@ void Composition::setNeedsDisplayInRectUpdatePalettes(const pf::Rect& rect, bool
         displayChanges_.resize(keptChanges / 2);
     }
     displayChanges_.push_back({displayChangeCount_, displayChangeCount_, rect.isEmpty() ? pf::Rect::null() : rect});
-    if (delegate_)
+    if (delegate_ && !HeldDisplayNotices::hold(*this, rect, updatePalettes))
         delegate_->compositionWasEditedInRectUpdatePalettes(*this, rect, updatePalettes);
 }
 
 void Composition::setNeedsDisplayOfMarksInRect(const pf::Rect& rect, bool updatePalettes)
 {
-    if (delegate_)
+    if (delegate_ && !HeldDisplayNotices::hold(*this, rect, updatePalettes))
         delegate_->compositionWasEditedInRectUpdatePalettes(*this, rect, updatePalettes);
+}
+
+namespace {
+
+// The notices held on this thread, of one page (a command works on one).
+struct HeldNotices {
+    int depth = 0;
+    const Composition* page = nullptr;
+    bool updatePalettes = false;
+    // The areas as they came while few; past that, one area covering them all (the canvas draws the
+    // bounds of many anyway).
+    std::vector<pf::Rect> areas;
+    bool merged = false;
+};
+thread_local HeldNotices heldNotices;
+constexpr std::size_t keptAreas = 16;
+
+} // namespace
+
+HeldDisplayNotices::HeldDisplayNotices(Composition& page)
+{
+    HeldNotices& held = heldNotices;
+    if (held.depth > 0 && held.page != &page)
+        return;
+    held.page = &page;
+    ++held.depth;
+    page_ = &page;
+}
+
+HeldDisplayNotices::~HeldDisplayNotices()
+{
+    if (!page_ || --heldNotices.depth > 0)
+        return;
+    // Taken first: what the delegate does with them may change the page again, and is told at once.
+    const HeldNotices held = std::exchange(heldNotices, {});
+    CompositionDelegate* delegate = page_->compositionDelegate();
+    if (!delegate)
+        return;
+    for (const pf::Rect& area : held.areas)
+        delegate->compositionWasEditedInRectUpdatePalettes(*page_, area, held.updatePalettes);
+}
+
+bool HeldDisplayNotices::hold(const Composition& page, const pf::Rect& rect, bool updatePalettes)
+{
+    HeldNotices& held = heldNotices;
+    if (held.depth == 0 || held.page != &page)
+        return false;
+    held.updatePalettes = held.updatePalettes || updatePalettes;
+    if (held.merged) {
+        held.areas.front() = QVCombineRects(held.areas.front(), rect);
+    } else if (held.areas.size() < keptAreas) {
+        held.areas.push_back(rect);
+    } else {
+        pf::Rect all = rect;
+        for (const pf::Rect& area : held.areas)
+            all = QVCombineRects(all, area);
+        held.areas.assign(1, all);
+        held.merged = true;
+    }
+    return true;
 }
 
 void Composition::setNeedsDisplayOfOverlayInRect(const pf::Rect& rect)

@@ -1,8 +1,13 @@
-// The page's structural edits: their undo names and owner notices, undone and redone; the registry through
-// nested groups; grouping and ungrouping.
+// The page's structural edits: their undo names and owner notices (held while many shapes come or go),
+// undone and redone; the registry through nested groups; grouping and ungrouping.
 #include "CompositionTestSupport.h"
 
 #include "model/Connection.h"
+#include "model/HeldDisplayNotices.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
 
 TEST_F(CompositionTest, AddAndRemoveAreUndoableWithTheirNotices)
 {
@@ -394,4 +399,75 @@ TEST_F(CompositionTest, ShapesADroppedStepHeldAreFreedAfterTheChange)
     page->setCompositionDelegate(&owner);
     owner.undo.removeAllActions();
     EXPECT_TRUE(std::all_of(last.begin(), last.end(), [](const auto& shape) { return shape.expired(); }));
+}
+
+// Shapes added or removed together tell the owner what to draw again once they are all in place: a few as
+// they came, many as one area covering them all, each before the change is done; a hold of the page opened
+// by a command (nested, or of another page) passes them on at its end.
+TEST_F(CompositionTest, DisplayNoticesOfManyShapesReachTheOwnerAsOneAreaCoveringThemAll)
+{
+    struct Areas : RecordingCompositionDelegate {
+        void compositionWasEditedInRectUpdatePalettes(Composition&, const pf::Rect& rect, bool palettes) override
+        {
+            calls << QStringLiteral("edited");
+            areas.push_back(rect);
+            allAskPalettes = allAskPalettes && palettes;
+        }
+        std::vector<pf::Rect> areas;
+        bool allAskPalettes = true;
+    } areas;
+    page->setCompositionDelegate(&areas);
+    const auto boxesAt = [&](int count) {
+        Composition::Children made;
+        std::vector<std::size_t> indexes;
+        for (int i = 0; i < count; ++i) {
+            made.push_back(box(QString::number(i), pf::Rect(12.0 * (i % 10), 30.0 * (i / 10), 10, 20)));
+            indexes.push_back(std::size_t(i));
+        }
+        return std::pair(made, indexes);
+    };
+    const auto covers = [](const pf::Rect& area, const Composition::Children& shapes) {
+        return std::all_of(shapes.begin(), shapes.end(),
+                           [&](const auto& shape) { return area.contains(shape->frame()); });
+    };
+
+    const auto [few, fewIndexes] = boxesAt(3);
+    page->insertShapesAtIndexes(few, fewIndexes);
+    ASSERT_EQ(areas.areas.size(), 3u);
+    for (std::size_t i = 0; i < few.size(); ++i)
+        EXPECT_TRUE(areas.areas[i].contains(few[i]->frame())) << i;
+    page->removeShapes(few);
+    EXPECT_EQ(areas.takeCalls().filter(QRegularExpression("edited|changeDone")),
+              (QStringList{"edited", "edited", "edited", "edited", "edited", "edited", "changeDone"}));
+    areas.areas.clear();
+
+    const auto [many, manyIndexes] = boxesAt(40);
+    page->insertShapesAtIndexes(many, manyIndexes);
+    ASSERT_EQ(areas.areas.size(), 1u);
+    EXPECT_TRUE(covers(areas.areas.front(), many));
+    page->removeShapes(many);
+    EXPECT_EQ(areas.takeCalls().filter(QRegularExpression("edited|changeDone")),
+              (QStringList{"edited", "edited", "changeDone"}));
+    ASSERT_EQ(areas.areas.size(), 2u);
+    EXPECT_TRUE(covers(areas.areas.back(), many));
+    EXPECT_TRUE(areas.allAskPalettes);
+    areas.areas.clear();
+
+    // Held by a command around it: at the command's end, not the insertion's. Another page's hold under
+    // way holds nothing of this one.
+    {
+        const HeldDisplayNotices command(*page);
+        page->insertShapesAtIndexes(many, manyIndexes);
+        EXPECT_TRUE(areas.areas.empty());
+    }
+    ASSERT_EQ(areas.areas.size(), 1u);
+    EXPECT_TRUE(covers(areas.areas.front(), many));
+    const auto other = pageOfSize(100, 100);
+    {
+        const HeldDisplayNotices elsewhere(*other);
+        const HeldDisplayNotices here(*page);
+        page->removeShapes(many);
+        EXPECT_EQ(areas.areas.size(), 41u);
+    }
+    page->setCompositionDelegate(&owner);
 }
