@@ -630,11 +630,16 @@ bool Document::saveAgainWherePackageWent(const std::shared_ptr<SaveJob>& job)
     if (!now || *now == heldPackagePath_ || *now == job->leftBehind || isInTrash(*now))
         return false;
     // Only the tree this save wrote is taken away: anything put there since stays, and keeps the document.
-    if (diskFingerprintOfPath(job->path) != job->writtenVersion || !packageWriter::removeTree(job->path))
+    if (diskFingerprintOfPath(job->path) != job->writtenVersion)
         return false;
     const QString was = filePath_;
-    if (!followHeldPackage())
+    if (!packageWriter::removeTree(job->path) || !followHeldPackage()) {
+        // Not saved where the package went: the document stays edited, for the next save.
+        job->ok = false;
+        job->error = QStringLiteral("It was moved while it was being saved, and what was written at “%1” could not "
+                                    "be taken away again.").arg(was);
         return false;
+    }
     // Saves queued for the old path are for the package, wherever it went.
     for (const auto& queued : saves_)
         if (!queued->started && queued->path == was)
