@@ -398,13 +398,13 @@ struct HeldNotices {
     int depth = 0;
     const Composition* page = nullptr;
     bool updatePalettes = false;
-    // The areas as they came while few; past that, one area covering them all (the canvas draws the
-    // bounds of many anyway).
+    // The areas as they came while a view keeps them apart; past that, one area covering them all (a
+    // view asked for more draws their bounds anyway).
     std::vector<pf::Rect> areas;
     bool merged = false;
 };
 thread_local HeldNotices heldNotices;
-constexpr std::size_t keptAreas = 16;
+constexpr std::size_t keptAreas = 256; // pf::View::maxPendingRects
 
 } // namespace
 

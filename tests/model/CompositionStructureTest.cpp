@@ -401,9 +401,9 @@ TEST_F(CompositionTest, ShapesADroppedStepHeldAreFreedAfterTheChange)
     EXPECT_TRUE(std::all_of(last.begin(), last.end(), [](const auto& shape) { return shape.expired(); }));
 }
 
-// Shapes added or removed together tell the owner what to draw again once they are all in place: a few as
-// they came, many as one area covering them all, each before the change is done; a hold of the page opened
-// by a command (nested, or of another page) passes them on at its end.
+// Shapes added or removed together tell the owner what to draw again once they are all in place: as many
+// as a view keeps apart as they came, more as one area covering them all, each before the change is done.
+// A hold of the page opened by a command passes them on at its end; a hold of another page holds none.
 TEST_F(CompositionTest, DisplayNoticesOfManyShapesReachTheOwnerAsOneAreaCoveringThemAll)
 {
     struct Areas : RecordingCompositionDelegate {
@@ -421,7 +421,7 @@ TEST_F(CompositionTest, DisplayNoticesOfManyShapesReachTheOwnerAsOneAreaCovering
         Composition::Children made;
         std::vector<std::size_t> indexes;
         for (int i = 0; i < count; ++i) {
-            made.push_back(box(QString::number(i), pf::Rect(12.0 * (i % 10), 30.0 * (i / 10), 10, 20)));
+            made.push_back(box(QString::number(i), pf::Rect(12.0 * (i % 25), 30.0 * (i / 25), 10, 20)));
             indexes.push_back(std::size_t(i));
         }
         return std::pair(made, indexes);
@@ -441,7 +441,7 @@ TEST_F(CompositionTest, DisplayNoticesOfManyShapesReachTheOwnerAsOneAreaCovering
               (QStringList{"edited", "edited", "edited", "edited", "edited", "edited", "changeDone"}));
     areas.areas.clear();
 
-    const auto [many, manyIndexes] = boxesAt(40);
+    const auto [many, manyIndexes] = boxesAt(300);
     page->insertShapesAtIndexes(many, manyIndexes);
     ASSERT_EQ(areas.areas.size(), 1u);
     EXPECT_TRUE(covers(areas.areas.front(), many));
@@ -467,7 +467,7 @@ TEST_F(CompositionTest, DisplayNoticesOfManyShapesReachTheOwnerAsOneAreaCovering
         const HeldDisplayNotices elsewhere(*other);
         const HeldDisplayNotices here(*page);
         page->removeShapes(many);
-        EXPECT_EQ(areas.areas.size(), 41u);
+        EXPECT_EQ(areas.areas.size(), 301u);
     }
     page->setCompositionDelegate(&owner);
 }
