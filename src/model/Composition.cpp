@@ -410,23 +410,25 @@ void Composition::removeShapes(const Children& shapes)
     std::vector<std::shared_ptr<Connection>> detached;
     Children deregistered;
     std::vector<std::size_t> deregisteredIndexes;
-    std::optional<HeldDisplayNotices> together(std::in_place, *this);
-    for (const auto& shape : removed) {
-        for (const auto& c : shape->connections())
-            if (auto connection = std::dynamic_pointer_cast<Connection>(c))
-                detached.push_back(std::move(connection));
-        shape->removeAllConnections();
-        // Taken while the shape still knows its page: off it, it has no area to redraw.
-        const pf::Rect dirty = shape->dirtyRect();
-        if (deregisterShape(shape)) {
-            deregistered.push_back(shape);
-            deregisteredIndexes.push_back(indexOf[shape.get()]);
+    {
+        // Told to the owner before the change is done.
+        const HeldDisplayNotices together(*this);
+        for (const auto& shape : removed) {
+            for (const auto& c : shape->connections())
+                if (auto connection = std::dynamic_pointer_cast<Connection>(c))
+                    detached.push_back(std::move(connection));
+            shape->removeAllConnections();
+            // Taken while the shape still knows its page: off it, it has no area to redraw.
+            const pf::Rect dirty = shape->dirtyRect();
+            if (deregisterShape(shape)) {
+                deregistered.push_back(shape);
+                deregisteredIndexes.push_back(indexOf[shape.get()]);
+            }
+            shape->setComposition(nullptr);
+            shape->setParent(nullptr);
+            setNeedsDisplayOfChildInRect(*shape, dirty, true);
         }
-        shape->setComposition(nullptr);
-        shape->setParent(nullptr);
-        setNeedsDisplayOfChildInRect(*shape, dirty, true);
     }
-    together.reset();
     if (deregistered.empty())
         return;
     if (delegate_)

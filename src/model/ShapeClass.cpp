@@ -831,18 +831,7 @@ bool ShapeClass::holdsStickyWrites()
 
 pf::OptionalColor ShapeClass::stickyColorForKey(const QString& key) const
 {
-    // A kind's text colour stands for every shape of it without text, which the inspector reads a page
-    // of: the text last parsed on this thread is kept with its colour. Held, a buffer stays its text, so
-    // the same buffer is the same text (one not held, raw data, is compared).
-    thread_local QString lastText;
-    thread_local pf::OptionalColor lastColor;
-    QString text = stickyObjectForKey(key).asString();
-    if (text.constData() != lastText.constData() || text.size() != lastText.size()
-        || (!text.data_ptr().d_ptr() && text != lastText)) {
-        lastColor = storedColor(text);
-        lastText = text;
-    }
-    return lastColor;
+    return storedColor(stickyObjectForKey(key).asString());
 }
 
 double ShapeClass::stickyDoubleForKey(const QString& key) const

@@ -563,12 +563,9 @@ void Document::completeSave(const std::shared_ptr<SaveJob>& job)
     job->waitUntilFinished();
     if (!saves_.empty() && saves_.front() == job)
         saves_.pop_front();
-    if (job->ok && saveAgainWherePackageWent(job)) {
-        job->release();
-        startSave(saves_.front());
-        return;
-    }
-    if (job->ok) {
+    // Made again where the package went: that save, now first, reports to whoever waits on this one.
+    const bool madeAgain = job->ok && saveAgainWherePackageWent(job);
+    if (job->ok && !madeAgain) {
         if (job->snapshot.didWrite)
             job->snapshot.didWrite(*job->written);
         if (!job->gone.isEmpty()) {
