@@ -191,3 +191,49 @@ TEST(ImagePdf, TheFirstPageDrawsAtItsSizeInPointsAndAtTheDevicesResolution)
     EXPECT_TRUE(pf::Image::fromData("%PDF-1.4 not really", &error).isNull());
     EXPECT_FALSE(error.isEmpty());
 }
+
+namespace {
+
+// A sound one-page PDF whose page object has the given number.
+QByteArray pdfWithPageNumbered(int page)
+{
+    QByteArray out("%PDF-1.4\n");
+    QList<std::pair<int, qsizetype>> offsets;
+    const auto add = [&](int number, const QByteArray& body) {
+        offsets.append({number, out.size()});
+        out += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    add(2, "<< /Type /Pages /Kids [" + QByteArray::number(page) + " 0 R] /Count 1 >>");
+    add(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 30 10] >>");
+    const qsizetype table = out.size();
+    out += "xref\n0 1\n0000000000 65535 f \n";
+    for (const auto& [number, offset] : offsets)
+        out += QByteArray::number(number) + " 1\n" + QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(page + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(table) + "\n%%EOF\n";
+    return out;
+}
+
+} // namespace
+
+// The decoder keeps an entry for every object number up to the largest: a file of a few hundred bytes that
+// numbers its page 7,222,222 held the window for seconds and took 290 MB. It is refused with the reason.
+TEST(ImagePdf, AFileNumberingItsObjectsFarPastItsSizeIsRefusedAndAnOrdinaryOneRead)
+{
+    QString error;
+    const pf::Image ordinary = pf::Image::fromData(pdfWithPageNumbered(3), &error);
+    ASSERT_TRUE(ordinary.isValid()) << error.toStdString();
+    EXPECT_EQ(ordinary.size(), pf::Size(30, 10));
+    // Up to 65,536 whatever the size: a small file numbered sparsely is still read.
+    EXPECT_TRUE(pf::Image::fromData(pdfWithPageNumbered(60000), &error).isValid()) << error.toStdString();
+
+    const pf::Image refused = pf::Image::fromData(pdfWithPageNumbered(7222222), &error);
+    EXPECT_TRUE(refused.isNull());
+    EXPECT_EQ(error.toStdString(), "the PDF document numbers its objects far past what it holds");
+    // Damaged as the fuzzer made it: no cross-reference table to trust, so the decoder looks for every object.
+    QByteArray damaged = pdfWithPageNumbered(7222222);
+    damaged.truncate(damaged.indexOf("xref"));
+    EXPECT_TRUE(pf::Image::fromData(damaged, &error).isNull());
+    EXPECT_EQ(error.toStdString(), "the PDF document numbers its objects far past what it holds");
+}

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace pf {
@@ -64,6 +66,51 @@ struct PdfPage {
     QPicture picture;
 };
 
+// The largest number the file gives an object ("12 0 obj"), looked for wherever the keyword stands. The
+// decoder keeps an entry for every number up to it, and builds them one by one when it must find the
+// objects itself: a picture of a few hundred bytes numbering one object 7,222,222 held the window for
+// seconds and took 290 MB.
+std::uint64_t largestObjectNumber(const QByteArray& data)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const char* bytes = data.constData();
+    std::uint64_t largest = 0;
+    for (qsizetype at = data.indexOf("obj"); at >= 0; at = data.indexOf("obj", at + 3)) {
+        qsizetype i = at;
+        // Back over the generation and the white space around it, then read the number.
+        const auto skipSpace = [&] {
+            const qsizetype from = i;
+            while (i > 0 && isSpace(bytes[i - 1]))
+                --i;
+            return i < from;
+        };
+        const auto skipDigits = [&] {
+            const qsizetype from = i;
+            while (i > 0 && isDigit(bytes[i - 1]))
+                --i;
+            return i < from;
+        };
+        if (!skipSpace() || !skipDigits() || !skipSpace())
+            continue;
+        const qsizetype end = i;
+        if (!skipDigits())
+            continue;
+        std::uint64_t number = 0;
+        for (qsizetype k = i; k < end && number <= std::numeric_limits<std::uint32_t>::max(); ++k)
+            number = number * 10 + std::uint64_t(bytes[k] - '0');
+        largest = std::max(largest, number);
+    }
+    return largest;
+}
+
+// Numbers past this are refused. Writers number objects from 1 up, and each object takes some bytes;
+// a small file is read whatever its numbering.
+std::uint64_t mostObjectNumber(const QByteArray& data)
+{
+    return std::max<std::uint64_t>(65536, std::uint64_t(data.size()) / 16);
+}
+
 } // namespace
 
 bool isPdfData(const QByteArray& data) { return data.startsWith("%PDF-"); }
@@ -80,6 +127,8 @@ Image pdfPicture(const QByteArray& data, QString* errorOut)
         return true;
     }();
     (void)quiet;
+    if (largestObjectNumber(data) > mostObjectNumber(data))
+        return fail("the PDF document numbers its objects far past what it holds");
     auto pdf = std::make_shared<PdfPage>();
     pdf->document = Poppler::Document::loadFromData(data);
     if (!pdf->document || pdf->document->isLocked())
