@@ -24,8 +24,9 @@ QString newIdentifier()
     low = (low & ~(std::uint64_t(0xC) << 60)) | (std::uint64_t(0x8) << 60); // variant 10xx
     // Each digit written straight to its place: the dashes stand at fixed places between them.
     static constexpr char digits[] = "0123456789ABCDEF";
-    static constexpr std::array<std::uint8_t, 32> places = {
-        0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 14, 15, 16, 17, 19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+    static constexpr std::array<std::uint8_t, 32> places = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11,
+                                                            12, 14, 15, 16, 17, 19, 20, 21, 22, 24, 25,
+                                                            26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
     QString text(36, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     for (int i = 0; i < 16; ++i) {

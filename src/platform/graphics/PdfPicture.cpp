@@ -72,7 +72,9 @@ struct PdfPage {
 // seconds and took 290 MB.
 std::uint64_t largestObjectNumber(const QByteArray& data)
 {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; };
+    const auto isSpace = [](char c) {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+    };
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     const char* bytes = data.constData();
     std::uint64_t largest = 0;
