@@ -81,22 +81,16 @@ std::uint64_t largestObjectNumber(const QByteArray& data)
     for (qsizetype at = data.indexOf("obj"); at >= 0; at = data.indexOf("obj", at + 3)) {
         qsizetype i = at;
         // Back over the generation and the white space around it, then read the number.
-        const auto skipSpace = [&] {
+        const auto skipBack = [&](auto is) {
             const qsizetype from = i;
-            while (i > 0 && isSpace(bytes[i - 1]))
+            while (i > 0 && is(bytes[i - 1]))
                 --i;
             return i < from;
         };
-        const auto skipDigits = [&] {
-            const qsizetype from = i;
-            while (i > 0 && isDigit(bytes[i - 1]))
-                --i;
-            return i < from;
-        };
-        if (!skipSpace() || !skipDigits() || !skipSpace())
+        if (!skipBack(isSpace) || !skipBack(isDigit) || !skipBack(isSpace))
             continue;
         const qsizetype end = i;
-        if (!skipDigits())
+        if (!skipBack(isDigit))
             continue;
         std::uint64_t number = 0;
         for (qsizetype k = i; k < end && number <= std::numeric_limits<std::uint32_t>::max(); ++k)
