@@ -415,8 +415,8 @@ void Canvas::mouseUp(const pf::Event& e)
     if (page)
         page->setMouseDragging(false);
     // The palettes were told of each drag step before the shapes took it: they catch up at the end. What
-    // the end changed is drawn again (the steps drew their own areas), and the loupes, whose pictures
-    // waited for the drag's end.
+    // the end changed is drawn again (the steps drew their own areas), and the loupes left out of the drag,
+    // whose pictures waited for its end (a dragged one drew itself afresh at each step).
     // A click that moved nothing changed only the marks: the page's own pictures (its tab's) stay.
     const auto redrawAndUpdatePalettes = [&](pf::Rect changed, bool pageChanged) {
         if (!page)
@@ -425,9 +425,10 @@ void Canvas::mouseUp(const pf::Event& e)
             page->setNeedsDisplayOfMarksInRect(changed, true);
             return;
         }
+        // Each loupe apart: loupes spread over the page would unite into all of it.
         for (const auto& shape : page->children())
-            if (shape->isLoupe())
-                changed = QVCombineRects(changed, shape->paintedRect());
+            if (shape->isLoupe() && !shape->isSelected())
+                page->setNeedsDisplayInRectUpdatePalettes(shape->paintedRect(), false);
         page->setNeedsDisplayInRectUpdatePalettes(changed, true);
     };
     if (mouseStrategy_) {

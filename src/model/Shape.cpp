@@ -411,6 +411,9 @@ void Shape::setNeedsDisplayMoved(bool moved, bool marksOnly)
     if (!composition_ || (settingFrameAgain_ && QVRectIsZero(frame_)))
         return;
     const pf::Rect rect = QVCombineRects(before, paintedRect());
+    // A drag's end records the frame its steps reached and drew: nothing on screen changes.
+    if (recordingShownMove_)
+        return;
     // The selection object and the rubber band paint nothing into the page's own pictures: their frames
     // following the selection or the mouse are no change to the page, which a tab's picture would draw again.
     // The selection object's handles are drawn over every shape besides: the shapes beneath stay as drawn.

@@ -2,6 +2,8 @@
 // and the bookkeeping of the connector ends attached to the shape.
 #include "model/Shape.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 // ---- display frame ----
@@ -128,6 +130,8 @@ void Shape::endDrag(const pf::Event& event)
     frame_ = dragStart().frame;
     // What it paints goes back with the frame, for setFrame to carry on to the place reached.
     carryPaintedRect(reached, frame_);
+    // The steps drew it as it ends: a page of thousands let go is not drawn again, at both places.
+    const QScopedValueRollback shown(recordingShownMove_, true);
     setFrame(reached);
 }
 

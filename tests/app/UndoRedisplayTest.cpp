@@ -12,6 +12,9 @@
 #include "model/Composition.h"
 #include "model/Metrics.h"
 #include "model/Rectangle.h"
+#include "shapes/Callout.h"
+#include "shapes/Line.h"
+#include "shapes/PictureKinds.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/kit/Window.h"
@@ -37,16 +40,19 @@ public:
     void run(const QString&, std::function<void(const ScriptResult&)> done) override { done({}); }
 };
 
-// A rectangle that counts the times its content is drawn into a page picture (a tab's).
+// A rectangle that counts the times its content is drawn into a page picture (a tab's), and elsewhere.
 class CountingRectangle : public Rectangle {
 public:
     void drawContentInContextDirtyRect(pf::GraphicsContext& context, const pf::Rect& dirty) override
     {
         if (composition() && composition()->isDrawingThumbnail())
             ++thumbnailDraws;
+        else
+            ++otherDraws;
         Rectangle::drawContentInContextDirtyRect(context, dirty);
     }
     int thumbnailDraws = 0;
+    int otherDraws = 0;
 };
 
 // A document window on a page of 15 x 15 squares, the canvas its first responder, undo routed through the
@@ -657,4 +663,59 @@ TEST_F(UndoRedisplayTest, SelectingAndLockingDrawNoTabPicture)
     }
 }
 
+// Letting go of a mouse drag records the move its steps drew: on a page of selected shapes it draws again
+// the loupes left out of the drag (whose pictures wait for its end), not the shapes it moved, and what shows
+// is what a whole redraw shows. Kinds whose drawing does not move with their frame (a line, a callout, a
+// loupe) are among those dragged.
+TEST_F(UndoRedisplayTest, LettingGoOfADragDrawsAgainOnlyWhatTheEndChanges)
+{
+    page->addShape(Shape::make<Line>(pf::Rect(35, 95, 80, 40)));
+    page->addShape(Shape::make<Callout>(pf::Rect(155, 125, 50, 30)));
+    page->addShape(Shape::make<Loupe>(pf::Rect(245, 245, 40, 40)));
+    // Left out, in the top right corner, it magnifies a square of the top row that moves.
+    auto leftOut = Shape::make<Loupe>(pf::Rect(455, 20, 60, 60));
+    page->addShape(leftOut);
+    leftOut->setZoomTargetPoint(QVRectGetMidMidPoint(square(3)));
+    key(Qt::Key_A, Qt::ControlModifier);
+    click(QVRectGetMidMidPoint(leftOut->frame()), Qt::ControlModifier);
+    ASSERT_FALSE(leftOut->isSelected());
+    ASSERT_EQ(canvas->selectedShapes().size(), std::size_t(columns * columns + 3));
+    // Each square's drawings on the canvas and into loupes' pictures so far, square by square.
+    const auto squareDraws = [&] {
+        std::vector<int> draws;
+        for (const auto& shape : page->children())
+            if (const auto* square = dynamic_cast<const CountingRectangle*>(shape.get()))
+                draws.push_back(square->otherDraws);
+        return draws;
+    };
+    ASSERT_EQ(squareDraws().size(), std::size_t(columns * columns));
+
+    const pf::Point from = QVRectGetMidMidPoint(square(16)), to = from + pf::Point(37, 23);
+    mouse(QEvent::MouseButtonPress, from);
+    for (int i = 1; i <= 4; ++i)
+        mouse(QEvent::MouseMove, from + (to - from) * (i / 4.0));
+    settle();
+    std::vector<pf::Rect> reached;
+    for (const auto& shape : page->children())
+        reached.push_back(shape->frame());
+    const QImage lastStep = shown();
+    const std::vector<int> drawsBefore = squareDraws();
+    PaintRecorder recorder(canvas);
+    mouse(QEvent::MouseButtonRelease, to);
+    settle();
+    for (std::size_t i = 0; i < reached.size(); ++i)
+        EXPECT_EQ(page->children()[i]->frame(), reached[i]) << i;
+    // The rows below the loupe left out and what it magnifies are not drawn again.
+    const std::vector<int> drawsAfter = squareDraws();
+    for (int i = 4 * columns; i < columns * columns; ++i)
+        EXPECT_EQ(drawsAfter[i], drawsBefore[i]) << "square " << i;
+    EXPECT_NE(recorder.painted.intersected(areaOf({leftOut}, 0)), QRegion()) << "the loupe left out is drawn";
+    const QImage released = shown();
+    EXPECT_TRUE(released != lastStep) << "the loupe left out shows the square moved";
+    EXPECT_TRUE(released == redrawnWhole()) << "the canvas differs from a whole redraw";
+    // One step of undo puts every shape back.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shapeAt(16)->frame(), square(16));
+    EXPECT_TRUE(shown() == redrawnWhole());
+}
 } // namespace

@@ -80,10 +80,10 @@ TEST_F(CanvasEventsTest, ADragPastTheThresholdMovesTheSelectionAsOneUndoStep)
     EXPECT_FALSE(undo.canUndo());
 }
 
-// The palettes, told nothing during the drag, hear of it at the release; the release redraws only what the
-// end changed (the moved shape with its handles), not the whole view, and the window shows then what a
-// whole redrawing shows.
-TEST_F(CanvasEventsTest, TheReleaseTellsThePalettesAndRedrawsWhatTheEndChanged)
+// The palettes, told nothing during the drag, hear of it at the release; the release draws no shape the
+// steps drew again (its handles come back over the kept page), and the window shows then what a whole
+// redrawing shows.
+TEST_F(CanvasEventsTest, TheReleaseTellsThePalettesAndRedrawsNothingTheStepsDrew)
 {
     const pf::Point from = middle(rectangle);
     press(from);
@@ -94,11 +94,11 @@ TEST_F(CanvasEventsTest, TheReleaseTellsThePalettesAndRedrawsWhatTheEndChanged)
     const int told = owner.paletteUpdates;
     release(from + pf::Point(30, 20));
     EXPECT_GT(owner.paletteUpdates, told);
+    // The steps drew the rectangle where it ends: the release is a change of the page (the tab's picture
+    // hears of it) that asks no area to be drawn again.
     const std::optional<pf::Rect> asked = page->displayChangesSince(before);
     ASSERT_TRUE(asked);
-    EXPECT_TRUE(asked->contains(rectangle->frame()));
-    const pf::Rect visible = canvas->convertRectToComposition(canvas->visibleRect());
-    EXPECT_LT(asked->width() * asked->height(), visible.width() * visible.height() / 4);
+    EXPECT_TRUE(asked->isNull()) << pf::toString(*asked).toStdString();
     const QImage shown = shownCanvas();
     canvas->setNeedsDisplay();
     EXPECT_EQ(shown, shownCanvas());
