@@ -408,12 +408,11 @@ void Shape::setNeedsDisplayMoved(bool moved, bool marksOnly)
     // The zero frame that jiggleFrameHandle passes through lies at the page's origin and is never painted:
     // worked out, it would join the origin to the shape. What was painted stays the rect last worked out,
     // which the step back to the frame asks for.
-    if (!composition_ || (settingFrameAgain_ && QVRectIsZero(frame_)))
+    // A drag's end records the frame its steps reached and drew: nothing on screen changes, and the rect
+    // last worked out (by the last step's paint) still holds.
+    if (!composition_ || (settingFrameAgain_ && QVRectIsZero(frame_)) || recordingShownMove_)
         return;
     const pf::Rect rect = QVCombineRects(before, paintedRect());
-    // A drag's end records the frame its steps reached and drew: nothing on screen changes.
-    if (recordingShownMove_)
-        return;
     // The selection object and the rubber band paint nothing into the page's own pictures: their frames
     // following the selection or the mouse are no change to the page, which a tab's picture would draw again.
     // The selection object's handles are drawn over every shape besides: the shapes beneath stay as drawn.

@@ -1088,7 +1088,8 @@ private:
     // Within an undo of a frame change: the frame before it comes back as it was, a fraction too (a frame
     // read from a file or set by a script keeps one until it is first changed).
     bool restoringFrame_ = false;
-    // Within endDrag: the move recorded is where the drag's steps already drew the shape.
+    // Within endDrag: the move recorded is where the drag's last step put the shape, made its outline and
+    // drew it.
     bool recordingShownMove_ = false;
     // Apart from the shape: only shapes painted with a gradient make it, and it is over 200 bytes.
     mutable std::unique_ptr<pf::Gradient> gradient_;

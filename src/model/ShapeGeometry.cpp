@@ -120,10 +120,11 @@ void Shape::setFrame(const pf::Rect& requested)
     if (handle.intersects(square(QVRectGetMidRitPoint(r), 10.0)) || handle.intersects(square(QVRectGetMidLefPoint(r), 10.0)))
         rotationHandleRadius_ += 15.0;
 
-    // The text's measure stays: it is checked against the text and the width it was taken for.
+    // The text's measure stays: it is checked against the text and the width it was taken for. A drag's end
+    // comes back to the frame its last step made the outline for.
     if (outlineSource_) {
         takeOutlineOf(*outlineSource_);
-    } else {
+    } else if (!recordingShownMove_) {
         regeneratePathWithOldFrame(old);
         applyRotationToPath();
     }

@@ -670,7 +670,8 @@ TEST_F(UndoRedisplayTest, SelectingAndLockingDrawNoTabPicture)
 TEST_F(UndoRedisplayTest, LettingGoOfADragDrawsAgainOnlyWhatTheEndChanges)
 {
     page->addShape(Shape::make<Line>(pf::Rect(35, 95, 80, 40)));
-    page->addShape(Shape::make<Callout>(pf::Rect(155, 125, 50, 30)));
+    auto callout = Shape::make<Callout>(pf::Rect(155, 125, 50, 30));
+    page->addShape(callout);
     page->addShape(Shape::make<Loupe>(pf::Rect(245, 245, 40, 40)));
     // Left out, in the top right corner, it magnifies a square of the top row that moves.
     auto leftOut = Shape::make<Loupe>(pf::Rect(455, 20, 60, 60));
@@ -717,5 +718,14 @@ TEST_F(UndoRedisplayTest, LettingGoOfADragDrawsAgainOnlyWhatTheEndChanges)
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(shapeAt(16)->frame(), square(16));
     EXPECT_TRUE(shown() == redrawnWhole());
+
+    // A resize ends the same way: the callout's outline is the one its last step made, drawn.
+    canvas->selectNone();
+    settle();
+    click(QVRectGetMidMidPoint(callout->frame()));
+    const pf::Rect before = callout->frame();
+    drag(QVRectGetBotRitPoint(before), QVRectGetBotRitPoint(before) + pf::Point(30, 20));
+    EXPECT_EQ(callout->frame().size, pf::Size(80, 50));
+    EXPECT_TRUE(shown() == redrawnWhole()) << "after a resize";
 }
 } // namespace
