@@ -46,25 +46,43 @@ void PropertyTable::appendDirectDependents(const QString& key, std::vector<QStri
 
 const std::vector<QString>* PropertyTable::keysAffectedBy(const QString& key) const
 {
-    const std::lock_guard<std::mutex> lock(affected_->mutex);
-    const auto known = affected_->byKey.find(key);
-    if (known != affected_->byKey.end())
-        return &known->second;
-    // Not kept for keys the class does not know: any name a script or a document gives would stay.
-    std::vector<QString> direct;
-    appendDirectDependents(key, direct);
-    if (direct.empty() && !find(key))
-        return nullptr;
-    std::vector<QString> keys{key};
-    // Breadth first; the list doubles as the visited set (dependency sets are a handful of keys).
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    // A frame change of thousands of shapes tells five keys each, twice: the last answers of each thread are
+    // kept as find keeps its own, by table and by the string's own characters (the lists kept below stay
+    // where they are), so that no lock is taken and no string hashed again.
+    struct Answer {
+        const PropertyTable* table = nullptr;
+        QString key;
+        const std::vector<QString>* keys = nullptr;
+    };
+    thread_local std::array<Answer, 16> answers;
+    const std::uintptr_t slot = reinterpret_cast<std::uintptr_t>(this) / alignof(PropertyTable)
+                                + reinterpret_cast<std::uintptr_t>(key.constData()) / alignof(char16_t);
+    Answer& kept = answers[slot % answers.size()];
+    if (kept.table == this && kept.key.constData() == key.constData() && kept.key.size() == key.size())
+        return kept.keys;
+    const auto worked = [&]() -> const std::vector<QString>* {
+        const std::lock_guard<std::mutex> lock(affected_->mutex);
+        const auto known = affected_->byKey.find(key);
+        if (known != affected_->byKey.end())
+            return &known->second;
+        // Not kept for keys the class does not know: any name a script or a document gives would stay.
         std::vector<QString> direct;
-        appendDirectDependents(keys[i], direct);
-        for (QString& k : direct)
-            if (std::find(keys.begin(), keys.end(), k) == keys.end())
-                keys.push_back(std::move(k));
-    }
-    return &affected_->byKey.emplace(key, std::move(keys)).first->second;
+        appendDirectDependents(key, direct);
+        if (direct.empty() && !find(key))
+            return nullptr;
+        std::vector<QString> keys{key};
+        // Breadth first; the list doubles as the visited set (dependency sets are a handful of keys).
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            std::vector<QString> direct;
+            appendDirectDependents(keys[i], direct);
+            for (QString& k : direct)
+                if (std::find(keys.begin(), keys.end(), k) == keys.end())
+                    keys.push_back(std::move(k));
+        }
+        return &affected_->byKey.emplace(key, std::move(keys)).first->second;
+    };
+    kept = {this, key, worked()};
+    return kept.keys;
 }
 
 PropertyTable& PropertyTable::add(const QString& key, Property property)
