@@ -17,22 +17,39 @@ PropertyTable::PropertyTable(const PropertyTable* parent)
 {
 }
 
+namespace {
+
+// The last answers of each thread to one question of a table about a key string, by table and by the
+// string's own characters (at the slot given). A kept string holds its characters, so no other string can
+// have them at that address; the answers themselves must stay valid as long as their tables.
+template <class Answer, class Work>
+Answer lastAnswer(const PropertyTable* table, const QString& key, std::uintptr_t slot, Work work)
+{
+    struct Kept {
+        const PropertyTable* table = nullptr;
+        QString key;
+        Answer answer{};
+    };
+    thread_local std::array<Kept, 16> answers;
+    Kept& kept = answers[slot % answers.size()];
+    if (kept.table == table && kept.key.constData() == key.constData() && kept.key.size() == key.size())
+        return kept.answer;
+    kept = {table, key, work()};
+    return kept.answer;
+}
+
+std::uintptr_t slotOf(const PropertyTable* table)
+{
+    return reinterpret_cast<std::uintptr_t>(table) / alignof(PropertyTable);
+}
+
+} // namespace
+
 const Property* PropertyTable::find(const QString& key) const
 {
     // A panel asks thousands of shapes of a few classes for one key after another, the same string each
-    // time: the last answers of each thread, by table and by the string's own characters, are kept. A kept
-    // string holds its characters, so no other string can have them at that address.
-    struct Answer {
-        const PropertyTable* table = nullptr;
-        QString key;
-        const Property* property = nullptr;
-    };
-    thread_local std::array<Answer, 16> answers;
-    Answer& kept = answers[(reinterpret_cast<std::uintptr_t>(this) / alignof(PropertyTable)) % answers.size()];
-    if (kept.table == this && kept.key.constData() == key.constData() && kept.key.size() == key.size())
-        return kept.property;
-    kept = {this, key, allProperties_.value(key, nullptr)};
-    return kept.property;
+    // time: a slot for each table.
+    return lastAnswer<const Property*>(this, key, slotOf(this), [&] { return allProperties_.value(key, nullptr); });
 }
 
 void PropertyTable::appendDirectDependents(const QString& key, std::vector<QString>& out) const
@@ -46,21 +63,10 @@ void PropertyTable::appendDirectDependents(const QString& key, std::vector<QStri
 
 const std::vector<QString>* PropertyTable::keysAffectedBy(const QString& key) const
 {
-    // A frame change of thousands of shapes tells five keys each, twice: the last answers of each thread are
-    // kept as find keeps its own, by table and by the string's own characters (the lists kept below stay
-    // where they are), so that no lock is taken and no string hashed again.
-    struct Answer {
-        const PropertyTable* table = nullptr;
-        QString key;
-        const std::vector<QString>* keys = nullptr;
-    };
-    thread_local std::array<Answer, 16> answers;
-    const std::uintptr_t slot = reinterpret_cast<std::uintptr_t>(this) / alignof(PropertyTable)
-                                + reinterpret_cast<std::uintptr_t>(key.constData()) / alignof(char16_t);
-    Answer& kept = answers[slot % answers.size()];
-    if (kept.table == this && kept.key.constData() == key.constData() && kept.key.size() == key.size())
-        return kept.keys;
-    const auto worked = [&]() -> const std::vector<QString>* {
+    // A frame change of thousands of shapes tells five keys each, twice: a slot for each table and key, so
+    // that no lock is taken and no string hashed again (the lists kept below stay where they are).
+    const std::uintptr_t slot = slotOf(this) + reinterpret_cast<std::uintptr_t>(key.constData()) / alignof(char16_t);
+    return lastAnswer<const std::vector<QString>*>(this, key, slot, [&]() -> const std::vector<QString>* {
         const std::lock_guard<std::mutex> lock(affected_->mutex);
         const auto known = affected_->byKey.find(key);
         if (known != affected_->byKey.end())
@@ -80,9 +86,7 @@ const std::vector<QString>* PropertyTable::keysAffectedBy(const QString& key) co
                     keys.push_back(std::move(k));
         }
         return &affected_->byKey.emplace(key, std::move(keys)).first->second;
-    };
-    kept = {this, key, worked()};
-    return kept.keys;
+    });
 }
 
 PropertyTable& PropertyTable::add(const QString& key, Property property)
