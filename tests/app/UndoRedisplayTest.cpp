@@ -12,12 +12,12 @@
 #include "model/Composition.h"
 #include "model/Metrics.h"
 #include "model/Rectangle.h"
-#include "shapes/Callout.h"
-#include "shapes/Line.h"
-#include "shapes/PictureKinds.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UndoManager.h"
 #include "platform/kit/Window.h"
+#include "shapes/Callout.h"
+#include "shapes/Line.h"
+#include "shapes/PictureKinds.h"
 #include "shell/TKTabListItem.h"
 #include "shell/TKTabsListViewController.h"
 
@@ -728,4 +728,5 @@ TEST_F(UndoRedisplayTest, LettingGoOfADragDrawsAgainOnlyWhatTheEndChanges)
     EXPECT_EQ(callout->frame().size, pf::Size(80, 50));
     EXPECT_TRUE(shown() == redrawnWhole()) << "after a resize";
 }
+
 } // namespace
