@@ -209,7 +209,7 @@ bool Brush::isValidFrame(const pf::Rect& frame) const
 void Brush::regeneratePathWithOldFrame(const pf::Rect& oldFrame)
 {
     const pf::Rect& f = frame();
-    if (preventAppendPath_ || !QVRectIsValidNotZeroSize(f) || !QVRectIsValidNotZeroSize(oldFrame))
+    if (!QVRectIsValidNotZeroSize(f) || !QVRectIsValidNotZeroSize(oldFrame))
         return;
     const double dx = f.x() - oldFrame.x();
     const double dy = f.y() - oldFrame.y();
@@ -223,14 +223,6 @@ void Brush::regeneratePathWithOldFrame(const pf::Rect& oldFrame)
                               .concat(pf::AffineTransform::translation(f.x(), f.y())));
     }
     rebuildPath();
-}
-
-void Brush::endDrag(const pf::Event& event)
-{
-    // The drag fitted the path at every step; the one frame change of the drag must not fit it again.
-    preventAppendPath_ = true;
-    Shape::endDrag(event);
-    preventAppendPath_ = false;
 }
 
 // ---- hit testing ----

@@ -28,9 +28,6 @@ public:
 
     // Replaces the stroke's path as it stands, in page coordinates (the brush tool's finished stroke).
     void setPath(pf::Path path);
-    // While set, frame changes leave the path where it is (the end of a drag, which fitted it already).
-    bool preventAppendPath() const { return preventAppendPath_; }
-    void setPreventAppendPath(bool prevent) { preventAppendPath_ = prevent; }
     // The outline of the stroke widened by 10 screen points, which an unfilled brush is hit within.
     const pf::Path& intersectionPath() const;
 
@@ -48,7 +45,6 @@ public:
     void appendPath(pf::Path& path) const override;
     // Inside the fill (when there is one) or within the widened stroke.
     bool containsPoint(const pf::Point& point) const override;
-    void endDrag(const pf::Event& event) override;
 
     pf::Value asPlist() const override;
     void readPlist(const pf::Value& plist) override;
@@ -61,7 +57,6 @@ private:
     void rebuildPath();
 
     pf::Path stroke_;
-    bool preventAppendPath_ = false;
     // The widened outline and the stroke it was made for: a new width, cap, join or zoom makes it again.
     struct HitOutline {
         pf::Path path;
