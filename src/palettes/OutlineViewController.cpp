@@ -31,6 +31,7 @@
 #include <set>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -96,19 +97,17 @@ const QStringList& CompositionOutlineModel::columnIdentifiers()
 
 bool CompositionOutlineModel::takeSnapshot()
 {
-    ++snapshot_;
+    // Rows made ahead that the tree does not take now are of shapes gone since.
+    const auto dropAhead = qScopeGuard([this] { ahead_.clear(); });
+    rowsChanged_ = 0;
     const Shapes& items = controller_.items();
     const bool sameTop = items.size() == shown_.top.size() &&
                          std::equal(items.begin(), items.end(), shown_.top.begin(),
                                     [](const auto& item, const Shape* shown) { return item.get() == shown; });
-    if (sameTop && std::all_of(items.begin(), items.end(), [this](const auto& item) { return subtreeUnchanged(*item); })) {
-        refreshValues();
+    if (sameTop && std::all_of(items.begin(), items.end(), [this](const auto& item) { return subtreeUnchanged(*item); }))
         return false;
-    }
-    if (const std::optional<bool> groupCame = changeTopRows(items)) {
-        refreshValues();
+    if (const std::optional<bool> groupCame = changeTopRows(items))
         return *groupCame;
-    }
     beginResetModel();
     Entries before;
     before.swap(shown_.entries);
@@ -119,8 +118,33 @@ bool CompositionOutlineModel::takeSnapshot()
         shown_.top.push_back(item.get());
     addEntries(nullptr, items, 0, items.size(), before);
     endResetModel();
+    rowsChanged_ = shown_.entries.size();
     // `before` lets the shapes no longer listed go now, with their observers.
     return true;
+}
+
+bool CompositionOutlineModel::makeRowsAhead(const Shapes& items, std::size_t most)
+{
+    for (const auto& item : items) {
+        if (shown_.entries.count(item.get()) || ahead_.count(item.get()))
+            continue;
+        if (most == 0)
+            return false;
+        --most;
+        makeEntry(ahead_[item.get()], item);
+    }
+    return true;
+}
+
+void CompositionOutlineModel::makeEntry(Entry& entry, const std::shared_ptr<Shape>& shape)
+{
+    entry.shape = shape;
+    entry.titleObservation =
+        shape->addObserver(QStringLiteral("displayTitle"), [this](pf::Object&, const QString&, pf::ChangePhase phase) {
+            if (phase == pf::ChangePhase::Did)
+                controller_.setNeedsUpdate();
+        });
+    readValues(entry, *shape);
 }
 
 bool CompositionOutlineModel::subtreeUnchanged(const Shape& shape) const
@@ -211,6 +235,7 @@ std::optional<bool> CompositionOutlineModel::changeTopRows(const Shapes& items)
         while (begin > 0 && !isKept(shown_.top[begin - 1]))
             --begin;
         beginRemoveRows({}, int(begin), int(end - 1));
+        rowsChanged_ += end - begin;
         for (std::size_t i = begin; i < end; ++i)
             takeEntries(shown_.top[i], gone);
         shown_.top.erase(shown_.top.begin() + std::ptrdiff_t(begin), shown_.top.begin() + std::ptrdiff_t(end));
@@ -227,6 +252,7 @@ std::optional<bool> CompositionOutlineModel::changeTopRows(const Shapes& items)
         while (end < items.size() && coming.count(items[end].get()))
             ++end;
         beginInsertRows({}, int(begin), int(end - 1));
+        rowsChanged_ += end - begin;
         std::vector<Shape*> run;
         run.reserve(end - begin);
         for (std::size_t i = begin; i < end; ++i)
@@ -258,12 +284,16 @@ void CompositionOutlineModel::numberTopRowsFrom(std::size_t first)
             it->second.row = int(i);
 }
 
-void CompositionOutlineModel::refreshValues()
+std::size_t CompositionOutlineModel::readValuesOwed(std::size_t most)
 {
+    std::size_t read = 0;
     for (auto& [shape, entry] : shown_.entries) {
-        // Rows that came in this snapshot (a paste of thousands) were read as they came.
-        if (entry.readIn == snapshot_)
+        // Rows made or listed since the reading began (a paste of thousands) were read as they came.
+        if (entry.readIn == reading_)
             continue;
+        if (read == most)
+            break;
+        ++read;
         const bool visible = entry.visible;
         const QString title = entry.title;
         readValues(entry, *shape);
@@ -272,11 +302,18 @@ void CompositionOutlineModel::refreshValues()
         const QModelIndex row = indexForShape(shape);
         emit dataChanged(row, row.siblingAtColumn(columnCount() - 1));
     }
+    return read;
+}
+
+int CompositionOutlineModel::topRowOf(const Shape* shape) const
+{
+    const auto it = shape ? shown_.entries.find(shape) : shown_.entries.end();
+    return it == shown_.entries.end() || it->second.parent ? -1 : it->second.row;
 }
 
 void CompositionOutlineModel::readValues(Entry& entry, const Shape& shape) const
 {
-    entry.readIn = snapshot_;
+    entry.readIn = reading_;
     entry.visible = controller_.objectValueForColumn(columnIdentifiers().at(HiddenColumn), shape).toBool();
     entry.title = controller_.objectValueForColumn(columnIdentifiers().at(TitleColumn), shape).toString();
 }
@@ -290,21 +327,16 @@ void CompositionOutlineModel::addEntries(Shape* parent, const Shapes& children, 
         if (shown_.entries.count(child))
             continue;
         auto node = reusable.extract(child);
+        if (node.empty())
+            node = ahead_.extract(child);
         const bool fresh = node.empty();
         Entry& entry = fresh ? shown_.entries[child] : shown_.entries.insert(std::move(node)).position->second;
-        if (fresh) {
-            entry.shape = children[row];
-            entry.titleObservation = child->addObserver(
-                QStringLiteral("displayTitle"), [this](pf::Object&, const QString&, pf::ChangePhase phase) {
-                    if (phase == pf::ChangePhase::Did)
-                        controller_.setNeedsUpdate();
-                });
-        }
+        if (fresh)
+            makeEntry(entry, children[row]);
         entry.parent = parent;
         entry.row = int(row);
         entry.expandable = child->isGroup();
         entry.children.clear();
-        readValues(entry, *child);
         const auto* group = entry.expandable ? dynamic_cast<const Parent*>(child) : nullptr;
         if (!group)
             continue;
@@ -355,6 +387,29 @@ Shape* CompositionOutlineModel::parentOf(const Shape* shape) const
 {
     const auto it = shape ? shown_.entries.find(shape) : shown_.entries.end();
     return it == shown_.entries.end() ? nullptr : it->second.parent;
+}
+
+void CompositionOutlineModel::forEachShownRow(const std::function<bool(const Shape*)>& open,
+                                              const std::function<void(const Shape*, int)>& row) const
+{
+    ++walk_;
+    int number = 0;
+    std::vector<std::pair<const std::vector<Shape*>*, std::size_t>> stack{{&shown_.top, 0}};
+    while (!stack.empty()) {
+        auto& [children, next] = stack.back();
+        if (next == children->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Shape* shape = (*children)[next++];
+        const auto it = shown_.entries.find(shape);
+        if (it == shown_.entries.end() || it->second.walkedIn == walk_)
+            continue;
+        it->second.walkedIn = walk_;
+        row(shape, number++);
+        if (!it->second.children.empty() && open(shape))
+            stack.emplace_back(&it->second.children, 0);
+    }
 }
 
 QModelIndex CompositionOutlineModel::index(int row, int column, const QModelIndex& parent) const
@@ -827,7 +882,17 @@ Canvas* OutlineViewController::canvas() const
 void OutlineViewController::setNeedsUpdate()
 {
     needsUpdate_ = true;
+    // A change since: the update begins again.
+    catchingUp_ = false;
     // After the canvas's repaint: the user looks there first.
+    delayedCalls_.performOnceAfterRepaints([this] { updateConditionally(); }, QStringLiteral("updateConditionally"));
+}
+
+void OutlineViewController::catchUpNextTurn()
+{
+    if (!needsUpdate_)
+        catchingUp_ = true;
+    needsUpdate_ = true;
     delayedCalls_.performOnceAfterRepaints([this] { updateConditionally(); }, QStringLiteral("updateConditionally"));
 }
 
@@ -836,7 +901,10 @@ void OutlineViewController::updateConditionally()
     if (!needsUpdate_)
         return;
     needsUpdate_ = false;
-    update();
+    if (std::exchange(catchingUp_, false))
+        catchUp();
+    else
+        update();
 }
 
 void OutlineViewController::gatherItems()
@@ -858,6 +926,12 @@ Shape* OutlineViewController::shapeAtOutlineIndex(std::size_t index) const
 
 void OutlineViewController::update()
 {
+    model_->beginReadingValues();
+    catchUp();
+}
+
+void OutlineViewController::catchUp()
+{
     gatherItems();
     if (hintView_) {
         hintView_->setHidden(!items_.empty());
@@ -867,42 +941,76 @@ void OutlineViewController::update()
             hintView_->raise();
         hintView_->setNeedsDisplay();
     }
+    // Each part is a turn's work at most; a small change is all of it.
+    if (!model_->makeRowsAhead(items_, rowsMadePerTurn))
+        return catchUpNextTurn();
     reloadTree();
+    layoutOwed_ = layoutOwed_ || model_->rowsChanged() > 0;
+    if (model_->rowsChanged() > rowsMadePerTurn || model_->readValuesOwed(valuesReadPerTurn) > rowsMadePerTurn)
+        return catchUpNextTurn();
     CompositionOutlineView* tree = outlineView_;
     if (!tree || !tree->selectionModel())
         return;
+    if (std::exchange(layoutOwed_, false) && items_.size() > rowsMadePerTurn) {
+        tree->layOutRowsNow();
+        return catchUpNextTurn();
+    }
 
     QItemSelection selection;
     std::vector<QModelIndex> selected;
-    std::unordered_map<const Shape*, int> shown;
+    // The shown rows of the selection: the first and last are scrolled to.
+    const Shape* firstShown = nullptr;
+    const Shape* lastShown = nullptr;
     if (canvas_ && canvas_->hasSelection()) {
+        std::vector<const Shape*> chosen;
+        chosen.reserve(canvas_->selectedShapes().size());
+        for (const auto& shape : canvas_->selectedShapes())
+            chosen.push_back(shape.get());
+        std::sort(chosen.begin(), chosen.end());
         std::vector<int> rows;
-        shown = visibleRows();
-        for (const auto& shape : canvas_->selectedShapes()) {
-            const auto it = shown.find(shape.get());
-            if (it == shown.end())
-                continue;
-            rows.push_back(it->second);
-            selected.push_back(model_->indexForShape(shape.get()));
+        const auto shown = [&](const Shape* shape, int row) {
+            rows.push_back(row);
+            selected.push_back(model_->indexForShape(shape));
+            if (!firstShown)
+                firstShown = shape;
+            lastShown = shape;
+        };
+        const std::vector<Shape*>& top = model_->childrenOf(nullptr);
+        if (std::none_of(top.begin(), top.end(), [](const Shape* shape) { return shape->isGroup(); })) {
+            // Without a group every row is a top-level one, where the page lists it.
+            std::vector<std::pair<int, const Shape*>> found;
+            found.reserve(chosen.size());
+            for (const Shape* shape : chosen)
+                if (const int row = model_->topRowOf(shape); row >= 0)
+                    found.emplace_back(row, shape);
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+            for (const auto& [row, shape] : found)
+                shown(shape, row);
+        } else {
+            model_->forEachShownRow(
+                [tree, this](const Shape* shape) { return tree->isExpanded(model_->indexForShape(shape)); },
+                [&](const Shape* shape, int row) {
+                    if (std::binary_search(chosen.begin(), chosen.end(), shape))
+                        shown(shape, row);
+                });
         }
-        if (!std::is_sorted(rows.begin(), rows.end()))
-            std::sort(rows.begin(), rows.end());
-        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         selectionIndexes_ = std::move(rows);
         selection = rowRanges(selected);
     }
     updating_ = true;
     // The ranges span whole rows already: the Rows flag would have the model merge them in again one at a
-    // time, which costs the square of their number when the selected rows are apart.
+    // time, which costs the square of their number when the selected rows are apart. The view, told of the
+    // change, would work out the area of every range it gained or lost (thousands apart after a duplicate):
+    // it draws its few rows in sight again instead.
+    tree->setUpdatesEnabled(false);
     tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    tree->setUpdatesEnabled(true);
     updating_ = false;
-    if (selectionIndexes_ && !selected.empty()) {
+    if (selectionIndexes_ && firstShown) {
         // The last row, then the first, so the first shows when they do not fit together.
-        const auto byRow = [this, &shown](const QModelIndex& a, const QModelIndex& b) {
-            return shown.at(model_->shapeForIndex(a)) < shown.at(model_->shapeForIndex(b));
-        };
-        tree->scrollTo(*std::max_element(selected.begin(), selected.end(), byRow));
-        tree->scrollTo(*std::min_element(selected.begin(), selected.end(), byRow));
+        tree->scrollTo(model_->indexForShape(lastShown));
+        tree->scrollTo(model_->indexForShape(firstShown));
     }
 }
 
@@ -1031,23 +1139,8 @@ std::unordered_map<const Shape*, int> OutlineViewController::visibleRows() const
     CompositionOutlineView* tree = outlineView_;
     if (!tree)
         return rows;
-    int row = 0;
-    // Depth first, as the tree shows them: a group's children follow it when it is open.
-    std::vector<std::pair<const std::vector<Shape*>*, std::size_t>> stack{{&model_->childrenOf(nullptr), 0}};
-    while (!stack.empty()) {
-        auto& [children, next] = stack.back();
-        if (next == children->size()) {
-            stack.pop_back();
-            continue;
-        }
-        const Shape* shape = (*children)[next++];
-        if (!rows.emplace(shape, row).second)
-            continue;
-        ++row;
-        const std::vector<Shape*>& grandchildren = model_->childrenOf(shape);
-        if (!grandchildren.empty() && tree->isExpanded(model_->indexForShape(shape)))
-            stack.emplace_back(&grandchildren, 0);
-    }
+    model_->forEachShownRow([tree, this](const Shape* shape) { return tree->isExpanded(model_->indexForShape(shape)); },
+                            [&rows](const Shape* shape, int row) { rows.emplace(shape, row); });
     return rows;
 }
 

@@ -82,6 +82,9 @@ public:
     const QStringList& registeredDraggedTypes() const { return draggedTypes_; }
     void registerForDraggedTypes(const QStringList& types) { draggedTypes_ = types; }
 
+    // Lays the rows out now when a change left them to be laid out at the next paint.
+    void layOutRowsNow() { executeDelayedItemsLayout(); }
+
     // Rows count as the tree shows them: top to bottom, open groups' children included.
     int numberOfRows() const;
     int rowForIndex(const QModelIndex& index) const;
@@ -177,9 +180,15 @@ public:
     bool needsUpdate() const { return needsUpdate_; }
     void updateConditionally();
 
-    // Gathers the page's rows, shows or hides the hint, reloads the tree, then selects the rows of the
-    // canvas's selected shapes that have rows and scrolls the last, then the first, into view.
+    // Gathers the page's rows, shows or hides the hint, reloads the tree and reads every row's values again,
+    // then selects the rows of the canvas's selected shapes that have rows and scrolls the last, then the
+    // first, into view. A change of thousands of rows is taken in parts, a turn each, so that the window
+    // answers between them: the rows new to the tree made ahead, the tree changed, the values read, the
+    // selection shown.
     void update();
+    // The most rows made ahead, and the most values read, in one turn.
+    static constexpr std::size_t rowsMadePerTurn = 3000;
+    static constexpr std::size_t valuesReadPerTurn = 10000;
     // The top-level rows: the page's selectable children, in child order.
     const std::vector<std::shared_ptr<Shape>>& items() const { return items_; }
     void gatherItems();
@@ -248,11 +257,18 @@ private:
     Parent* dropParent(const OutlineDrop& drop) const;
     std::optional<std::vector<std::size_t>> draggedIndexes(const OutlineDrop& drop) const;
     void reloadTree();
+    // The update from where the last turn left it; another turn is asked for while the tree catches up.
+    void catchUp();
+    void catchUpNextTurn();
     void applyExpandedItems();
     void itemExpansionDidChange(const QModelIndex& index, bool expanded);
     void rememberExpandedItems() const;
 
     bool needsUpdate_ = false;
+    // The update owed continues one begun in an earlier turn.
+    bool catchingUp_ = false;
+    // Rows came or went: the tree lays them out before the selection is shown.
+    bool layoutOwed_ = false;
     bool updating_ = false;
     bool restoringExpansion_ = false;
     QPointer<CompositionOutlineView> outlineView_;
@@ -287,12 +303,29 @@ public:
     // keep their entries (and title observers) whichever way. Answers whether rows came whose groups may
     // have to be opened again (a reset, or an inserted group).
     bool takeSnapshot();
+    // The rows the last snapshot inserted, removed or listed anew.
+    std::size_t rowsChanged() const { return rowsChanged_; }
+    // Makes ahead, for at most `most` of the items the tree does not list yet, their rows (the title observer
+    // and the values), which the next snapshot takes as it takes rows it lists already; answers whether none
+    // is left to make. A paste of thousands is so made a part a turn.
+    bool makeRowsAhead(const std::vector<std::shared_ptr<Shape>>& items, std::size_t most);
+    // Every row's values are to be read again: a row keeps the values it was listed with until then.
+    void beginReadingValues() { ++reading_; }
+    // Reads the values of at most `most` rows not read since the reading began, and reports those that
+    // changed; answers how many it read (none once every row has been read).
+    std::size_t readValuesOwed(std::size_t most);
+    // The top-level row of a shape listed at the top level, else -1.
+    int topRowOf(const Shape* shape) const;
     Shape* shapeForIndex(const QModelIndex& index) const;
     QModelIndex indexForShape(const Shape* shape, int column = 0) const;
     // The children the snapshot holds for a shape (the top level for null).
     const std::vector<Shape*>& childrenOf(const Shape* shape) const;
     // The snapshot's parent of a shape (null for the top level).
     Shape* parentOf(const Shape* shape) const;
+    // Calls `row` with each row the tree shows and its number, depth first as it shows them: a group's
+    // children follow it when `open` answers true for it. A shape listed twice counts once.
+    void forEachShownRow(const std::function<bool(const Shape*)>& open,
+                         const std::function<void(const Shape*, int)>& row) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -318,8 +351,10 @@ private:
         bool visible = true;
         // Marks a top-level row kept through the update being made.
         bool kept = false;
-        // The snapshot (counted in a byte: every snapshot reads each entry) that last read the values.
-        std::uint8_t readIn = 0;
+        // The reading that last read the values.
+        std::uint32_t readIn = 0;
+        // The walk over the shown rows that last met it.
+        mutable std::uint32_t walkedIn = 0;
         std::vector<Shape*> children;
         QString title;
         // A title changes without a redisplay (a script names the shape, an undo takes a name or a text
@@ -333,7 +368,8 @@ private:
     };
     using Shapes = std::vector<std::shared_ptr<Shape>>;
     // Lists children[first, last) under parent from row `first` on, with their subtrees; an entry is taken
-    // from `reusable` when it holds the shape, else made with its title observer.
+    // from `reusable` or from the rows made ahead when one holds the shape (its values as they were read),
+    // else made with its title observer and values.
     void addEntries(Shape* parent, const Shapes& children, std::size_t first, std::size_t last, Entries& reusable);
     void readValues(Entry& entry, const Shape& shape) const;
     // The shape is listed with the children it has now, each the same way.
@@ -344,10 +380,13 @@ private:
     // Moves a row's entry and those of its subtree into `into`.
     void takeEntries(const Shape* shape, Entries& into);
     void numberTopRowsFrom(std::size_t first);
-    // Reads the values of every row this snapshot has not read yet, and reports those that changed.
-    void refreshValues();
+    // A row's entry as addEntries makes it: the shape, its title observer and its values.
+    void makeEntry(Entry& entry, const std::shared_ptr<Shape>& shape);
 
     OutlineViewController& controller_;
     Snapshot shown_;
-    std::uint8_t snapshot_ = 0;
+    Entries ahead_;
+    std::size_t rowsChanged_ = 0;
+    std::uint32_t reading_ = 1;
+    mutable std::uint32_t walk_ = 0;
 };

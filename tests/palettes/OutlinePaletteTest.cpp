@@ -368,6 +368,79 @@ TEST_F(OutlinePaletteTest, RowsApartShowTheCanvasSelectionExactly)
     showsCanvasSelection();
 }
 
+// A change of thousands of rows reaches the tree over several turns, so that the window answers between
+// them: the rows made ahead, then the tree changed at once, then the selection shown. Each turn leaves a
+// consistent tree, a change in between starts the update again, and the last turn shows what a fresh
+// outline shows: copies of a whole page interleaved with it (a reset), and their undo.
+TEST_F(OutlinePaletteTest, ThousandsOfRowsComeOverSeveralTurnsAndEndAsAFreshOutlineShowsThem)
+{
+    const QAbstractItemModelTester consistent(outline->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<std::shared_ptr<Shape>> shapes = fiveShapes();
+    const std::size_t count = OutlineViewController::rowsMadePerTurn * 2;
+    for (std::size_t i = 0; i < count; ++i)
+        shapes.push_back(addShape("Rectangle", pf::Rect(double(i % 100) * 10, double(i / 100) * 10, 8, 8)));
+    feed();
+    undo.removeAllActions();
+
+    // The rows (shape and title) as the model lists them, and the selected shapes as the view's ranges hold
+    // them (a page of rows each walked through the view would take its square).
+    const auto listed = [](const OutlineViewController& palette) {
+        QStringList rows;
+        const CompositionOutlineModel& model = *palette.model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex title = model.index(row, CompositionOutlineModel::TitleColumn);
+            rows << QStringLiteral("%1 %2").arg(quintptr(palette.itemForIndex(title)), 0, 16).arg(title.data().toString());
+        }
+        return rows;
+    };
+    const auto showsCanvasSelection = [this] {
+        std::size_t rows = 0;
+        for (const QItemSelectionRange& range : tree().selectionModel()->selection())
+            for (int row = range.top(); row <= range.bottom(); ++row, ++rows)
+                ASSERT_TRUE(outline->itemForIndex(outline->model()->index(row, 0))->isSelected()) << row;
+        EXPECT_EQ(rows, canvas->selectedShapes().size());
+    };
+    // Turns until the palette owes nothing; the tree's rows after each.
+    const auto turns = [this] {
+        std::vector<int> rows;
+        while (outline->needsUpdate() && rows.size() < 20) {
+            outline->updateConditionally();
+            rows.push_back(outline->model()->rowCount());
+        }
+        return rows;
+    };
+    canvas->selectAll();
+    canvas->duplicate();
+    outline->setNeedsUpdate();
+    std::vector<int> rows = turns();
+    ASSERT_GT(rows.size(), 2u);
+    EXPECT_EQ(rows.front(), int(shapes.size())) << "the first turn makes rows ahead only";
+    EXPECT_EQ(rows.back(), int(2 * shapes.size()));
+    EXPECT_FALSE(outline->needsUpdate());
+    EXPECT_EQ(listed(*outline), listed(*makeOutline()));
+    showsCanvasSelection();
+
+    // The undo comes while the tree catches up with a second duplicate: the update starts again from it.
+    canvas->duplicate();
+    outline->setNeedsUpdate();
+    outline->updateConditionally();
+    ASSERT_TRUE(undo.undo());
+    outline->setNeedsUpdate();
+    rows = turns();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), int(2 * shapes.size()));
+    EXPECT_FALSE(outline->needsUpdate());
+    EXPECT_EQ(listed(*outline), listed(*makeOutline()));
+    showsCanvasSelection();
+
+    ASSERT_TRUE(undo.undo());
+    outline->setNeedsUpdate();
+    rows = turns();
+    EXPECT_EQ(rows.back(), int(shapes.size()));
+    EXPECT_EQ(listed(*outline), listed(*makeOutline()));
+    showsCanvasSelection();
+}
+
 // ---- editing ----
 
 TEST_F(OutlinePaletteTest, UntickingHidesTheShapeAndUndoShowsIt)
