@@ -6,9 +6,12 @@
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/PainterContext.h"
 
+#include <QFont>
+#include <QGlyphRun>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +20,22 @@
 
 namespace pf {
 namespace {
+
+// Text as a shape's layout hands it over: a run of glyphs, 12 pixels high.
+QGlyphRun glyphs(const QString& text)
+{
+    QRawFont font = QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans")));
+    font.setPixelSize(12);
+    QGlyphRun run;
+    run.setRawFont(font);
+    const QList<quint32> indexes = font.glyphIndexesForString(text);
+    run.setGlyphIndexes(indexes);
+    QList<QPointF> positions;
+    for (int i = 0; i < indexes.size(); ++i)
+        positions.append(QPointF(i * 8.0, 0));
+    run.setPositions(positions);
+    return run;
+}
 
 constexpr Color ink{0.2, 0.4, 0.8, 0.9};
 constexpr int side = 64;
@@ -222,12 +241,12 @@ TEST(GraphicsContextFastPaths, APictureAtADenseTargetsPixelsPaintsWhatScalingPai
     }
 }
 
-// A small drawing under a path clip, wholly on the target, goes through the thread's scratch layer on a
-// screen; elsewhere through a layer of its own (a bitmap context that does not draw to the screen keeps
-// its layers). Both must leave the same bytes: shafts cut at their heads, fills and strokes under a clip
-// out of a polygon, at several scales, alphas and blend modes, one after another on the same target (the
-// scratch keeps nothing of the drawing before), and drawings cut by the target's edge or too large for
-// the scratch.
+// A small drawing under a path clip goes through the thread's scratch layer on a screen; elsewhere through
+// a layer of its own (a bitmap context that does not draw to the screen keeps its layers). Both must leave
+// the same bytes: shafts cut at their heads, fills and strokes under a clip out of a polygon, at several
+// scales, alphas and blend modes, one after another on the same target (the scratch keeps nothing of the
+// drawing before), and drawings cut by the target's edge or too large for the scratch; and what a title box
+// draws under its outline, its bar, its line and text running past it, cut by the clip's own bounds.
 TEST(GraphicsContextFastPaths, ClippedDrawingsOnTheScratchLayerPaintWhatTheirOwnLayersPaint)
 {
     struct Case {
@@ -272,6 +291,17 @@ TEST(GraphicsContextFastPaths, ClippedDrawingsOnTheScratchLayerPaintWhatTheirOwn
             const Path oval = Path::oval(Rect(x + w - 10, y + h - 9, 14, 12));
             context.fillPath(oval);
             context.strokePath(oval);
+            context.restoreGState();
+            // A title box at a fractional place: under its rounded outline the bar, filled past the outline
+            // by half a line, the line below it and the text running out of it.
+            const Rect box(x + 0.3, y + 40.6, 26 + i, 20 + i % 5);
+            context.saveGState();
+            context.clip(Path::roundedRect(box, 3, 3));
+            context.setFillColor(Color(0.2, 0.3, 0.6, 1.0));
+            context.fillRect(Rect(box.minX() - 0.5, box.minY() - 0.5, box.width() + 1, 7.5));
+            context.setLineWidth(1);
+            context.strokePath(line(Point(box.minX(), box.minY() + 7), Point(box.maxX(), box.minY() + 7)));
+            context.drawGlyphRun(glyphs(QStringLiteral("Title")), Point(box.minX() + 2, box.minY() + 16));
             context.restoreGState();
         }
     };

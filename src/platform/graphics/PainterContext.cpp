@@ -782,7 +782,8 @@ std::shared_ptr<PainterContext::Mask> PainterContext::clipMask(const GState& s, 
 }
 
 void PainterContext::render(const GState& s, AreaFn area, bool antialias, BlendMode mode, double alpha,
-                            DrawFn draw, bool contentClipped, const KeyFn* key, const QImage* source)
+                            DrawFn draw, bool contentClipped, const KeyFn* key, const QImage* source,
+                            bool sameWhenCut)
 {
     Target& target = targets_.back();
     if (!target.painter || !target.painter->isActive() || alpha <= 0)
@@ -842,7 +843,8 @@ void PainterContext::render(const GState& s, AreaFn area, bool antialias, BlendM
     // drawn into pictures and layers inside it (a loupe's, a transparency layer's) is worth keeping.
     if (drawsToScreen() && targets_.size() == 1)
         key = nullptr;
-    if (!shadow && masked && !key && paintMaskedOnScratch(s, area, drawn, visible, antialias, mode, alpha, draw))
+    if (!shadow && masked && !key &&
+        paintMaskedOnScratch(s, area, drawn, visible, antialias, mode, alpha, draw, sameWhenCut))
         return;
     QByteArray memoKey;
     if (key) {
@@ -997,7 +999,7 @@ constexpr int scratchSide = 256;
 
 bool PainterContext::paintMaskedOnScratch(const GState& s, AreaFn area, std::optional<QRectF>& drawn,
                                           const QRectF& visible, bool antialias, BlendMode mode, double alpha,
-                                          DrawFn draw)
+                                          DrawFn draw, bool sameWhenCut)
 {
     Target& target = targets_.back();
     if (!target.raster || target.pdf || !s.clip.hasPaths())
@@ -1005,10 +1007,12 @@ bool PainterContext::paintMaskedOnScratch(const GState& s, AreaFn area, std::opt
     if (!drawn)
         drawn = area();
     // Exactly the pixels of a layer of the drawing's own size: the drawing lies wholly on it, the scratch
-    // around it unread. A drawing cut by the visible rect goes to a layer of that cut size as before (a
-    // stroke's rasterizer clips a line at the edges of its device).
+    // around it unread. A drawing cut by the visible rect (a title's text running past its bar) is cut
+    // there on the scratch too when that paints what a layer of the cut size would; otherwise it goes to
+    // such a layer as before.
     const QRect layerRect = (*drawn & visible).toAlignedRect();
-    if (layerRect.isEmpty() || layerRect != drawn->toAlignedRect() || layerRect.width() > scratchSide ||
+    const bool cut = layerRect != drawn->toAlignedRect();
+    if (layerRect.isEmpty() || (cut && !sameWhenCut) || layerRect.width() > scratchSide ||
         layerRect.height() > scratchSide)
         return false;
     const QRect visibleRect = visible.toAlignedRect();
@@ -1029,8 +1033,11 @@ bool PainterContext::paintMaskedOnScratch(const GState& s, AreaFn area, std::opt
         std::memset(bits + y * stride, 0, size_t(layerRect.width()) * 4);
     lp.save();
     setHints(lp, antialias);
+    if (cut)
+        lp.setClipRect(QRect(QPoint(), layerRect.size()));
     draw(lp, QTransform::fromTranslate(-layerRect.x(), -layerRect.y()));
     // The clip's coverage over the group's part, as a group of its own takes it.
+    lp.setClipping(false);
     lp.resetTransform();
     lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     lp.drawImage(groupRect.topLeft() - layerRect.topLeft(), mask->alpha, groupRect.translated(-mask->rect.topLeft()));
@@ -1114,7 +1121,7 @@ void PainterContext::paintFill(const Path& path, WindingRule rule)
                    fillPathOn(p, qp, m * toTarget, *brush);
                }
            },
-           false, &keyFn);
+           false, &keyFn, nullptr, true);
 }
 
 const QBrush& PainterContext::solidBrush(const Color& color)
@@ -1273,7 +1280,7 @@ void PainterContext::paintGlyphs(const QGlyphRun& run, Point origin)
         useTransform(p, m * toTarget);
         p.setPen(pen);
         p.drawGlyphRun(origin.toQt(), run);
-    }, false, &keyFn);
+    }, false, &keyFn, nullptr, true);
 }
 
 namespace {

@@ -97,14 +97,18 @@ private:
     // paints what was already clipped to the state's clip (a layer), so the clip's antialiased mask is
     // applied to the shadow only, never twice to the drawing. A drawing given a key reuses the layer
     // pixels made for the same key and state before on this page; given source too (the pixels the key
-    // hashes), only when they are the same. A screen context's own target keeps none.
+    // hashes), only when they are the same. A screen context's own target keeps none. sameWhenCut: inside
+    // a rect of whole pixels the drawing paints the same pixels whether a device ends there or a clip does
+    // (a fill, glyphs; not a stroke, whose rasterizer clips a line at the edges of its device).
     void render(const GState& s, AreaFn area, bool antialias, BlendMode mode, double alpha, DrawFn draw,
-                bool contentClipped = false, const KeyFn* key = nullptr, const QImage* source = nullptr);
-    // A clipped drawing without a shadow, of a few hundred pixels across and wholly visible, composited
-    // through the thread's scratch layer as a layer of its own would be; false, having painted nothing,
-    // for any other (drawn: the drawing's device bounds, once asked).
+                bool contentClipped = false, const KeyFn* key = nullptr, const QImage* source = nullptr,
+                bool sameWhenCut = false);
+    // A clipped drawing without a shadow, of a few hundred pixels across where visible, composited through
+    // the thread's scratch layer as a layer of its own would be; false, having painted nothing, for any
+    // other, and for one cut by the visible rect unless it is the same when cut (drawn: the drawing's device
+    // bounds, once asked).
     bool paintMaskedOnScratch(const GState& s, AreaFn area, std::optional<QRectF>& drawn, const QRectF& visible,
-                              bool antialias, BlendMode mode, double alpha, DrawFn draw);
+                              bool antialias, BlendMode mode, double alpha, DrawFn draw, bool sameWhenCut);
     // What a drawing through a layer leaves on its target: nothing, the shadow then the drawing straight
     // onto it, or one composited group.
     struct LayerProduct {
