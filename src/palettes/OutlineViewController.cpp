@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <tuple>
 #include <unordered_set>
@@ -123,17 +124,18 @@ bool CompositionOutlineModel::takeSnapshot()
     return true;
 }
 
-bool CompositionOutlineModel::makeRowsAhead(const Shapes& items, std::size_t most)
+std::size_t CompositionOutlineModel::makeRowsAhead(const Shapes& items, std::size_t from, std::size_t most)
 {
-    for (const auto& item : items) {
-        if (shown_.entries.count(item.get()) || ahead_.count(item.get()))
+    for (; from < items.size(); ++from) {
+        Shape* item = items[from].get();
+        if (shown_.entries.count(item) || ahead_.count(item))
             continue;
         if (most == 0)
-            return false;
+            break;
         --most;
-        makeEntry(ahead_[item.get()], item);
+        makeEntry(ahead_[item], items[from]);
     }
-    return true;
+    return from;
 }
 
 void CompositionOutlineModel::makeEntry(Entry& entry, const std::shared_ptr<Shape>& shape)
@@ -912,11 +914,18 @@ void OutlineViewController::gatherItems()
     selectionIndexes_.reset();
     items_.clear();
     const std::shared_ptr<Composition> page = canvas_ ? canvas_->composition() : nullptr;
+    gathered_ = {page.get(), page ? page->childrenSerial() : 0};
     if (!page)
         return;
     for (const auto& child : page->children())
         if (child->isSelectable())
             items_.push_back(child);
+}
+
+bool OutlineViewController::itemsAreCurrent() const
+{
+    const std::shared_ptr<Composition> page = canvas_ ? canvas_->composition() : nullptr;
+    return gathered_.first == page.get() && (!page || gathered_.second == page->childrenSerial());
 }
 
 Shape* OutlineViewController::shapeAtOutlineIndex(std::size_t index) const
@@ -927,91 +936,132 @@ Shape* OutlineViewController::shapeAtOutlineIndex(std::size_t index) const
 void OutlineViewController::update()
 {
     model_->beginReadingValues();
+    step_ = Step::Rows;
+    aheadFrom_ = 0;
     catchUp();
 }
 
 void OutlineViewController::catchUp()
 {
-    gatherItems();
-    if (hintView_) {
-        hintView_->setHidden(!items_.empty());
-        if (!items_.empty())
-            hintView_->lower();
-        else
-            hintView_->raise();
-        hintView_->setNeedsDisplay();
-    }
-    // Each part is a turn's work at most; a small change is all of it.
-    if (!model_->makeRowsAhead(items_, rowsMadePerTurn))
-        return catchUpNextTurn();
-    reloadTree();
-    layoutOwed_ = layoutOwed_ || model_->rowsChanged() > 0;
-    if (model_->rowsChanged() > rowsMadePerTurn || model_->readValuesOwed(valuesReadPerTurn) > rowsMadePerTurn)
-        return catchUpNextTurn();
-    CompositionOutlineView* tree = outlineView_;
-    if (!tree || !tree->selectionModel())
-        return;
-    if (std::exchange(layoutOwed_, false) && items_.size() > rowsMadePerTurn) {
-        tree->layOutRowsNow();
-        return catchUpNextTurn();
-    }
-
-    QItemSelection selection;
-    std::vector<QModelIndex> selected;
-    // The shown rows of the selection: the first and last are scrolled to.
-    const Shape* firstShown = nullptr;
-    const Shape* lastShown = nullptr;
-    if (canvas_ && canvas_->hasSelection()) {
-        std::vector<const Shape*> chosen;
-        chosen.reserve(canvas_->selectedShapes().size());
-        for (const auto& shape : canvas_->selectedShapes())
-            chosen.push_back(shape.get());
-        std::sort(chosen.begin(), chosen.end());
-        std::vector<int> rows;
-        const auto shown = [&](const Shape* shape, int row) {
-            rows.push_back(row);
-            selected.push_back(model_->indexForShape(shape));
-            if (!firstShown)
-                firstShown = shape;
-            lastShown = shape;
-        };
-        const std::vector<Shape*>& top = model_->childrenOf(nullptr);
-        if (std::none_of(top.begin(), top.end(), [](const Shape* shape) { return shape->isGroup(); })) {
-            // Without a group every row is a top-level one, where the page lists it.
-            std::vector<std::pair<int, const Shape*>> found;
-            found.reserve(chosen.size());
-            for (const Shape* shape : chosen)
-                if (const int row = model_->topRowOf(shape); row >= 0)
-                    found.emplace_back(row, shape);
-            std::sort(found.begin(), found.end());
-            found.erase(std::unique(found.begin(), found.end()), found.end());
-            for (const auto& [row, shape] : found)
-                shown(shape, row);
-        } else {
-            model_->forEachShownRow(
-                [tree, this](const Shape* shape) { return tree->isExpanded(model_->indexForShape(shape)); },
-                [&](const Shape* shape, int row) {
-                    if (std::binary_search(chosen.begin(), chosen.end(), shape))
-                        shown(shape, row);
-                });
+    // A turn that continues an update goes on with the rows gathered for it, unless the page's list
+    // changed since (a change that asks for no update).
+    if ((step_ == Step::Rows && aheadFrom_ == 0) || !itemsAreCurrent()) {
+        step_ = Step::Rows;
+        aheadFrom_ = 0;
+        gatherItems();
+        if (hintView_) {
+            hintView_->setHidden(!items_.empty());
+            if (!items_.empty())
+                hintView_->lower();
+            else
+                hintView_->raise();
+            hintView_->setNeedsDisplay();
         }
-        selectionIndexes_ = std::move(rows);
-        selection = rowRanges(selected);
     }
+    // Each step is a turn's work at most; a small change is all of them.
+    const bool inParts = items_.size() <= mostRowsTakenInParts;
+    const std::size_t rowsPerTurn = inParts ? rowsMadePerTurn : items_.size();
+    const std::size_t valuesPerTurn = inParts ? valuesReadPerTurn : std::numeric_limits<std::size_t>::max();
+    if (step_ == Step::Rows) {
+        aheadFrom_ = model_->makeRowsAhead(items_, aheadFrom_, rowsPerTurn);
+        if (aheadFrom_ < items_.size())
+            return catchUpNextTurn();
+        aheadFrom_ = 0;
+        step_ = Step::Tree;
+    }
+    if (step_ == Step::Tree) {
+        reloadTree();
+        layoutOwed_ = model_->rowsChanged() > 0;
+        step_ = Step::Values;
+        if (model_->rowsChanged() > rowsPerTurn)
+            return catchUpNextTurn();
+    }
+    if (step_ == Step::Values) {
+        if (model_->readValuesOwed(valuesPerTurn) > rowsPerTurn)
+            return catchUpNextTurn();
+        step_ = Step::Selection;
+    }
+    CompositionOutlineView* tree = outlineView_;
+    if (!tree || !tree->selectionModel()) {
+        step_ = Step::Rows;
+        return;
+    }
+    const bool large = inParts && items_.size() > rowsMadePerTurn;
+    if (step_ == Step::Selection) {
+        if (std::exchange(layoutOwed_, false) && large) {
+            // Laid out in a turn of its own, the selection found in the next and shown in the one after.
+            tree->layOutRowsNow();
+            return catchUpNextTurn();
+        }
+        findSelection(*tree);
+        step_ = Step::Show;
+        if (large)
+            return catchUpNextTurn();
+    }
+    step_ = Step::Rows;
+    showSelection(*tree);
+}
+
+void OutlineViewController::findSelection(const CompositionOutlineView& tree)
+{
+    selectionToShow_ = {};
+    if (!canvas_ || !canvas_->hasSelection())
+        return;
+    std::vector<const Shape*> chosen;
+    chosen.reserve(canvas_->selectedShapes().size());
+    for (const auto& shape : canvas_->selectedShapes())
+        chosen.push_back(shape.get());
+    std::sort(chosen.begin(), chosen.end());
+    std::vector<int> rows;
+    std::vector<QModelIndex> selected;
+    const auto shown = [&](const Shape* shape, int row) {
+        rows.push_back(row);
+        selected.push_back(model_->indexForShape(shape));
+        if (!selectionToShow_.first)
+            selectionToShow_.first = shape;
+        selectionToShow_.last = shape;
+    };
+    const std::vector<Shape*>& top = model_->childrenOf(nullptr);
+    if (std::none_of(top.begin(), top.end(), [](const Shape* shape) { return shape->isGroup(); })) {
+        // Without a group every row is a top-level one, where the page lists it.
+        std::vector<std::pair<int, const Shape*>> found;
+        found.reserve(chosen.size());
+        for (const Shape* shape : chosen)
+            if (const int row = model_->topRowOf(shape); row >= 0)
+                found.emplace_back(row, shape);
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        for (const auto& [row, shape] : found)
+            shown(shape, row);
+    } else {
+        model_->forEachShownRow(
+            [&tree, this](const Shape* shape) { return tree.isExpanded(model_->indexForShape(shape)); },
+            [&](const Shape* shape, int row) {
+                if (std::binary_search(chosen.begin(), chosen.end(), shape))
+                    shown(shape, row);
+            });
+    }
+    selectionIndexes_ = std::move(rows);
+    selectionToShow_.ranges = rowRanges(selected);
+}
+
+void OutlineViewController::showSelection(CompositionOutlineView& tree)
+{
     updating_ = true;
     // The ranges span whole rows already: the Rows flag would have the model merge them in again one at a
     // time, which costs the square of their number when the selected rows are apart. The view, told of the
     // change, would work out the area of every range it gained or lost (thousands apart after a duplicate):
     // it draws its few rows in sight again instead.
-    tree->setUpdatesEnabled(false);
-    tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    tree->setUpdatesEnabled(true);
+    tree.setUpdatesEnabled(false);
+    tree.selectionModel()->select(selectionToShow_.ranges, QItemSelectionModel::ClearAndSelect);
+    tree.setUpdatesEnabled(true);
     updating_ = false;
-    if (selectionIndexes_ && firstShown) {
+    if (selectionIndexes_ && selectionToShow_.first) {
         // The last row, then the first, so the first shows when they do not fit together.
-        tree->scrollTo(model_->indexForShape(lastShown));
-        tree->scrollTo(model_->indexForShape(firstShown));
+        tree.scrollTo(model_->indexForShape(selectionToShow_.last));
+        tree.scrollTo(model_->indexForShape(selectionToShow_.first));
     }
+    selectionToShow_ = {};
 }
 
 QItemSelection OutlineViewController::rowRanges(const std::vector<QModelIndex>& indexes) const

@@ -37,6 +37,7 @@
 
 class Canvas;
 class CompositionOutlineModel;
+class Composition;
 class CompositionOutlineView;
 class Parent;
 class QDrag;
@@ -189,6 +190,9 @@ public:
     // The most rows made ahead, and the most values read, in one turn.
     static constexpr std::size_t rowsMadePerTurn = 3000;
     static constexpr std::size_t valuesReadPerTurn = 10000;
+    // Past this many rows the tree's own steps (its layout, the selection's ranges given to it) each take
+    // longer than a frame: parts would only spread the wait, so the update is made in one turn.
+    static constexpr std::size_t mostRowsTakenInParts = 30000;
     // The top-level rows: the page's selectable children, in child order.
     const std::vector<std::shared_ptr<Shape>>& items() const { return items_; }
     void gatherItems();
@@ -265,10 +269,27 @@ private:
     void rememberExpandedItems() const;
 
     bool needsUpdate_ = false;
-    // The update owed continues one begun in an earlier turn.
+    // The update owed continues one begun in an earlier turn, at this step (rows made ahead from
+    // `aheadFrom_` on; the tree changed; the values read; the selection found; the selection shown).
     bool catchingUp_ = false;
+    enum class Step { Rows, Tree, Values, Selection, Show };
+    Step step_ = Step::Rows;
+    std::size_t aheadFrom_ = 0;
     // Rows came or went: the tree lays them out before the selection is shown.
     bool layoutOwed_ = false;
+    // The rows of the canvas's selection that are shown, as ranges for the selection model, and the first
+    // and last of them (to scroll to), from findSelection to showSelection.
+    struct SelectionToShow {
+        QItemSelection ranges;
+        const Shape* first = nullptr;
+        const Shape* last = nullptr;
+    };
+    SelectionToShow selectionToShow_;
+    void findSelection(const CompositionOutlineView& tree);
+    void showSelection(CompositionOutlineView& tree);
+    // The page and its list of children the items were gathered from.
+    std::pair<const Composition*, std::uint64_t> gathered_{nullptr, 0};
+    bool itemsAreCurrent() const;
     bool updating_ = false;
     bool restoringExpansion_ = false;
     QPointer<CompositionOutlineView> outlineView_;
@@ -297,18 +318,19 @@ public:
     explicit CompositionOutlineModel(OutlineViewController& controller) : controller_(controller) {}
 
     // Takes a new snapshot of the controller's items. The same tree as shown (the same shapes in the same
-    // places) only reports the rows whose values changed, so the view keeps its state (a press about to
-    // become a drag, an open editor); top-level rows that came or went in a few places are inserted and
-    // removed as such, the rest keeping their state; any other tree resets the model. Rows already listed
-    // keep their entries (and title observers) whichever way. Answers whether rows came whose groups may
-    // have to be opened again (a reset, or an inserted group).
+    // places) changes nothing, so the view keeps its state (a press about to become a drag, an open
+    // editor): readValuesOwed reports the rows whose values changed; top-level rows that came or went in a
+    // few places are inserted and removed as such, the rest keeping their state; any other tree resets the
+    // model. Rows already listed keep their entries (title observers and values) whichever way. Answers
+    // whether rows came whose groups may have to be opened again (a reset, or an inserted group).
     bool takeSnapshot();
     // The rows the last snapshot inserted, removed or listed anew.
     std::size_t rowsChanged() const { return rowsChanged_; }
-    // Makes ahead, for at most `most` of the items the tree does not list yet, their rows (the title observer
-    // and the values), which the next snapshot takes as it takes rows it lists already; answers whether none
-    // is left to make. A paste of thousands is so made a part a turn.
-    bool makeRowsAhead(const std::vector<std::shared_ptr<Shape>>& items, std::size_t most);
+    // Makes ahead, for at most `most` of the items from `from` on that the tree does not list yet, their rows
+    // (the title observer and the values), which the next snapshot takes as it takes rows it lists already;
+    // answers where to go on (the items' size once none is left). A paste of thousands is so made a part a
+    // turn.
+    std::size_t makeRowsAhead(const std::vector<std::shared_ptr<Shape>>& items, std::size_t from, std::size_t most);
     // Every row's values are to be read again: a row keeps the values it was listed with until then.
     void beginReadingValues() { ++reading_; }
     // Reads the values of at most `most` rows not read since the reading began, and reports those that
