@@ -6,12 +6,9 @@
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/PainterContext.h"
 
-#include <QFont>
-#include <QGlyphRun>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRawFont>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,22 +17,6 @@
 
 namespace pf {
 namespace {
-
-// Text as a shape's layout hands it over: a run of glyphs, 12 pixels high.
-QGlyphRun glyphs(const QString& text)
-{
-    QRawFont font = QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans")));
-    font.setPixelSize(12);
-    QGlyphRun run;
-    run.setRawFont(font);
-    const QList<quint32> indexes = font.glyphIndexesForString(text);
-    run.setGlyphIndexes(indexes);
-    QList<QPointF> positions;
-    for (int i = 0; i < indexes.size(); ++i)
-        positions.append(QPointF(i * 8.0, 0));
-    run.setPositions(positions);
-    return run;
-}
 
 constexpr Color ink{0.2, 0.4, 0.8, 0.9};
 constexpr int side = 64;
@@ -301,7 +282,7 @@ TEST(GraphicsContextFastPaths, ClippedDrawingsOnTheScratchLayerPaintWhatTheirOwn
             context.fillRect(Rect(box.minX() - 0.5, box.minY() - 0.5, box.width() + 1, 7.5));
             context.setLineWidth(1);
             context.strokePath(line(Point(box.minX(), box.minY() + 7), Point(box.maxX(), box.minY() + 7)));
-            context.drawGlyphRun(glyphs(QStringLiteral("Title")), Point(box.minX() + 2, box.minY() + 16));
+            context.drawGlyphRun(test::glyphRun(QStringLiteral("Title"), 12, 8.0), Point(box.minX() + 2, box.minY() + 16));
             context.restoreGState();
         }
     };

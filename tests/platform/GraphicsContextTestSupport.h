@@ -4,7 +4,10 @@
 #include "platform/graphics/Path.h"
 
 #include <QColor>
+#include <QFont>
+#include <QGlyphRun>
 #include <QImage>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,6 +32,22 @@ inline int largestDifference(const QImage& a, const QImage& b)
         }
     }
     return worst;
+}
+
+// Text as a layout hands it over: a run of glyphs of one font at a pixel size, a fixed advance apart.
+inline QGlyphRun glyphRun(const QString& text, int pixelSize, double advance)
+{
+    QRawFont font = QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans")));
+    font.setPixelSize(pixelSize);
+    QGlyphRun run;
+    run.setRawFont(font);
+    const QList<quint32> indexes = font.glyphIndexesForString(text);
+    run.setGlyphIndexes(indexes);
+    QList<QPointF> positions;
+    for (int i = 0; i < indexes.size(); ++i)
+        positions.append(QPointF(i * advance, 0));
+    run.setPositions(positions);
+    return run;
 }
 
 } // namespace pf::test

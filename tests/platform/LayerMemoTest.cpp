@@ -3,12 +3,12 @@
 // path clips from one context to the next. Two drawings that differ in any one input must never take each
 // other's pictures or masks: each case draws one, then the other, and must get what the other alone
 // draws where nothing was kept.
+#include "GraphicsContextTestSupport.h"
+
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/PainterContext.h"
 
-#include <QFont>
 #include <QGlyphRun>
-#include <QRawFont>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,20 +54,7 @@ QImage after(const Drawing& first, const Drawing& second)
     return context.bitmap();
 }
 
-QGlyphRun glyphs(const QString& text)
-{
-    QRawFont font = QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans")));
-    font.setPixelSize(30);
-    QGlyphRun run;
-    run.setRawFont(font);
-    const QList<quint32> indexes = font.glyphIndexesForString(text);
-    run.setGlyphIndexes(indexes);
-    QList<QPointF> positions;
-    for (int i = 0; i < indexes.size(); ++i)
-        positions.append(QPointF(i * 20.0, 0));
-    run.setPositions(positions);
-    return run;
-}
+QGlyphRun glyphs(const QString& text) { return test::glyphRun(text, 30, 20.0); }
 
 struct Pair {
     const char* differs;
