@@ -307,11 +307,6 @@ std::size_t CompositionOutlineModel::readValuesOwed(std::size_t most)
     return read;
 }
 
-int CompositionOutlineModel::topRowOf(const Shape* shape) const
-{
-    const auto it = shape ? shown_.entries.find(shape) : shown_.entries.end();
-    return it == shown_.entries.end() || it->second.parent ? -1 : it->second.row;
-}
 
 void CompositionOutlineModel::readValues(Entry& entry, const Shape& shape) const
 {
@@ -391,7 +386,7 @@ Shape* CompositionOutlineModel::parentOf(const Shape* shape) const
     return it == shown_.entries.end() ? nullptr : it->second.parent;
 }
 
-void CompositionOutlineModel::forEachShownRow(const std::function<bool(const Shape*)>& open,
+void CompositionOutlineModel::forEachShownRow(const QTreeView& view,
                                               const std::function<void(const Shape*, int)>& row) const
 {
     ++walk_;
@@ -409,7 +404,7 @@ void CompositionOutlineModel::forEachShownRow(const std::function<bool(const Sha
             continue;
         it->second.walkedIn = walk_;
         row(shape, number++);
-        if (!it->second.children.empty() && open(shape))
+        if (!it->second.children.empty() && view.isExpanded(indexForShape(shape)))
             stack.emplace_back(&it->second.children, 0);
     }
 }
@@ -936,28 +931,31 @@ Shape* OutlineViewController::shapeAtOutlineIndex(std::size_t index) const
 void OutlineViewController::update()
 {
     model_->beginReadingValues();
+    beginCatchingUp();
+    catchUp();
+}
+
+void OutlineViewController::beginCatchingUp()
+{
     step_ = Step::Rows;
     aheadFrom_ = 0;
-    catchUp();
+    gatherItems();
+    if (hintView_) {
+        hintView_->setHidden(!items_.empty());
+        if (!items_.empty())
+            hintView_->lower();
+        else
+            hintView_->raise();
+        hintView_->setNeedsDisplay();
+    }
 }
 
 void OutlineViewController::catchUp()
 {
     // A turn that continues an update goes on with the rows gathered for it, unless the page's list
     // changed since (a change that asks for no update).
-    if ((step_ == Step::Rows && aheadFrom_ == 0) || !itemsAreCurrent()) {
-        step_ = Step::Rows;
-        aheadFrom_ = 0;
-        gatherItems();
-        if (hintView_) {
-            hintView_->setHidden(!items_.empty());
-            if (!items_.empty())
-                hintView_->lower();
-            else
-                hintView_->raise();
-            hintView_->setNeedsDisplay();
-        }
-    }
+    if (!itemsAreCurrent())
+        beginCatchingUp();
     // Each step is a turn's work at most; a small change is all of them.
     const bool inParts = items_.size() <= mostRowsTakenInParts;
     const std::size_t rowsPerTurn = inParts ? rowsMadePerTurn : items_.size();
@@ -1027,19 +1025,17 @@ void OutlineViewController::findSelection(const CompositionOutlineView& tree)
         std::vector<std::pair<int, const Shape*>> found;
         found.reserve(chosen.size());
         for (const Shape* shape : chosen)
-            if (const int row = model_->topRowOf(shape); row >= 0)
-                found.emplace_back(row, shape);
+            if (const QModelIndex index = model_->indexForShape(shape); index.isValid() && !index.parent().isValid())
+                found.emplace_back(index.row(), shape);
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
         for (const auto& [row, shape] : found)
             shown(shape, row);
     } else {
-        model_->forEachShownRow(
-            [&tree, this](const Shape* shape) { return tree.isExpanded(model_->indexForShape(shape)); },
-            [&](const Shape* shape, int row) {
-                if (std::binary_search(chosen.begin(), chosen.end(), shape))
-                    shown(shape, row);
-            });
+        model_->forEachShownRow(tree, [&](const Shape* shape, int row) {
+            if (std::binary_search(chosen.begin(), chosen.end(), shape))
+                shown(shape, row);
+        });
     }
     selectionIndexes_ = std::move(rows);
     selectionToShow_.ranges = rowRanges(selected);
@@ -1183,22 +1179,15 @@ QModelIndex OutlineViewController::indexForItem(const Shape* shape) const
     return model_->indexForShape(shape);
 }
 
-std::unordered_map<const Shape*, int> OutlineViewController::visibleRows() const
-{
-    std::unordered_map<const Shape*, int> rows;
-    CompositionOutlineView* tree = outlineView_;
-    if (!tree)
-        return rows;
-    model_->forEachShownRow([tree, this](const Shape* shape) { return tree->isExpanded(model_->indexForShape(shape)); },
-                            [&rows](const Shape* shape, int row) { rows.emplace(shape, row); });
-    return rows;
-}
-
 int OutlineViewController::rowForItem(const Shape* shape) const
 {
-    const auto rows = visibleRows();
-    const auto it = rows.find(shape);
-    return it == rows.end() ? -1 : it->second;
+    int found = -1;
+    if (outlineView_)
+        model_->forEachShownRow(*outlineView_, [&](const Shape* shown, int row) {
+            if (shown == shape && found < 0)
+                found = row;
+        });
+    return found;
 }
 
 Shape* OutlineViewController::itemAtRow(int row) const

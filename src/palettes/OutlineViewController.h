@@ -206,8 +206,6 @@ public:
     QModelIndex indexForItem(const Shape* shape) const;
     // The shape's row as the tree shows it, -1 when it has none (not listed, or inside a closed group).
     int rowForItem(const Shape* shape) const;
-    // Every shown shape's row.
-    std::unordered_map<const Shape*, int> visibleRows() const;
     // The rows of these indexes as ranges of neighbouring rows, every column.
     QItemSelection rowRanges(const std::vector<QModelIndex>& indexes) const;
     Shape* itemAtRow(int row) const;
@@ -261,6 +259,8 @@ private:
     Parent* dropParent(const OutlineDrop& drop) const;
     std::optional<std::vector<std::size_t>> draggedIndexes(const OutlineDrop& drop) const;
     void reloadTree();
+    // Gathers the rows and shows or hides the hint: the first step of an update.
+    void beginCatchingUp();
     // The update from where the last turn left it; another turn is asked for while the tree catches up.
     void catchUp();
     void catchUpNextTurn();
@@ -336,18 +336,15 @@ public:
     // Reads the values of at most `most` rows not read since the reading began, and reports those that
     // changed; answers how many it read (none once every row has been read).
     std::size_t readValuesOwed(std::size_t most);
-    // The top-level row of a shape listed at the top level, else -1.
-    int topRowOf(const Shape* shape) const;
     Shape* shapeForIndex(const QModelIndex& index) const;
     QModelIndex indexForShape(const Shape* shape, int column = 0) const;
     // The children the snapshot holds for a shape (the top level for null).
     const std::vector<Shape*>& childrenOf(const Shape* shape) const;
     // The snapshot's parent of a shape (null for the top level).
     Shape* parentOf(const Shape* shape) const;
-    // Calls `row` with each row the tree shows and its number, depth first as it shows them: a group's
-    // children follow it when `open` answers true for it. A shape listed twice counts once.
-    void forEachShownRow(const std::function<bool(const Shape*)>& open,
-                         const std::function<void(const Shape*, int)>& row) const;
+    // Calls `row` with each row the view shows and its number, depth first as it shows them: a group's
+    // children follow it when it is open there. A shape listed twice counts once.
+    void forEachShownRow(const QTreeView& view, const std::function<void(const Shape*, int)>& row) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

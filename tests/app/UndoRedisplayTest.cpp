@@ -728,5 +728,4 @@ TEST_F(UndoRedisplayTest, LettingGoOfADragDrawsAgainOnlyWhatTheEndChanges)
     EXPECT_EQ(callout->frame().size, pf::Size(80, 50));
     EXPECT_TRUE(shown() == redrawnWhole()) << "after a resize";
 }
-
 } // namespace

@@ -1036,8 +1036,8 @@ bool PainterContext::paintMaskedOnScratch(const GState& s, AreaFn area, std::opt
     if (cut)
         lp.setClipRect(QRect(QPoint(), layerRect.size()));
     draw(lp, QTransform::fromTranslate(-layerRect.x(), -layerRect.y()));
-    // The clip's coverage over the group's part, as a group of its own takes it.
-    lp.setClipping(false);
+    // The clip's coverage over the group's part (inside the cut, where one was set), as a group of its own
+    // takes it.
     lp.resetTransform();
     lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     lp.drawImage(groupRect.topLeft() - layerRect.topLeft(), mask->alpha, groupRect.translated(-mask->rect.topLeft()));
